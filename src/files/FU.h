@@ -1,0 +1,48 @@
+// FU: collects the files of one directory that match a pattern, sorted by
+// name. The process's working directory is never changed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace MOL {
+
+struct FU_ENTRY {
+    std::string name;       // folded to lower case
+    std::string disk_name;  // the name as it is on disk
+    std::string folder;     // absolute path of the directory holding the file
+    int64_t time = 0;       // last-write time, seconds since the epoch
+};
+
+class FU {
+public:
+    FU();
+    void set_ext(const char* ext);
+    // Fills the list with the matching files of dir. Returns false (list left
+    // as it was, "No such directory %s" reported to the log) when dir cannot
+    // be entered.
+    bool find_cell(const char* dir);
+    void sort();
+    void kill();
+
+    int32_t count() const { return static_cast<int32_t>(entries.size()); }
+    std::vector<FU_ENTRY> entries;
+    FILE* log = nullptr;  // set by the owner; receives the report lines
+    int32_t pass = 0;
+    std::string base_path = "c:\\";
+    std::string pattern = "*.DEV";
+    std::string folder_buffer;
+    std::string last_error;  // text of the last missing-directory error
+
+private:
+    bool walk(const std::string& dir, std::vector<FU_ENTRY>* out);
+};
+
+// Case-insensitive match of name against a pattern in which '*' stands for
+// any run of characters (and '?' for one).
+bool fu_match(const char* pattern, const char* name);
+
+}  // namespace MOL

@@ -1,0 +1,111 @@
+// TP: the buffered byte reader and writer behind every data file the library
+// reads or writes (logs excepted). A reader delivers the file one character at
+// a time with one character of look-ahead and can strip comments and brace
+// blocks and fold line ends on the way; a writer collects bytes in a buffer.
+//
+// Failures never end the process: a reader whose file cannot be opened prints
+// its message and behaves as an empty input (END_F set at once, is_open()
+// false); a writer that cannot create its file prints its message and
+// discards what it is given. Every copy into a caller's buffer is bounded by
+// the capacity the caller passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace MOL {
+
+constexpr uint32_t TP_LOWER = 0x40000000;  // case word: fold A-Z to a-z
+constexpr uint32_t TP_BLK = 0x2;           // strip {...} blocks
+constexpr uint32_t TP_NOCMT = 0x8;         // do not strip comments
+constexpr uint32_t TP_EOL = 0x20;          // fold runs of CR/LF into one LF
+constexpr uint32_t TP_OPENED = 0x40;       // state: the file has been opened
+constexpr uint32_t TP_W = 0x100;           // write mode: create or truncate
+constexpr uint32_t TP_R = 0x200;           // read mode: open an existing file
+
+class TP {
+public:
+    // path, mode, buffer size: options TP_NOCMT|TP_EOL, comment '%'
+    TP(const char* path, uint32_t mode, int32_t buffer_size);
+    // path, mode, options: buffer 256, comment ';'
+    TP(const char* path, uint32_t mode, uint32_t options);
+    // path, mode, options, buffer size: comment ';'
+    TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size);
+    TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, char comment,
+       char block_open, char block_close);
+    ~TP();
+    TP(const TP&) = delete;
+    TP& operator=(const TP&) = delete;
+
+    // True when the file was opened (reader) or created (writer).
+    bool is_open() const { return fd_ >= 0; }
+
+    // ---- reading
+    int8_t getcc();
+    // Copies into buf (capacity cap, including the terminating NUL) until the
+    // next character is in stop_set or the input ends; longer text is
+    // consumed but cut at cap-1 characters.
+    void getstrz(char* buf, size_t cap, const char* stop_set);
+    void skip_tab();
+    void skip_white();
+    void trash();
+    double operator!();
+    // Rest of the line after skipping blanks and line ends (bounded).
+    void read_line(char* buf, size_t cap);
+    template <size_t N>
+    TP& operator>>(char (&buf)[N]) {
+        read_line(buf, N);
+        return *this;
+    }
+    int seek_text(const char* text);
+    int copy_until(const char* text, TP& writer);
+    void rewind();
+    void kill();
+
+    // ---- writing
+    void pushout(uint8_t byte);
+    int pushstr(const char* text);
+    void close();
+
+    // Value returned by ! when no number starts at the current position, and
+    // when nothing could be collected.
+    static constexpr double NO_NUMBER = -1.23456789e123;
+    static constexpr double EMPTY_NUMBER = -1.23e-121;
+
+    // Fields callers read (and, for the case word, set) directly.
+    uint32_t case_word = 0;
+    uint32_t OP_INDX = 0;
+    char COMMENT = 0;
+    char block_open = '{';
+    char block_close = '}';
+    char current = '\n';
+    char next = 0;
+    char raw_current = '\n';
+    char raw_next = 0;
+    int32_t indx = 0;
+    uint8_t END_F = 0;
+    int32_t BUFFER_SIZE = 0;
+    int32_t count = 0;
+    const std::string& name() const { return name_; }
+
+private:
+    void construct(const char* path, uint32_t op, int32_t buffer_size, char comment, char bo,
+                   char bc);
+    void open_file();
+    void refill();
+    void raw_advance();
+    void advance();
+    void derive();
+    void strip_comment();
+    void strip_block();
+    void fold_eol();
+    void flush_buffer(int32_t n);
+
+    std::string name_;
+    unsigned char* buffer_ = nullptr;
+    int fd_ = -1;
+    bool killed_ = false;
+};
+
+}  // namespace MOL

@@ -1,0 +1,41 @@
+// Small shared helpers: single-bit access on 32-bit words, owned-text
+// replacement, bounded copies and path handling.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace MOL {
+
+uint32_t bit(uint32_t value, int n);
+void set_bit(uint32_t* word, int n, int flag);
+
+// target := fresh copy of source (nothing when source is absent). The old
+// text is not released: callers release it first with string_delete.
+void strasgn(char** target, const char* source);
+void string_delete(char** target);
+
+// Copies src into dst (capacity cap including the NUL), cutting what does not
+// fit. Returns dst.
+char* bounded_copy(char* dst, size_t cap, const char* src);
+template <size_t N>
+char* bounded_copy(char (&dst)[N], const char* src) {
+    return bounded_copy(dst, N, src);
+}
+// snprintf that never overflows and always terminates.
+int bounded_printf(char* dst, size_t cap, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The platform's path separator.
+constexpr char PATH_SEP = '/';
+// folder + separator + name ("%s/%s"); a backslash-free join on this platform.
+std::string path_join(const std::string& folder, const std::string& name);
+// Treats both '/' and '\\' as separators.
+bool is_path_sep(char c);
+std::string path_folder(const std::string& path);  // "" when there is none
+std::string path_name(const std::string& path);
+// Rewrites backslashes as the platform separator (for Windows-style settings).
+std::string native_path(const std::string& path);
+
+}  // namespace MOL

@@ -1,0 +1,79 @@
+// Function log of one device object, the process-wide log folder and the
+// hexadecimal dump writer. Every write is flushed at once; a log whose file
+// cannot be opened skips its writes (and tries again on the next one).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace MOL {
+
+// ---- log folder (process-wide, "." at start, at most 1023 characters)
+const char* log_folder();
+// Sets the folder text (cut to 1023 characters); no check is made here.
+void log_folder_store(const char* folder);
+// Joins the log folder and name and opens that file for writing,
+// truncating it. Returns the open file or nullptr.
+FILE* MY_LOG_fopen(const char* name);
+
+class MY_LOG {
+public:
+    static constexpr int TITLE_SLOTS = 256;
+
+    MY_LOG() = default;
+    ~MY_LOG();
+    MY_LOG(const MY_LOG&) = delete;
+    MY_LOG& operator=(const MY_LOG&) = delete;
+
+    void log_on() { flags &= ~1u; }
+    void log_off() { flags |= 1u; }
+    bool is_off() const { return (flags & 1u) != 0; }
+    void set_name(const char* name);
+    void ini(const char* name);
+    void ini();
+    void close();
+    void log_purge();
+
+    // value first, format second; the format holds one conversion.
+    void log_report(int32_t value, const char* format);
+    void log_report(uint32_t value, const char* format);
+    void log_report(int64_t value, const char* format);
+    void log_report(uint64_t value, const char* format);
+    void log_report(double value, const char* format);
+    void log_report(const char* value, const char* format);
+    void log_report(bool value, const char* format);  // "true"/"false" through %s
+    void log_report(const char* text);                // written unchanged
+    void log_report(const std::string& text) { log_report(text.c_str()); }
+
+    void report(bool value);
+    void report(int32_t value);
+    void report(double value);
+    void report(const char* text);  // nullptr is written as "Main"
+
+    // Hexadecimal dumps: to the given file, or to the log's own file.
+    void print_hex(const uint8_t* data, size_t n, FILE* f = nullptr);
+    void print_hex(const uint32_t* data, size_t n, FILE* f = nullptr);
+    void print_hierarchy();
+
+    const std::string& name() const { return name_; }
+    FILE* file() const { return file_; }
+    // Opens the file if needed; nullptr when off or it cannot be opened.
+    FILE* writable();
+
+    uint32_t flags = 0;
+    int32_t depth = 0;
+    std::string titles[TITLE_SLOTS];
+
+private:
+    void write_formatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    std::string name_ = "MY_LOG";
+    FILE* file_ = nullptr;
+};
+
+// The dump format of print_hex, usable without a log.
+void print_hex_to(FILE* f, const uint8_t* data, size_t n);
+void print_hex_to(FILE* f, const uint32_t* data, size_t n);
+
+}  // namespace MOL
