@@ -1,0 +1,91 @@
+#include "files/Utilities.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace MOL {
+
+uint32_t bit(uint32_t value, int n) {
+    if (n < 0 || n > 31) return 0;
+    return (value >> n) & 1u;
+}
+
+void set_bit(uint32_t* word, int n, int flag) {
+    if (!word || n < 0 || n > 31) return;
+    *word &= ~(1u << n);
+    if (flag) *word |= 1u << n;
+}
+
+void strasgn(char** target, const char* source) {
+    if (!target || !source) return;
+    size_t n = std::strlen(source);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) {
+        std::printf("NOT ENUF MEMORY!!\n\n");
+        return;
+    }
+    std::memcpy(copy, source, n + 1);
+    *target = copy;
+}
+
+void string_delete(char** target) {
+    if (!target) return;
+    std::free(*target);
+    *target = nullptr;
+}
+
+char* bounded_copy(char* dst, size_t cap, const char* src) {
+    if (!dst || cap == 0) return dst;
+    if (!src) src = "";
+    size_t n = std::strlen(src);
+    if (n > cap - 1) n = cap - 1;
+    std::memmove(dst, src, n);
+    dst[n] = 0;
+    return dst;
+}
+
+int bounded_printf(char* dst, size_t cap, const char* fmt, ...) {
+    if (!dst || cap == 0) return 0;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(dst, cap, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+        dst[0] = 0;
+        return 0;
+    }
+    return n < static_cast<int>(cap) ? n : static_cast<int>(cap) - 1;
+}
+
+bool is_path_sep(char c) { return c == '/' || c == '\\'; }
+
+std::string path_join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (is_path_sep(folder.back())) return folder + name;
+    return folder + PATH_SEP + name;
+}
+
+std::string path_folder(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (is_path_sep(path[i - 1])) return path.substr(0, i - 1);
+    }
+    return "";
+}
+
+std::string path_name(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (is_path_sep(path[i - 1])) return path.substr(i);
+    }
+    return path;
+}
+
+std::string native_path(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (is_path_sep(c)) c = PATH_SEP;
+    return out;
+}
+
+}  // namespace MOL
