@@ -50,6 +50,10 @@ public:
     uint32_t aux[AUX_WORDS] = {0, 0, 0, 0, 0, 0, 0, 0};
     int32_t aux_count = AUX_WORDS;
 
+    // A new record's words already hold its default fields, so a file line
+    // that lacks words reads as the defaults.
+    SIGNATURE() { pack(); }
+
     // Fields -> u0, u1 (and the low half of aux[0] where the model has it).
     void pack();
     // u0, u1, aux[0] -> fields.

@@ -6,6 +6,7 @@
 #include "files/TP.h"
 #include "files/Utilities.h"
 #include "interpreter/Debug_Dump.h"
+#include "usb/UIDC2.h"
 
 namespace MOL {
 
@@ -173,10 +174,12 @@ void SIGNATURE_MANAGER::debugdump(FILE* f) const {
 }
 
 void SIGNATURE_MANAGER::send(const uint8_t* bytes, size_t n) {
-    (void)bytes;
-    (void)n;
+    if (usb_) usb_->write_EP1(bytes, static_cast<uint32_t>(n));
 }
 
-void SIGNATURE_MANAGER::receive(uint8_t* reply64) { std::memset(reply64, 0, 64); }
+void SIGNATURE_MANAGER::receive(uint8_t* reply64) {
+    std::memset(reply64, 0, 64);
+    if (usb_) usb_->read_EP1(reply64);
+}
 
 }  // namespace MOL

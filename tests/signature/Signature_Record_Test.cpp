@@ -43,6 +43,8 @@ SIGNATURE with_model_fields() {
 
 TEST(Signature_Record, DefaultRecordPacksToItsWords) {
     SIGNATURE s;
+    EXPECT_EQ(s.u0, 0x1F4159D4u);
+    s.u0 = s.u1 = 0;
     s.pack();
     EXPECT_EQ(s.u0, 0x1F4159D4u);
     EXPECT_EQ(s.u1, 0x100u);
@@ -174,17 +176,18 @@ TEST(Signature_Record, EpromFormsRoundTrip) {
 
 TEST(Signature_Record, ReadInCountsWordsAndCarriesMissingOnes) {
     SIGNATURE s;
-    // One word: u1 keeps the default 0; resel = NOT ate.
+    // One word: u1 keeps the default word; resel = NOT ate.
     EXPECT_EQ(s.read_in("1F4159D4"), 1);
     EXPECT_EQ(s.freq, 1000);
     EXPECT_EQ(s.vref, 43);
     EXPECT_EQ(s.datan, 58);
     EXPECT_EQ(s.ate, 1);
     EXPECT_EQ(s.resel, 0);
-    EXPECT_EQ(s.u1, 0u);
+    EXPECT_EQ(s.intnp_delay, 8);
+    EXPECT_EQ(s.u1, 0x100u);
     EXPECT_EQ(s.read_in("  1F4159D0"), 1);  // ate clear
     EXPECT_EQ(s.resel, 1);
-    EXPECT_EQ(s.u1, 2u);  // packed again
+    EXPECT_EQ(s.u1, 0x102u);  // packed again
 
     EXPECT_EQ(s.read_in("0x2EE159D4 00000108 1 2"), 4);
     EXPECT_EQ(s.freq, 1500);

@@ -78,7 +78,9 @@ TEST_F(User_Data_Import, HeaderColumnsAndConversions) {
         EXPECT_EQ(import_text(c.text), static_cast<int32_t>(c.data.size()));
         EXPECT_EQ(data(), c.data);
         EXPECT_EQ(ud.has_control(0), c.has_control);
-        if (c.has_control) EXPECT_EQ(control(), c.control);
+        if (c.has_control) {
+            EXPECT_EQ(control(), c.control);
+        }
     }
 }
 
