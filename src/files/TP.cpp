@@ -163,40 +163,41 @@ int8_t TP::getcc() {
     return static_cast<int8_t>(current);
 }
 
-void TP::strip_comment() {
-    if (COMMENT == 0 || next != COMMENT || END_F) return;
-    // A comment opened inside a comment ends at the same line end as the
-    // outer one, so stripping it again would change nothing: skip the nesting.
-    if (strip_in_comment_ || strip_depth_ >= MAX_STRIP_DEPTH) return;
+// Runs one strip: the current character and the options are restored
+// afterwards, and line ends are folded while it runs.
+template <class Body>
+void TP::strip_scope(bool in_comment, Body body) {
     const char saved_current = current;
     const uint32_t saved_options = OP_INDX;
     const bool saved_in_comment = strip_in_comment_;
     ++strip_depth_;
-    strip_in_comment_ = true;
+    strip_in_comment_ = in_comment;
     OP_INDX |= TP_EOL;
-    while (!is_eol(next) && !END_F) getcc();
+    body();
     OP_INDX = saved_options;
     strip_in_comment_ = saved_in_comment;
     --strip_depth_;
     current = saved_current;
 }
 
+void TP::strip_comment() {
+    if (COMMENT == 0 || next != COMMENT || END_F) return;
+    // A comment opened inside a comment ends at the same line end as the
+    // outer one, so stripping it again would change nothing: skip the nesting.
+    if (strip_in_comment_ || strip_depth_ >= MAX_STRIP_DEPTH) return;
+    strip_scope(true, [this] {
+        while (!is_eol(next) && !END_F) getcc();
+    });
+}
+
 void TP::strip_block() {
     if (next != block_open || END_F) return;
     if (strip_depth_ >= MAX_STRIP_DEPTH) return;
-    const char saved_current = current;
-    const uint32_t saved_options = OP_INDX;
-    const bool saved_in_comment = strip_in_comment_;
-    ++strip_depth_;
-    strip_in_comment_ = false;
-    OP_INDX |= TP_EOL;
-    getcc();  // the open character
-    while (next != block_close && !END_F) getcc();
-    getcc();  // the close character
-    OP_INDX = saved_options;
-    strip_in_comment_ = saved_in_comment;
-    --strip_depth_;
-    current = saved_current;
+    strip_scope(false, [this] {
+        getcc();  // the open character
+        while (next != block_close && !END_F) getcc();
+        getcc();  // the close character
+    });
 }
 
 void TP::fold_eol() {

@@ -100,6 +100,8 @@ private:
     void derive();
     void strip_comment();
     void strip_block();
+    template <class Body>
+    void strip_scope(bool in_comment, Body body);
     void fold_eol();
     void flush_buffer(int32_t n);
     // The getstrz loop: copies while next is (accept) or is not (!accept) in
