@@ -69,7 +69,8 @@ public:
     void close();
 
     // Value returned by ! when no number starts at the current position, and
-    // when nothing could be collected.
+    // when nothing could be collected. A collected text that holds no number
+    // ("+", "-", ".") reads as 0.
     static constexpr double NO_NUMBER = -1.23456789e123;
     static constexpr double EMPTY_NUMBER = -1.23e-121;
 
@@ -99,13 +100,22 @@ private:
     void derive();
     void strip_comment();
     void strip_block();
+    template <class Body>
+    void strip_scope(bool in_comment, Body body);
     void fold_eol();
     void flush_buffer(int32_t n);
+    // The getstrz loop: copies while next is (accept) or is not (!accept) in
+    // set; returns the number of characters consumed (may exceed cap-1).
+    size_t collect(char* buf, size_t cap, const char* set, bool accept);
+    // Reads n characters into window, leaving out the repeats getcc delivers
+    // once the input is exhausted.
+    void fill_window(std::string& window, size_t n);
 
     std::string name_;
     unsigned char* buffer_ = nullptr;
     int fd_ = -1;
-    bool killed_ = false;
+    int strip_depth_ = 0;            // nesting of comment/block stripping
+    bool strip_in_comment_ = false;  // innermost active strip is a comment
 };
 
 }  // namespace MOL
