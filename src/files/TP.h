@@ -24,6 +24,11 @@ constexpr uint32_t TP_OPENED = 0x40;       // state: the file has been opened
 constexpr uint32_t TP_W = 0x100;           // write mode: create or truncate
 constexpr uint32_t TP_R = 0x200;           // read mode: open an existing file
 
+// Which constructor runs depends on the type of the third argument: an int
+// (a buffer size, e.g. 16384) picks the first one, which always adds TP_NOCMT
+// and TP_EOL - right for writers, wrong for binary readers, whose CR/LF bytes
+// it would fold. Binary readers pass options and size: TP(p, TP_R, TP_NOCMT,
+// 16384); text readers TP(p, TP_R, TP_BLK | TP_EOL, 16384).
 class TP {
 public:
     // path, mode, buffer size: options TP_NOCMT|TP_EOL, comment '%'
