@@ -192,13 +192,20 @@ uint32_t count_samples(const char* file) {
 
 }  // namespace
 
+bool USER_DATA::begin_import(const char* importer, int32_t ch, const char* file) {
+    char line[1200];
+    bounded_printf(line, sizeof line, "%s filename: %s\n", importer, file ? file : "");
+    log_.log_report(line);
+    bounded_printf(line, sizeof line, "%s ch: %d\n", importer, ch);
+    log_.log_report(line);
+    if (valid(ch)) return true;
+    bounded_printf(line, sizeof line, "%s: there is no user data channel %d\n", importer, ch);
+    log_.log_report(line);
+    return false;
+}
+
 int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale) {
-    log_.log_report(file ? file : "", "import_user_data filename: %s\n");
-    log_.log_report(ch, "import_user_data ch: %d\n");
-    if (!valid(ch)) {
-        log_.log_report(ch, "import_user_data: there is no user data channel %d\n");
-        return 0;
-    }
+    if (!begin_import("import_user_data", ch, file)) return 0;
     User_Data_Channel& c = channels_[ch];
 
     const uint32_t count = count_samples(file);
@@ -263,12 +270,7 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, 
 }
 
 int32_t USER_DATA::import_user_data_stream(int32_t ch, const char* file) {
-    log_.log_report(file ? file : "", "import_user_data_stream filename: %s\n");
-    log_.log_report(ch, "import_user_data_stream ch: %d\n");
-    if (!valid(ch)) {
-        log_.log_report(ch, "import_user_data_stream: there is no user data channel %d\n");
-        return 0;
-    }
+    if (!begin_import("import_user_data_stream", ch, file)) return 0;
     User_Data_Channel& c = channels_[ch];
 
     uint32_t count = 0;

@@ -67,6 +67,10 @@ public:
     static bool valid(int32_t ch) { return ch >= 0 && ch < CHANNELS; }
 
 private:
+    // Logs the file and channel lines of an importer; false (with a line
+    // saying so) when ch is not a channel.
+    bool begin_import(const char* importer, int32_t ch, const char* file);
+
     MY_LOG& log_;
     User_Data_Channel channels_[CHANNELS];
     std::vector<uint32_t> list_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "signature/SIGNATURE_MANAGER.h"
+#include "support/File_Capture.h"
 #include "support/Test_Support.h"
 
 using MOL::SIGNATURE;
@@ -119,13 +120,9 @@ TEST(Signature_Manager, SaveSortsAndKeepsTheLaterDuplicate) {
 }
 
 TEST(Signature_Manager, DebugDumpFramesTheRecords) {
-    zevra_test::Scratch_Dir dir;
     SIGNATURE_MANAGER m;
     m.push(at(1000));
-    FILE* f = std::fopen("dump.txt", "w");
-    m.debugdump(f);
-    std::fclose(f);
-    const std::string text = zevra_test::read_file("dump.txt");
+    const std::string text = zevra_test::written_by([&](FILE* f) { m.debugdump(f); });
     EXPECT_EQ(text.rfind("SIGNATURE_MANAGER::\n", 0), 0u);
     for (const char* part : {"// sgn_file\n", "// sgn_file[0]\n", "// sgn_eprom\n", "// def\n", "SIGNATUTE::\n",
                              "End of SIGNATUTE\n", "freq"})

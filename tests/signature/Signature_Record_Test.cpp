@@ -4,7 +4,7 @@
 #include <string>
 
 #include "signature/SIGNATURE.h"
-#include "support/Test_Support.h"
+#include "support/File_Capture.h"
 
 using MOL::SIGNATURE;
 
@@ -19,11 +19,7 @@ struct Context {
 };
 
 std::string saved_line(SIGNATURE& s) {
-    zevra_test::Scratch_Dir dir;
-    FILE* f = std::fopen("line.txt", "w");
-    s.save(f);
-    std::fclose(f);
-    return zevra_test::read_file("line.txt");
+    return zevra_test::written_by([&](FILE* f) { s.save(f); });
 }
 
 SIGNATURE with_model_fields() {
@@ -243,12 +239,8 @@ TEST(Signature_Record, ReportLineFormat) {
     SIGNATURE s = with_model_fields();
     s.aux_count = 1;
     s.tc[4] = 1;
-    zevra_test::Scratch_Dir dir;
-    FILE* f = std::fopen("report.txt", "w");
-    s.report(f);
-    std::fclose(f);
     const std::string sp4(4, ' ');
-    EXPECT_EQ(zevra_test::read_file("report.txt"),
+    EXPECT_EQ(zevra_test::written_by([&](FILE* f) { s.report(f); }),
               "Freq( 1000) -- 1F4159D4 54AE1100;     3412 VREF( 43) DATAN( 58) ate " + std::string(5 + 6 + 6 + 4 + 5, ' ') +
                   "S0 SOFF1 INTNP(  8) " + sp4 + sp4 + sp4 + sp4 + "TC4 " + sp4 + sp4 + sp4 +
                   "MUXSEL(2) LAPOL LA_DCC(15) LA_DLY(42) LDD_DUTY(12) LDD_OC(34) \n");

@@ -6,6 +6,7 @@
 
 #include "hardware/USER_DATA.h"
 #include "interpreter/MY_LOG.h"
+#include "support/File_Capture.h"
 #include "support/Test_Support.h"
 
 using MOL::USER_DATA;
@@ -168,10 +169,7 @@ TEST_F(User_Data_Import, BulkCopies) {
 TEST_F(User_Data_Import, DebugDumpListsChannelsWithData) {
     const uint32_t d[2] = {0x12, 0xABC}, m[2] = {3, 0};
     ud.bulk_dump(1, d, m, 2);
-    FILE* f = std::fopen("dump.txt", "w");
-    ud.debugdump(f);
-    std::fclose(f);
-    EXPECT_EQ(zevra_test::read_file("dump.txt"),
+    EXPECT_EQ(zevra_test::written_by([&](FILE* f) { ud.debugdump(f); }),
               "\tUSER_DATA[1]\n\t\t       0 00000012 3\n\t\t       1 00000ABC 0\n");
 }
 
