@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "waveform/Word_Packing.h"
-
 namespace MOL::AWG {
 
 struct AWG_Model {
@@ -25,25 +23,19 @@ struct AWG_Model {
     double fixed_step;              // progress step per RAM; 0: 90 / RAMs / passes
     bool two_channel;               // channels A and B share the RAMs
     bool bws_per_pass;              // bws0 before pass 0, bws1 before later passes
-    // Six-word packing variant (Packing::Variant_Id) of the low and high pass,
-    // for AUX code 1 and otherwise; -1 for the three-word and nibble packings.
-    int8_t pack_low, pack_high, pack_aux1_low, pack_aux1_high;
 };
 
 // Geometry of model 2 beyond mux_factor and intnp_bit is the run-control
 // component's default (one RAM, one pass, control RAM 2 of pass 0).
-namespace P = MOL::Packing;
 inline constexpr AWG_Model AWG_MODELS[] = {
-    {0x1000, "AWG_KA", 4, 3, 1, 2, 0, 15, 0.0, false, false, -1, -1, -1, -1},
-    {0x0001, "AWG", 4, 3, 1, 2, 0, 15, 0.0, false, false, -1, -1, -1, -1},
-    {0x0002, "AWG model 2", 4, 1, 1, 2, 0, 15, 0.0, false, false, -1, -1, -1, -1},
-    {0x1400, "AWG_KB", 8, 6, 1, 5, 0, 2, 16.666666666666668, false, false, P::KB, P::KB, P::KB, P::KB},
-    {0x1600, "AWG_KC", 8, 6, 2, 2, 1, 0, 0.0, true, true, P::KC_L, P::KC_H, P::KC_V1_L, P::KC_V1_H},
-    {0x1700, "AWG_KD", 4, 6, 1, 5, 0, 2, 0.0, true, false, P::KD, P::KD, P::KD, P::KD},
-    {0x1800, "AWG_KE", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true,
-     P::DWG_KB_L, P::DWG_KB_H, P::DWG_KB_L, P::DWG_KB_H},
-    {0x2200, "DWG_KB_T", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true,
-     P::DWG_KB_L, P::DWG_KB_H, P::DWG_KB_L, P::DWG_KB_H},
+    {0x1000, "AWG_KA", 4, 3, 1, 2, 0, 15, 0.0, false, false},
+    {0x0001, "AWG", 4, 3, 1, 2, 0, 15, 0.0, false, false},
+    {0x0002, "AWG model 2", 4, 1, 1, 2, 0, 15, 0.0, false, false},
+    {0x1400, "AWG_KB", 8, 6, 1, 5, 0, 2, 16.666666666666668, false, false},
+    {0x1600, "AWG_KC", 8, 6, 2, 2, 1, 0, 0.0, true, true},
+    {0x1700, "AWG_KD", 4, 6, 1, 5, 0, 2, 0.0, true, false},
+    {0x1800, "AWG_KE", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
+    {0x2200, "DWG_KB_T", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
 };
 
 // The row of module_id, or nullptr for a module the table does not name.
