@@ -218,49 +218,73 @@ bool FW_Installer::wait_for_module(USB::USB_IDC& device_usb, MY_LOG& device_log,
     return false;
 }
 
-bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
-                            const char* hex_file) {
-    if (!hex_file || !hex_file[0]) return false;
+namespace {
+
+// The two stages of a RAM load: the loader, then the firmware itself. Lines
+// go to the installer's connection trace and the device log; a format's %s
+// takes the stage's file name. Empty entries are skipped.
+struct Load_Stage {
+    const char* hex;             // file name, nullptr: the caller's firmware
+    bool ini_before_trace;       // the connection is bound before the first trace line
+    const char* trace_before[2];
+    const char* log_before[2];
+    const char* log_after[2];
+    const char* trace_after[2];
+    int tries;
+    bool announce;               // log the module found
+    const char* lost;            // logged when the module does not come back
+    const char* trace_done;
+    const char* log_done;
+};
+
+constexpr Load_Stage LOAD_STAGES[] = {
+    {FW_Installer::DOWNLOADER_HEX, true, {"Start to download buffer downloader...\n", ""},
+     {"Loading buffer downloader ...\n", "Device loading buffer downloader ...\n"},
+     {"In Renumberating ...\n", "Loading buffer downloader done!!\n"},
+     {"Downloading buffer downloader done\n", "In Re-Numeration ...\n"}, FW_Installer::LOADER_TRIES, true,
+     "\n\nBuffer Downloader NOT exist!!\n\n", "First Re-Numeration done\n", ""},
+    {nullptr, false, {"Start to download real hex ...\n", ""}, {"Device loading %s FW ...\n", ""},
+     {"In Renumberating ...\n", ""}, {"Downloading real hex done\n", ""}, FW_Installer::DEVICE_TRIES, false,
+     "\n\nDevice (HEX/RAM) NOT exist!!\n\n", "Second Re-Numeration done\n", "Renumberating done!!\n"},
+};
+
+}  // namespace
+
+void FW_Installer::bind_for_load(uint32_t pid, uint32_t sn) {
     ini(pid, sn);
     // A bare controller does not answer by serial number yet; the chip
     // itself takes the loader.
     if (!own_.is_device_exist()) own_.ini_generic();
     own_.op |= USB::OP_VERBOSE;
-    own_.print("Start to download buffer downloader...\n");
-    device_log.log_report("Loading buffer downloader ...\n");
-    device_log.log_report("Device loading buffer downloader ...\n");
-    if (!write_fw_ram(DOWNLOADER_HEX)) {
-        device_log.log_report(DOWNLOADER_HEX, "Firmware load stopped: %s was refused\n");
-        return false;
-    }
-    device_log.log_report("In Renumberating ...\n");
-    device_log.log_report("Loading buffer downloader done!!\n");
-    own_.print("Downloading buffer downloader done\n");
-    own_.print("In Re-Numeration ...\n");
-    device_usb.kill();
-    if (!wait_for_module(device_usb, device_log, pid, sn, LOADER_TRIES, true)) {
-        device_log.log_report("\n\nBuffer Downloader NOT exist!!\n\n");
-        return false;
-    }
+}
 
-    own_.print("First Re-Numeration done\n");
-    own_.print("Start to download real hex ...\n");
-    device_log.log_report(hex_file, "Device loading %s FW ...\n");
-    ini(pid, sn);
-    own_.op |= USB::OP_VERBOSE;
-    if (!write_fw_ram(hex_file)) {
-        device_log.log_report(hex_file, "Firmware load stopped: %s was refused\n");
-        return false;
+bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
+                            const char* hex_file) {
+    if (!hex_file || !hex_file[0]) return false;
+    for (const Load_Stage& stage : LOAD_STAGES) {
+        const char* file = stage.hex ? stage.hex : hex_file;
+        if (stage.ini_before_trace) bind_for_load(pid, sn);
+        for (const char* line : stage.trace_before)
+            if (line[0]) own_.print(line);
+        for (const char* line : stage.log_before)
+            if (line[0]) device_log.log_report(file, line);
+        if (!stage.ini_before_trace) bind_for_load(pid, sn);
+        if (!write_fw_ram(file)) {
+            device_log.log_report(file, "Firmware load stopped: %s was refused\n");
+            return false;
+        }
+        for (const char* line : stage.log_after)
+            if (line[0]) device_log.log_report(line);
+        for (const char* line : stage.trace_after)
+            if (line[0]) own_.print(line);
+        device_usb.kill();
+        if (!wait_for_module(device_usb, device_log, pid, sn, stage.tries, stage.announce)) {
+            device_log.log_report(stage.lost);
+            return false;
+        }
+        own_.print(stage.trace_done);
+        if (stage.log_done[0]) device_log.log_report(stage.log_done);
     }
-    device_log.log_report("In Renumberating ...\n");
-    own_.print("Downloading real hex done\n");
-    device_usb.kill();
-    if (!wait_for_module(device_usb, device_log, pid, sn, DEVICE_TRIES, false)) {
-        device_log.log_report("\n\nDevice (HEX/RAM) NOT exist!!\n\n");
-        return false;
-    }
-    own_.print("Second Re-Numeration done\n");
-    device_log.log_report("Renumberating done!!\n");
     return true;
 }
 

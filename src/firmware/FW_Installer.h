@@ -89,6 +89,7 @@ private:
     void flush();
     void hold_cpu(bool hold);
     void log_record_write(uint32_t count, uint32_t address, const uint8_t* data);
+    void bind_for_load(uint32_t pid, uint32_t sn);
     bool wait_for_module(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
                          int tries, bool announce);
 

@@ -16,39 +16,13 @@ constexpr uint16_t CPUCS = 0xE600;
 constexpr uint32_t INTERNAL_END = 0x2000;
 constexpr uint8_t FW_AUX_NEEDS_RELOAD = 255;
 
-// Targets named by "FX2:SN>MODEL" entries, by serial number, waiting for the
-// FX2 module of that serial number to be created.
-std::map<uint32_t, std::string>& pending_targets() {
-    static std::map<uint32_t, std::string> t;
+// Serial numbers of "FX2:SN>MODEL" entries whose target module is still to
+// be built. The target is built like any entry ("MODEL:SN..."), appended at
+// the end of the bus; when it is created it hands its identity to the FX2 of
+// that serial number and leaves the bus.
+std::map<uint32_t, bool>& pending_targets() {
+    static std::map<uint32_t, bool> t;
     return t;
-}
-
-const Model_Row* find_row(const std::string& model) {
-    size_t n = 0;
-    const Model_Row* rows = models(n);
-    for (size_t i = 0; i < n; ++i)
-        if (model == rows[i].model && rows[i].vid != USB::CYPRESS_VID) return &rows[i];
-    return nullptr;
-}
-
-// The identity a freshly programmed module of this model reports.
-Identity target_identity(const Model_Row& row, uint32_t sn) {
-    Identity id;
-    id.model = row.model;
-    id.vid = row.vid;
-    id.pid = row.pid;
-    id.sn = sn;
-    id.cat = row.cat;
-    id.subcat = row.subcat;
-    id.aux = row.aux;
-    id.name = row.model;
-    id.alias = "Zevra";
-    id.fw_ver = 1;
-    id.fw_subver = 2;
-    id.fw_cat = row.cat;
-    id.fw_name = std::string(row.model) + " Firmware";
-    id.fw_alias = "Zevra";
-    return id;
 }
 
 Identity loader_identity(const Identity& target) {
@@ -65,58 +39,70 @@ Identity loader_identity(const Identity& target) {
     return id;
 }
 
-std::string trim(const std::string& s) {
+std::string trim_blanks(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-// Takes the "'>'MODEL" parts out of FX2 entries, recording each target.
-// Returns false (recording nothing) when a target names no known model.
-bool strip_targets(const std::string& entries, std::string* stripped, std::map<uint32_t, std::string>* found,
+// Rewrites "FX2:SN>MODEL[:key=value...]" entries as "FX2:SN" and appends a
+// target entry "MODEL:SN[:key=value...]" for each. The rewritten entries go
+// through the bus's own parser, which refuses malformed targets.
+bool strip_targets(const std::string& entries, std::string* stripped, std::map<uint32_t, bool>* found,
                    std::string* error) {
-    std::string out;
+    std::string plain, targets;
     size_t start = 0;
     for (;;) {
         size_t comma = entries.find(',', start);
         std::string e = entries.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         size_t gt = e.find('>');
         if (gt != std::string::npos) {
-            const std::string left = trim(e.substr(0, gt));
-            const std::string model = trim(e.substr(gt + 1));
+            const std::string left = trim_blanks(e.substr(0, gt));
+            const std::string target = trim_blanks(e.substr(gt + 1));
             const size_t colon = left.find(':');
+            const std::string sn_text = colon == std::string::npos ? "" : trim_blanks(left.substr(colon + 1));
             char* end = nullptr;
-            const std::string sn_text = colon == std::string::npos ? "" : trim(left.substr(colon + 1));
-            unsigned long sn = std::strtoul(sn_text.c_str(), &end, 0);
-            if (trim(left.substr(0, colon)) != "FX2" || sn_text.empty() || *end || sn > 255) {
-                if (error) *error = "ZEVRA_SIM entry '" + trim(e) + "': only FX2:SN entries name a target";
+            unsigned long sn = std::strtoul(sn_text.c_str(), &end, 10);
+            const std::string model = target.substr(0, target.find(':'));
+            if (trim_blanks(left.substr(0, colon)) != "FX2" || sn_text.empty() || *end || sn > 255 ||
+                model.empty() || model == "FX2") {
+                if (error) *error = "ZEVRA_SIM entry '" + trim_blanks(e) + "': only FX2:SN>MODEL names a target";
                 return false;
             }
-            if (!find_row(model)) {
-                if (error) *error = "ZEVRA_SIM entry '" + trim(e) + "': unknown target model '" + model + "'";
-                return false;
-            }
-            (*found)[static_cast<uint32_t>(sn)] = model;
+            (*found)[static_cast<uint32_t>(sn)] = true;
+            const size_t keys = target.find(':');
+            targets += "," + model + ":" + sn_text + (keys == std::string::npos ? "" : target.substr(keys));
             e = left;
         }
-        out += (out.empty() && start == 0 ? "" : ",") + e;
+        plain += (start == 0 ? "" : ",") + e;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    *stripped = out;
+    *stripped = plain + targets;
     return true;
+}
+
+// The FX2 on the bus that waits for the target of serial number sn.
+Virtual_Module* waiting_fx2(const Virtual_Module& target, uint32_t sn) {
+    for (size_t i = 0; i < count(); ++i) {
+        Virtual_Module* m = module(i);
+        if (m == &target || !m->attached() || m->identity().sn != sn) continue;
+        FX2_State& st = fx2(*m);
+        if (st.stage == FX2_State::Stage::bare && !st.has_target) return m;
+    }
+    return nullptr;
 }
 
 void on_create(Virtual_Module& m) {
     FX2_State& st = fx2(m);
     st.stage = m.identity().has_firmware ? FX2_State::Stage::running : FX2_State::Stage::bare;
     auto it = pending_targets().find(m.identity().sn);
-    if (st.stage == FX2_State::Stage::bare && it != pending_targets().end()) {
-        if (const Model_Row* row = find_row(it->second)) {
-            st.target = target_identity(*row, m.identity().sn);
-            st.has_target = true;
-        }
+    if (st.stage != FX2_State::Stage::running || it == pending_targets().end()) return;
+    if (Virtual_Module* bare = waiting_fx2(m, m.identity().sn)) {
+        fx2(*bare).target = m.identity();
+        fx2(*bare).has_target = true;
         pending_targets().erase(it);
+        m.detach();
     }
 }
 
@@ -205,7 +191,7 @@ struct Environment_Targets {
         const char* env = std::getenv("ZEVRA_SIM");
         if (!env || !std::strchr(env, '>')) return;
         std::string stripped;
-        std::map<uint32_t, std::string> found;
+        std::map<uint32_t, bool> found;
         // A malformed target is left in place for the bus to refuse.
         if (!strip_targets(env, &stripped, &found, nullptr)) return;
         pending_targets() = found;
@@ -229,7 +215,7 @@ std::vector<uint8_t>& boot_memory(Virtual_Module& m) { return fx2(m).boot; }
 
 bool configure_targets(const std::string& entries, std::string* error) {
     std::string stripped;
-    std::map<uint32_t, std::string> found;
+    std::map<uint32_t, bool> found;
     if (!strip_targets(entries, &stripped, &found, error)) return false;
     pending_targets() = found;
     bool ok = configure(stripped, error);

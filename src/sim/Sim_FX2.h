@@ -15,8 +15,11 @@
 // The loader reports the target's vendor id, product id and serial number,
 // device name "Buffer_Downloader".
 //
-// An FX2 entry names its target after '>': "FX2:7>AWG_KE" in ZEVRA_SIM, or
-// through Sim::configure_targets from code. The boot memory of every
+// An FX2 entry names its target after '>': "FX2:7>AWG_KE" (keys may follow,
+// "FX2:7>AWG_KE:aux=3") in ZEVRA_SIM, or through Sim::configure_targets from
+// code. The target is built like an entry "AWG_KE:7" at the end of the bus
+// and leaves the bus at once (Sim::count() still lists it, detached); the
+// FX2 keeps its identity for the end of the load. The boot memory of every
 // programmed stage answers 0xA9 (write, and read back); it is kept across
 // re-enumerations.
 #pragma once
