@@ -105,6 +105,12 @@ public:
     void close_handle();
 
 private:
+    // Consecutive failed transfers; after FAILURE_LOG_LIMIT of them the log
+    // says so once and stays quiet until a transfer succeeds or the handle
+    // changes (a vanished module would otherwise log every packet).
+    static constexpr uint32_t FAILURE_LOG_LIMIT = 16;
+    uint32_t failures_in_row_ = 0;
+    void transfer_done(int result, size_t expected, const char* what);
     unsigned ep1_timeout_ = 1000;
     unsigned ep2_timeout_ = 5000;
 };

@@ -69,6 +69,7 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         {"FHM_KA:4", 0x5168, 0x004, 7, 0, 0, 0, 4},
         {"WM_KA:4:subcat=2", 0x5168, 0x002, 7, 2, 0, 0, 4},
         {"FX2:0", 0x04B4, 0x8613, 0, 0, 0, 0, 0},
+        {"FX2:5:after=DSM_KB", 0x04B4, 0x8613, 0, 0, 0, 0, 5},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -104,7 +105,7 @@ TEST(Sim_Config, malformed_entries_are_refused_whole) {
     const char* bad[] = {
         "AWG_KE",            "AWG_KE:",           "AWG_KE:256",      "AWG_KE:x",          "AWG_KE:-1",
         "NOPE:1",            "AWG_KE:7:aux",      "AWG_KE:7:aux=300", "AWG_KE:7:color=1", "AWG_KE:7,,AWG_KA:3",
-        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=",
+        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0:after=NOPE",
     };
     Sim_Bus bus("AWG_KA:1,AWG_KB:2");
     for (const char* entry : bad) {
@@ -201,19 +202,14 @@ TEST_F(Dispatch, an_unprogrammed_module_answers_no_identity) {
 
 TEST(Sim_Presence, reenumeration_brings_the_module_back_as_something_else) {
     Scratch_Dir dir;
-    Sim_Bus bus("FX2:0");
+    Sim_Bus bus("FX2:12:after=AWG_KE");
     USB::UIDC2 usb;
     usb.ini_generic();
     ASSERT_TRUE(usb.is_device_exist());
     Sim::Virtual_Module& m = *Sim::module(0);
-    Sim::Identity& id = m.identity();
-    id.vid = 0x5168;
-    id.pid = 0x100;
-    id.sn = 12;
-    id.cat = 1;
-    id.subcat = 5;
-    id.name = "AWG_KE";
-    id.has_firmware = true;
+    Sim::Identity next;
+    ASSERT_TRUE(Sim::model_identity(m.identity().after_load, m.identity().sn, &next));
+    m.identity() = next;
     m.reenumerate();
     EXPECT_EQ(m.state<Reenumerated>().times, 1);
     m.clear_received();

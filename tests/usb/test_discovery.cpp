@@ -257,6 +257,13 @@ TEST(Discovery, a_vanished_module_fails_silently_until_reconnect) {
     EXPECT_NE(log.find("EP1OUT: failed, TRANSFER_NO_DEVICE\n"), std::string::npos) << log;
     EXPECT_NE(log.find("EP1IN: failed, TRANSFER_NO_DEVICE\n"), std::string::npos) << log;
 
+    // A long run of failures is logged up to a limit, then once summarised.
+    for (int i = 0; i < 40; i++) usb.cpu_command0(0x14);
+    const std::string flood = read_file(dir.file("usb_phy.log"));
+    EXPECT_EQ(occurrences(flood, ": failed, TRANSFER_NO_DEVICE\n"), 16u);
+    EXPECT_EQ(occurrences(flood, "16 transfers failed in a row; further failures are not logged until one succeeds\n"),
+              1u);
+
     m.attach();
     usb.cpu_command0(0x14);
     EXPECT_NE(m.last_ep1(), (std::vector<uint8_t>{0x14, 0x00})) << "the old handle stays dead";
