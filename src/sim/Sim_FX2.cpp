@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "sim/Sim.h"
 #include "sim/Sim_Handlers.h"
@@ -15,15 +14,6 @@ namespace {
 constexpr uint16_t CPUCS = 0xE600;
 constexpr uint32_t INTERNAL_END = 0x2000;
 constexpr uint8_t FW_AUX_NEEDS_RELOAD = 255;
-
-// Serial numbers of "FX2:SN>MODEL" entries whose target module is still to
-// be built. The target is built like any entry ("MODEL:SN..."), appended at
-// the end of the bus; when it is created it hands its identity to the FX2 of
-// that serial number and leaves the bus.
-std::map<uint32_t, bool>& pending_targets() {
-    static std::map<uint32_t, bool> t;
-    return t;
-}
 
 Identity loader_identity(const Identity& target) {
     Identity id;
@@ -39,71 +29,23 @@ Identity loader_identity(const Identity& target) {
     return id;
 }
 
-std::string trim_blanks(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-// Rewrites "FX2:SN>MODEL[:key=value...]" entries as "FX2:SN" and appends a
-// target entry "MODEL:SN[:key=value...]" for each. The rewritten entries go
-// through the bus's own parser, which refuses malformed targets.
-bool strip_targets(const std::string& entries, std::string* stripped, std::map<uint32_t, bool>* found,
-                   std::string* error) {
-    std::string plain, targets;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = entries.find(',', start);
-        std::string e = entries.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        size_t gt = e.find('>');
-        if (gt != std::string::npos) {
-            const std::string left = trim_blanks(e.substr(0, gt));
-            const std::string target = trim_blanks(e.substr(gt + 1));
-            const size_t colon = left.find(':');
-            const std::string sn_text = colon == std::string::npos ? "" : trim_blanks(left.substr(colon + 1));
-            char* end = nullptr;
-            unsigned long sn = std::strtoul(sn_text.c_str(), &end, 10);
-            const std::string model = target.substr(0, target.find(':'));
-            if (trim_blanks(left.substr(0, colon)) != "FX2" || sn_text.empty() || *end || sn > 255 ||
-                model.empty() || model == "FX2") {
-                if (error) *error = "ZEVRA_SIM entry '" + trim_blanks(e) + "': only FX2:SN>MODEL names a target";
-                return false;
-            }
-            (*found)[static_cast<uint32_t>(sn)] = true;
-            const size_t keys = target.find(':');
-            targets += "," + model + ":" + sn_text + (keys == std::string::npos ? "" : target.substr(keys));
-            e = left;
-        }
-        plain += (start == 0 ? "" : ",") + e;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+// "FX2:SN>MODEL" is the entry "FX2:SN:after=MODEL" of the bus's own parser.
+std::string translate_targets(const std::string& entries) {
+    std::string out;
+    for (char c : entries) {
+        if (c == '>')
+            out += ":after=";
+        else
+            out += c;
     }
-    *stripped = plain + targets;
-    return true;
-}
-
-// The FX2 on the bus that waits for the target of serial number sn.
-Virtual_Module* waiting_fx2(const Virtual_Module& target, uint32_t sn) {
-    for (size_t i = 0; i < count(); ++i) {
-        Virtual_Module* m = module(i);
-        if (m == &target || !m->attached() || m->identity().sn != sn) continue;
-        FX2_State& st = fx2(*m);
-        if (st.stage == FX2_State::Stage::bare && !st.has_target) return m;
-    }
-    return nullptr;
+    return out;
 }
 
 void on_create(Virtual_Module& m) {
     FX2_State& st = fx2(m);
     st.stage = m.identity().has_firmware ? FX2_State::Stage::running : FX2_State::Stage::bare;
-    auto it = pending_targets().find(m.identity().sn);
-    if (st.stage != FX2_State::Stage::running || it == pending_targets().end()) return;
-    if (Virtual_Module* bare = waiting_fx2(m, m.identity().sn)) {
-        fx2(*bare).target = m.identity();
-        fx2(*bare).has_target = true;
-        pending_targets().erase(it);
-        m.detach();
-    }
+    const std::string& after = m.identity().after_load;
+    if (!after.empty()) st.has_target = model_identity(after, m.identity().sn, &st.target);
 }
 
 // The released CPU runs the code just loaded: the module re-enumerates as
@@ -126,9 +68,12 @@ void start_code(Virtual_Module& m) {
             st.stage = FX2_State::Stage::running;
             break;
         case FX2_State::Stage::running:
-            st.target = m.identity();
-            if (st.target.fw_aux == FW_AUX_NEEDS_RELOAD) st.target.fw_aux = 0;
-            st.has_target = true;
+            // Without a named target the module reloads into itself.
+            if (!st.has_target) {
+                st.target = m.identity();
+                if (st.target.fw_aux == FW_AUX_NEEDS_RELOAD) st.target.fw_aux = 0;
+                st.has_target = true;
+            }
             m.identity() = loader_identity(st.target);
             st.stage = FX2_State::Stage::loader;
             break;
@@ -184,18 +129,12 @@ int boot_eeprom(Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data) {
     return moved;
 }
 
-// "FX2:SN>MODEL" entries in ZEVRA_SIM: the targets are taken out before the
-// bus reads the variable (lazily, on first use), so it sees plain entries.
+// "FX2:SN>MODEL" entries in ZEVRA_SIM are rewritten before the bus reads the
+// variable (lazily, on first use), so its parser sees "FX2:SN:after=MODEL".
 struct Environment_Targets {
     Environment_Targets() {
         const char* env = std::getenv("ZEVRA_SIM");
-        if (!env || !std::strchr(env, '>')) return;
-        std::string stripped;
-        std::map<uint32_t, bool> found;
-        // A malformed target is left in place for the bus to refuse.
-        if (!strip_targets(env, &stripped, &found, nullptr)) return;
-        pending_targets() = found;
-        setenv("ZEVRA_SIM", stripped.c_str(), 1);
+        if (env && std::strchr(env, '>')) setenv("ZEVRA_SIM", translate_targets(env).c_str(), 1);
     }
 };
 const Environment_Targets environment_targets;
@@ -214,13 +153,7 @@ FX2_State& fx2(Virtual_Module& m) {
 std::vector<uint8_t>& boot_memory(Virtual_Module& m) { return fx2(m).boot; }
 
 bool configure_targets(const std::string& entries, std::string* error) {
-    std::string stripped;
-    std::map<uint32_t, bool> found;
-    if (!strip_targets(entries, &stripped, &found, error)) return false;
-    pending_targets() = found;
-    bool ok = configure(stripped, error);
-    pending_targets().clear();
-    return ok;
+    return configure(translate_targets(entries), error);
 }
 
 ZEVRA_SIM_ON_CREATE(on_create);

@@ -15,13 +15,12 @@
 // The loader reports the target's vendor id, product id and serial number,
 // device name "Buffer_Downloader".
 //
-// An FX2 entry names its target after '>': "FX2:7>AWG_KE" (keys may follow,
-// "FX2:7>AWG_KE:aux=3") in ZEVRA_SIM, or through Sim::configure_targets from
-// code. The target is built like an entry "AWG_KE:7" at the end of the bus
-// and leaves the bus at once (Sim::count() still lists it, detached); the
-// FX2 keeps its identity for the end of the load. The boot memory of every
-// programmed stage answers 0xA9 (write, and read back); it is kept across
-// re-enumerations.
+// An FX2 entry names its target after '>': "FX2:7>AWG_KE" in ZEVRA_SIM or
+// through Sim::configure_targets from code; it is the bus's own entry
+// "FX2:7:after=AWG_KE" (Identity::after_load), which a programmed module may
+// carry too (it then reloads into that model instead of itself). The boot
+// memory of every programmed stage answers 0xA9 (write, and read back); it is
+// kept across re-enumerations.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +52,7 @@ FX2_State& fx2(Virtual_Module& m);
 // Its boot memory, for handlers that read it back another way (debug reads).
 std::vector<uint8_t>& boot_memory(Virtual_Module& m);
 
-// Configures the bus like Sim::configure, accepting "FX2:SN>MODEL" entries.
+// Sim::configure with "FX2:SN>MODEL" entries read as "FX2:SN:after=MODEL".
 bool configure_targets(const std::string& entries, std::string* error = nullptr);
 
 }  // namespace Sim

@@ -19,16 +19,15 @@ TEST_F(Sim_FX2, EntriesNameWhatABareControllerBecomes) {
     struct Case {
         const char* entries;
         bool ok;
-        int aux;  // the target's device aux code, -1: no target
+        const char* target;  // model the FX2 becomes, "": none
     };
     const Case cases[] = {
-        {"FX2:7>AWG_KE", true, 1},
-        {"AWG_KA:3, FX2:7>AWG_KE:aux=3", true, 3},
-        {"FX2:7", true, -1},
-        {"AWG_KE:7>DSM_KB", false, -1},
-        {"FX2:7>FX2", false, -1},
-        {"FX2:7>NO_SUCH_MODEL", false, -1},
-        {"FX2:7>AWG_KE:aux=999", false, -1},
+        {"FX2:7>AWG_KE", true, "AWG_KE"},
+        {"AWG_KA:3, FX2:7>DSM_KB", true, "DSM_KB"},
+        {"FX2:7:after=AWG_KA", true, "AWG_KA"},
+        {"FX2:7", true, ""},
+        {"FX2:7>NO_SUCH_MODEL", false, ""},
+        {"FX2:7>", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
@@ -39,22 +38,21 @@ TEST_F(Sim_FX2, EntriesNameWhatABareControllerBecomes) {
             EXPECT_FALSE(error.empty());
             continue;
         }
-        Sim::Virtual_Module* fx2 = nullptr;
-        for (size_t i = 0; i < Sim::count(); ++i)
-            if (Sim::module(i)->identity().model == "FX2") fx2 = Sim::module(i);
+        Sim::Virtual_Module* fx2 = Sim::find(7);
         ASSERT_NE(fx2, nullptr);
         Sim::FX2_State& st = Sim::fx2(*fx2);
         EXPECT_EQ(st.stage, Sim::FX2_State::Stage::bare);
-        EXPECT_EQ(st.has_target, c.aux >= 0);
-        if (c.aux >= 0) {
-            EXPECT_EQ(st.target.aux, c.aux);
+        EXPECT_EQ(st.has_target, c.target[0] != 0);
+        if (c.target[0]) {
+            EXPECT_EQ(st.target.model, c.target);
             EXPECT_EQ(st.target.sn, 7u);
-            EXPECT_EQ(st.target.pid, 0x100);
         }
-        // Discovery sees the configured modules only, not the target's template.
+        // Until it is loaded the controller is only the bare chip.
         USB::USB_IDC probe;
         probe.ini_sn(0x100, 7);
         EXPECT_FALSE(probe.is_device_exist());
+        probe.ini_generic();
+        EXPECT_TRUE(probe.is_device_exist());
     }
 }
 
