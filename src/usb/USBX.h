@@ -91,8 +91,10 @@ public:
     uint32_t EP8_batch_count = 0;
     USB_DEVICE_INFO di;
 
-protected:
+    // report() of a printf-style line (cut at 1023 characters).
     void reportf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+protected:
     // One transfer through the handle and the trace tap; failures are logged.
     void ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms);
     void ep_in(uint8_t* data, size_t n);
