@@ -161,6 +161,25 @@ TEST_F(Installer, MissingImagesWriteNothing) {
               "No firmware exists!!\n\n");
 }
 
+// Boot-memory offsets are 16-bit: a larger image would wrap onto its own start.
+TEST_F(Installer, ImageLargerThanTheBootMemoryIsNotWritten) {
+    bus("AWG_KE:7");
+    FW_Installer inst;
+    inst.ini(0x100, 7);
+    Sim::Virtual_Module* m = Sim::find(7);
+    write_file("big.iic", std::string(0x10001, '\x11'));
+    m->clear_received();
+    inst.write_fw_rom("big.iic");
+    EXPECT_TRUE(controls(m).empty());
+    EXPECT_EQ(inst.get_progress(), 100u);
+    EXPECT_TRUE(contains(installer_log(), "Total Bytes: 65537\nImage too large for the boot memory: 65537 bytes"));
+
+    write_file("full.iic", std::string(0x10000, '\x22'));
+    inst.write_fw_rom("full.iic");
+    EXPECT_EQ(controls(m).size(), 256u);
+    EXPECT_EQ(Sim::boot_memory(*m)[0xFFFF], 0x22);
+}
+
 TEST_F(Installer, DetectsAnUnprogrammedController) {
     struct Case {
         const char* bus;
