@@ -42,9 +42,10 @@ struct Bus {
     std::string error;
 };
 
+// Never destroyed (see Tap in usb/USB_Trace.cpp).
 Bus& bus() {
-    static Bus b;
-    return b;
+    static Bus* b = new Bus;
+    return *b;
 }
 
 const Model_Row* find_model(const std::string& name) {

@@ -23,8 +23,8 @@ struct Tables {
 // Built on first use, so registrations from any translation unit's static
 // initialisers find it ready.
 Tables& tables() {
-    static Tables t;
-    return t;
+    static Tables* t = new Tables;  // never destroyed, like the bus
+    return *t;
 }
 
 std::string conflict_text(const char* kind, int key, int sub, const char* where) {
