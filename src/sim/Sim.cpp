@@ -186,6 +186,11 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
             id.*tk.field = value;
             known = true;
         }
+        if (key == "after") {  // the key form of "SN>MODEL"
+            if (!find_model(value)) return fail("after= names no model ('" + value + "')");
+            id.after_load = value;
+            known = true;
+        }
         if (!known && find_entry_key(key)) {
             Entry_Key_Check check = find_entry_key(key);
             if (!check(value)) return fail("bad value for '" + key + "'");

@@ -82,6 +82,7 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         {"WM_KA:4:subcat=2", 0x5168, 0x002, 7, 2, 0, 0, 4},
         {"FX2:0", 0x04B4, 0x8613, 0, 0, 0, 0, 0},
         {"FX2:5>DSM_KB", 0x04B4, 0x8613, 0, 0, 0, 0, 5},
+        {"FX2:5:after=DSM_KB", 0x04B4, 0x8613, 0, 0, 0, 0, 5},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -96,6 +97,11 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         EXPECT_EQ(id.fw_aux, c.fw_aux) << c.entry;
         EXPECT_EQ(id.sn, c.sn) << c.entry;
         EXPECT_EQ(id.has_firmware, c.vid != 0x04B4) << c.entry;
+    }
+    const char* const after[][2] = {{"FX2:5>DSM_KB", "DSM_KB"}, {"FX2:5:after=AWG_KE", "AWG_KE"}, {"FX2:5", ""}};
+    for (const auto& a : after) {
+        ASSERT_TRUE(Sim::configure(a[0]));
+        EXPECT_EQ(Sim::module(0)->identity().after_load, a[1]) << a[0];
     }
     Sim::reset();
 }
@@ -126,7 +132,7 @@ TEST(Sim_Config, malformed_entries_are_refused_whole) {
     const char* bad[] = {
         "AWG_KE",            "AWG_KE:",           "AWG_KE:256",      "AWG_KE:x",          "AWG_KE:-1",
         "NOPE:1",            "AWG_KE:7:aux",      "AWG_KE:7:aux=300", "AWG_KE:7:color=1", "AWG_KE:7,,AWG_KA:3",
-        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0>NOPE", "FX2:>AWG_KE", "AWG_KE:7:level=x",
+        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0>NOPE", "FX2:0:after=NOPE", "FX2:>AWG_KE", "AWG_KE:7:level=x",
     };
     Sim_Bus bus("AWG_KA:1,AWG_KB:2");
     for (const char* entry : bad) {
