@@ -1,5 +1,7 @@
 #include "hardware/Module_Debug.h"
 
+#include <functional>
+
 #include "files/TP.h"
 #include "interpreter/Debug_Dump.h"
 #include "interpreter/MY_LOG.h"
@@ -60,37 +62,36 @@ void Module_Debug::module_debug() {
     log_.log_report(RULE);
 }
 
-void Module_Debug::dump_blocks(uint8_t sub, const char* label, uint32_t address, uint32_t length) {
-    log_.log_report(RULE);
+void Module_Debug::read_blocks(uint8_t sub, const char* label, uint32_t address, uint32_t length,
+                               const std::function<void(const uint8_t*, uint32_t)>& take) {
     for (uint64_t offset = 0; offset < length; offset += BLOCK) {
         uint32_t at = static_cast<uint32_t>((address + offset) & 0xFFFF);
         uint8_t reply[BLOCK] = {0};
         memory_read(sub, at, reply);
         log_.log_report(at, label);
-        uint32_t n = length - offset < BLOCK ? static_cast<uint32_t>(length - offset) : BLOCK;
-        log_.print_hex(reply, n);
+        take(reply, length - offset < BLOCK ? static_cast<uint32_t>(length - offset) : BLOCK);
     }
-    log_.log_report(RULE);
 }
 
 void Module_Debug::module_debug_dump_ram(uint32_t address, uint32_t length) {
-    dump_blocks(SUB_RAM, "RAM Dump: %04X\n", address, length);
+    log_.log_report(RULE);
+    read_blocks(SUB_RAM, "RAM Dump: %04X\n", address, length,
+                [this](const uint8_t* b, uint32_t n) { log_.print_hex(b, n); });
+    log_.log_report(RULE);
 }
 
 void Module_Debug::module_debug_dump_rom(uint32_t address, uint32_t length) {
-    dump_blocks(SUB_ROM, "ROM Dump: %04X\n", address, length);
+    log_.log_report(RULE);
+    read_blocks(SUB_ROM, "ROM Dump: %04X\n", address, length,
+                [this](const uint8_t* b, uint32_t n) { log_.print_hex(b, n); });
+    log_.log_report(RULE);
 }
 
 void Module_Debug::module_debug_map_ram(uint32_t address, uint32_t length) {
     TP out("ram_map.bin", TP_W, static_cast<uint32_t>(0));
-    for (uint64_t offset = 0; offset < length; offset += BLOCK) {
-        uint32_t at = static_cast<uint32_t>((address + offset) & 0xFFFF);
-        uint8_t reply[BLOCK] = {0};
-        memory_read(SUB_RAM, at, reply);
-        log_.log_report(at, "RAM Dump: %04X\n");
-        uint32_t n = length - offset < BLOCK ? static_cast<uint32_t>(length - offset) : BLOCK;
-        for (uint32_t i = 0; i < n; ++i) out.pushout(reply[i]);
-    }
+    read_blocks(SUB_RAM, "RAM Dump: %04X\n", address, length, [&out](const uint8_t* b, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) out.pushout(b[i]);
+    });
     out.close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace USB {
 class UIDC2;
@@ -33,7 +34,10 @@ public:
 
 private:
     void request(uint8_t sub, uint8_t* out64);
-    void dump_blocks(uint8_t sub, const char* label, uint32_t address, uint32_t length);
+    // Reads length bytes from address in 64-byte blocks, logging label with
+    // each block's address and handing each block (cut to what is left) on.
+    void read_blocks(uint8_t sub, const char* label, uint32_t address, uint32_t length,
+                     const std::function<void(const uint8_t*, uint32_t)>& take);
 
     USB::UIDC2& usb_;
     MY_LOG& log_;
