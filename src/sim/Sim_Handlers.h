@@ -1,0 +1,89 @@
+// Extension API of the virtual module: how subsystems add firmware behaviour
+// in their own source files without touching the core.
+//
+// Endpoint-1 command handlers, keyed by command byte, and for the extended
+// command bytes (0xC8, 0xCA, 0xCB, 0xCC, 0xE6, ...) optionally by byte 1 as
+// well. A handler keyed by (command, sub) wins over one keyed by command
+// alone. A command with no handler is accepted silently.
+//
+//   static void fpga_read(Sim::Virtual_Module& m, const uint8_t* p, size_t n) {
+//       auto& regs = m.state<Fpga_Regs>();      // your own typed state
+//       uint8_t* r = m.reply();                 // exactly one 64-byte reply
+//       r[1] = regs.value[p[2]];
+//   }
+//   ZEVRA_SIM_EP1_SUB(0xCA, 0x01, fpga_read);
+//   ZEVRA_SIM_EP1(0x14, some_handler);
+//
+// p is the packet as sent (n bytes, 1 <= n <= 64). A handler that answers
+// calls m.reply() once; a handler that does not answer leaves the reply alone.
+//
+// Endpoint-2 data handlers see every endpoint-2 transfer (all registered ones
+// are called, in registration order):
+//   ZEVRA_SIM_EP2(sram_stream);   // void(Virtual_Module&, const uint8_t*, size_t)
+//
+// Control-transfer handlers, keyed by bRequest (0xA0, 0xA3, 0xA9), both
+// directions; the handler reads setup.request_type (0x40 out: data holds
+// setup.length bytes from the host; 0xC0 in: fill data with setup.length
+// bytes). It returns the number of bytes transferred (a request with no
+// handler transfers its full length, reads as zeros):
+//   static int boot_eeprom(Sim::Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data);
+//   ZEVRA_SIM_CONTROL(0xA9, boot_eeprom);
+//
+// Lifecycle hooks (void(Virtual_Module&)):
+//   ZEVRA_SIM_ON_CREATE(fn)       after a module is built from its entry
+//   ZEVRA_SIM_ON_REENUMERATE(fn)  after reenumerate() brought it back
+//
+// Each key takes one handler; a second registration for the same key is kept
+// out of the table and listed by Sim::registration_conflicts().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/Virtual_Module.h"
+#include "usb/USB_Backend.h"
+
+namespace Sim {
+
+using EP1_Handler = void (*)(Virtual_Module& m, const uint8_t* packet, size_t n);
+using EP2_Handler = void (*)(Virtual_Module& m, const uint8_t* data, size_t n);
+using Control_Handler = int (*)(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data);
+using Module_Hook = void (*)(Virtual_Module& m);
+
+constexpr int ANY_SUB = -1;
+
+void register_ep1(uint8_t command, int sub, EP1_Handler fn, const char* where);
+void register_ep2(EP2_Handler fn, const char* where);
+void register_control(uint8_t request, Control_Handler fn, const char* where);
+void register_on_create(Module_Hook fn, const char* where);
+void register_on_reenumerate(Module_Hook fn, const char* where);
+
+// Duplicate registrations ("ep1 CA/01 in file:line"), for a test to check empty.
+const std::vector<std::string>& registration_conflicts();
+
+struct Registrar {
+    template <class F>
+    explicit Registrar(F f) {
+        f();
+    }
+};
+
+}  // namespace Sim
+
+#define ZEVRA_SIM_CONCAT2(a, b) a##b
+#define ZEVRA_SIM_CONCAT(a, b) ZEVRA_SIM_CONCAT2(a, b)
+#define ZEVRA_SIM_WHERE __FILE__ ":" ZEVRA_SIM_STR(__LINE__)
+#define ZEVRA_SIM_STR2(x) #x
+#define ZEVRA_SIM_STR(x) ZEVRA_SIM_STR2(x)
+#define ZEVRA_SIM_REGISTER(call)                                                    \
+    static const ::Sim::Registrar ZEVRA_SIM_CONCAT(zevra_sim_registrar_, __LINE__){ \
+        [] { call; }}
+
+#define ZEVRA_SIM_EP1(cmd, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP2(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep2((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_CONTROL(req, fn) ZEVRA_SIM_REGISTER(::Sim::register_control((req), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ON_CREATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_create((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ON_REENUMERATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_reenumerate((fn), ZEVRA_SIM_WHERE))

@@ -1,0 +1,112 @@
+// Base of the USB connection: transport state, the endpoint transfers, the
+// transfer counters, the traffic dump and the debug dump.
+//
+// Transfers never report failure. A failed or short OUT transfer is lost
+// silently; a failed or short IN transfer reads as zeros where bytes are
+// missing. Counters and the traffic dump advance either way. A failure is
+// written to the traffic log with its error name, so a user can see why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "usb/USB_Backend.h"
+#include "usb/USB_DEVICE_INFO.h"
+
+namespace USB {
+
+// Bits of USBX::op.
+enum : uint32_t {
+    OP_OPEN = 0x1,           // a module is open on handle
+    OP_BY_SN = 0x2,          // opened by serial number; reconnect repeats ini_sn
+    OP_VERBOSE = 0x4,        // kill logs its steps; master switch of the dump
+    OP_DUMP_EP1 = 0x8,       // dump endpoint-1 traffic (with OP_VERBOSE)
+    OP_DUMP_EP2 = 0x10,      // dump endpoint-2 traffic (with OP_VERBOSE)
+    OP_PASSED_OVER = 0x10000000,  // a module with the right ids did not match
+    OP_MESSAGE = 0x20000000,      // usb_message holds a result
+};
+
+constexpr size_t EP1_PACKET = 64;
+constexpr size_t EP2_MAX = 1024;
+constexpr uint8_t EP1_OUT = 0x01;
+constexpr uint8_t EP1_IN = 0x81;
+constexpr uint8_t EP2_OUT = 0x02;
+
+class USBX {
+public:
+    USBX();
+    virtual ~USBX();
+    USBX(const USBX&) = delete;
+    USBX& operator=(const USBX&) = delete;
+
+    // Appends a line to the caller-visible message.
+    virtual void report(const char* text) = 0;
+
+    bool device_exist() const { return handle != nullptr; }
+
+    // Device-information request (0xFD, a full packet of word_buffer
+    // leftovers); fills di from the reply and reports the Device Info lines.
+    void device_info();
+
+    // ---- endpoint 1 OUT (at most 64 bytes a transfer)
+    void write_EP1(const uint8_t* bytes, uint32_t n);
+    void write_EP1(const uint32_t* words, uint32_t n);
+    void write_EP1(uint8_t opcode, const uint8_t* bytes, uint32_t n);
+    void write_EP1(uint32_t opcode, const uint32_t* words, uint32_t n);
+
+    // ---- endpoint 1 IN (one 64-byte transfer each)
+    void read_EP1(uint8_t* bytes);    // 64 bytes
+    void read_EP1(uint32_t* words);   // 64 words, one byte each
+    void read(uint32_t& first, uint32_t* words);  // byte 0 -> first, 1..63 -> words 0..62
+    void read(uint32_t* words);                   // bytes 1..63 -> words 0..62
+    uint8_t cpu_response();                       // byte 0 of a reply
+    void cpu_response(uint8_t* bytes);            // as read_EP1(bytes)
+
+    // ---- endpoint 2 OUT (at most 1024 bytes a transfer)
+    void write_EP2(const uint8_t* bytes, uint32_t n);
+
+    // Hex block of the traffic dump, to log_file (nothing without a log).
+    void print_hex_format(const uint8_t* bytes, size_t n);
+
+    // Endpoint time-outs in milliseconds (defaults 1000 for endpoint 1, 5000
+    // for endpoint 2).
+    void set_timeouts(unsigned ep1_ms, unsigned ep2_ms);
+    unsigned ep1_timeout_ms() const { return ep1_timeout_; }
+    unsigned ep2_timeout_ms() const { return ep2_timeout_; }
+
+    virtual void debugdump(FILE* f);
+
+    // ---- fields (the system's names)
+    std::unique_ptr<Device_Handle> handle;
+    uint32_t word_buffer[64] = {};
+    FILE* log_file = nullptr;
+    uint32_t op = 0;
+    uint32_t EP1OUT_batch_count = 0;
+    uint32_t EP1IN_batch_count = 0;
+    uint32_t EP2_batch_count = 0;
+    uint32_t EP4_batch_count = 0;
+    uint32_t EP6_batch_count = 0;
+    uint32_t EP8_batch_count = 0;
+    USB_DEVICE_INFO di;
+
+protected:
+    void reportf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One transfer through the handle and the trace tap; failures are logged.
+    void ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms);
+    void ep_in(uint8_t* data, size_t n);
+    // Returns bytes moved (negative on failure, already logged).
+    int control_transfer(const Control_Setup& setup, uint8_t* data, unsigned timeout_ms);
+    void log_failure(const char* what, int result, size_t expected);
+
+public:
+    // Drops the handle (the vendor driver's close); traces CLOSE.
+    void close_handle();
+
+private:
+    unsigned ep1_timeout_ = 1000;
+    unsigned ep2_timeout_ = 5000;
+};
+
+}  // namespace USB

@@ -1,0 +1,66 @@
+#include "usb/USB_Group.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "usb/USB_Device_List.h"
+
+namespace USB {
+
+void USB_Group::report(const char* text) {
+    if (!text) return;
+    size_t room = REPORT_CAPACITY - 1 - std::min(report_.size(), REPORT_CAPACITY - 1);
+    report_.append(text, std::min(room, std::strlen(text)));
+}
+
+void USB_Group::ini(uint32_t product_id) {
+    pid = product_id;
+    report_.clear();
+    USB_Device_List list(Interface_Class::programmed);
+    const int n = list.device_count();
+    reportf("USB_Group -> Totally %d Devices\n", n);
+    for (int i = 0; i < n; i++) {
+        list.open(static_cast<uint8_t>(i));
+        reportf("Walk %d device, VID:%04X PID:%04X\n", i, list.vendor_id(), list.product_id());
+        if (list.product_id() == pid && is_zevra_vid(list.vendor_id())) {
+            handle = list.take_handle();
+            USBX::device_info();
+            if (count_ < MAX_MODULES) sn_[count_++] = di.sn;
+            close_handle();
+        }
+        list.close();
+    }
+}
+
+void USB_Group::kill() {
+    close_handle();
+    count_ = 0;
+}
+
+std::vector<Bus_Entry> list_bus() {
+    // A connection without a message, only to ask each module's identity.
+    struct Probe : USBX {
+        void report(const char*) override {}
+    } probe;
+    std::vector<Bus_Entry> out;
+    USB_Device_List list(Interface_Class::programmed);
+    const int n = list.device_count();
+    for (int i = 0; i < n; i++) {
+        list.open(static_cast<uint8_t>(i));
+        Bus_Entry e;
+        e.vid = list.vendor_id();
+        e.pid = list.product_id();
+        if (is_zevra_vid(e.vid)) {
+            probe.handle = list.take_handle();
+            e.opened = probe.handle != nullptr;
+            probe.device_info();
+            e.info = probe.di;
+            probe.close_handle();
+        }
+        list.close();
+        if (is_zevra_vid(e.vid) || (e.vid == CYPRESS_VID && e.pid == FX2_PID)) out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace USB

@@ -1,0 +1,178 @@
+// The libusb-1.0 backend: real modules. Each opened device has its kernel
+// driver detached (if one is bound) and interface 0 claimed; endpoints are
+// driven as bulk or interrupt according to their descriptors. Errors are
+// returned as libusb's codes and named with libusb_error_name. After a
+// LIBUSB_ERROR_NO_DEVICE the handle stays dead: a vanished module fails every
+// later transfer at once, until the connection searches again.
+#include "usb/USB_Backend.h"
+
+#ifdef ZEVRA_HAVE_LIBUSB
+
+#include <libusb-1.0/libusb.h>
+
+#include <map>
+#include <vector>
+
+namespace USB {
+
+namespace {
+
+class Libusb_Context {
+public:
+    static Libusb_Context& get() {
+        static Libusb_Context c;
+        return c;
+    }
+    libusb_context* ctx = nullptr;
+    int init_result = 0;
+
+private:
+    Libusb_Context() { init_result = libusb_init(&ctx); if (init_result != 0) ctx = nullptr; }
+    ~Libusb_Context() {
+        if (ctx) libusb_exit(ctx);
+    }
+};
+
+class Libusb_Handle : public Device_Handle {
+public:
+    Libusb_Handle(libusb_device_handle* h, bool claimed, std::map<uint8_t, uint8_t> types)
+        : h_(h), claimed_(claimed), types_(std::move(types)) {}
+    ~Libusb_Handle() override {
+        if (claimed_) libusb_release_interface(h_, 0);
+        libusb_close(h_);
+    }
+    int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) override {
+        return transfer(endpoint, const_cast<uint8_t*>(data), n, timeout_ms);
+    }
+    int read_endpoint(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) override {
+        return transfer(endpoint, data, n, timeout_ms);
+    }
+    int control(const Control_Setup& s, uint8_t* data, unsigned timeout_ms) override {
+        if (dead_) return LIBUSB_ERROR_NO_DEVICE;
+        int r = libusb_control_transfer(h_, s.request_type, s.request, s.value, s.index, data, s.length, timeout_ms);
+        note(r);
+        return r;
+    }
+    std::string error_name(int code) const override { return libusb_error_name(code); }
+
+private:
+    int transfer(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) {
+        if (dead_) return LIBUSB_ERROR_NO_DEVICE;
+        int done = 0;
+        auto it = types_.find(endpoint);
+        const bool interrupt = it != types_.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
+        int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms)
+                          : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms);
+        note(r);
+        return r < 0 ? r : done;
+    }
+    void note(int r) {
+        if (r == LIBUSB_ERROR_NO_DEVICE) dead_ = true;
+    }
+    libusb_device_handle* h_;
+    bool claimed_;
+    bool dead_ = false;
+    std::map<uint8_t, uint8_t> types_;  // endpoint address -> transfer type
+};
+
+class Libusb_Enumeration : public Device_Enumeration {
+public:
+    explicit Libusb_Enumeration(Interface_Class cls) {
+        Libusb_Context& c = Libusb_Context::get();
+        if (!c.ctx) {
+            summary_ = std::string("libusb: init failed: ") + libusb_error_name(c.init_result);
+            return;
+        }
+        libusb_device** list = nullptr;
+        ssize_t n = libusb_get_device_list(c.ctx, &list);
+        if (n < 0) {
+            summary_ = std::string("libusb: device list failed: ") + libusb_error_name(static_cast<int>(n));
+            return;
+        }
+        for (ssize_t i = 0; i < n; i++) {
+            libusb_device_descriptor d{};
+            if (libusb_get_device_descriptor(list[i], &d) != 0) continue;
+            const bool listed = cls == Interface_Class::generic ? d.idVendor == CYPRESS_VID
+                                                                : is_zevra_vid(d.idVendor) || d.idVendor == CYPRESS_VID;
+            if (!listed) continue;
+            devices_.push_back({libusb_ref_device(list[i]), {d.idVendor, d.idProduct}});
+        }
+        libusb_free_device_list(list, 1);
+        summary_ = "libusb: " + std::to_string(devices_.size()) + " of " + std::to_string(n) +
+                   " devices listed";
+    }
+    ~Libusb_Enumeration() override {
+        for (auto& d : devices_) libusb_unref_device(d.dev);
+    }
+    int count() const override { return static_cast<int>(devices_.size()); }
+    Device_Ids ids(int index) const override {
+        return index >= 0 && index < count() ? devices_[index].ids : Device_Ids();
+    }
+    std::unique_ptr<Device_Handle> open(int index) override {
+        error_.clear();
+        if (index < 0 || index >= count()) return nullptr;
+        libusb_device* dev = devices_[index].dev;
+        libusb_device_handle* h = nullptr;
+        int r = libusb_open(dev, &h);
+        if (r != 0) {
+            error_ = std::string("libusb_open: ") + libusb_error_name(r);
+            return nullptr;
+        }
+        if (libusb_kernel_driver_active(h, 0) == 1) {
+            r = libusb_detach_kernel_driver(h, 0);
+            if (r != 0) error_ = std::string("libusb_detach_kernel_driver: ") + libusb_error_name(r);
+        }
+        r = libusb_claim_interface(h, 0);
+        const bool claimed = r == 0;
+        if (!claimed) error_ = std::string("libusb_claim_interface: ") + libusb_error_name(r);
+        return std::make_unique<Libusb_Handle>(h, claimed, endpoint_types(dev));
+    }
+    const std::string& last_error() const override { return error_; }
+    std::string summary() const override { return summary_; }
+
+private:
+    static std::map<uint8_t, uint8_t> endpoint_types(libusb_device* dev) {
+        std::map<uint8_t, uint8_t> types;
+        libusb_config_descriptor* cfg = nullptr;
+        if (libusb_get_active_config_descriptor(dev, &cfg) != 0 || !cfg) return types;
+        if (cfg->bNumInterfaces > 0 && cfg->interface[0].num_altsetting > 0) {
+            const libusb_interface_descriptor& alt = cfg->interface[0].altsetting[0];
+            for (int e = 0; e < alt.bNumEndpoints; e++)
+                types[alt.endpoint[e].bEndpointAddress] = alt.endpoint[e].bmAttributes & 0x3;
+        }
+        libusb_free_config_descriptor(cfg);
+        return types;
+    }
+    struct Entry {
+        libusb_device* dev;
+        Device_Ids ids;
+    };
+    std::vector<Entry> devices_;
+    std::string error_;
+    std::string summary_;
+};
+
+class Libusb_Backend : public USB_Backend {
+public:
+    const char* name() const override { return "libusb"; }
+    std::unique_ptr<Device_Enumeration> enumerate(Interface_Class cls) override {
+        return std::make_unique<Libusb_Enumeration>(cls);
+    }
+};
+
+}  // namespace
+
+USB_Backend* libusb_backend() {
+    static Libusb_Backend b;
+    return &b;
+}
+
+}  // namespace USB
+
+#else
+
+namespace USB {
+USB_Backend* libusb_backend() { return nullptr; }
+}  // namespace USB
+
+#endif
