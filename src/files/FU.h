@@ -21,9 +21,10 @@ class FU {
 public:
     FU();
     void set_ext(const char* ext);
-    // Fills the list with the matching files of dir. Returns false (list left
-    // as it was, "No such directory %s" reported to the log) when dir cannot
-    // be entered.
+    // Fills the list with the matching files of dir (directories excluded).
+    // Returns false with last_error "No such directory %s" and the list left
+    // as it was when dir cannot be entered; returns false with an empty list
+    // ("Error in GETDIR: %s" printed) when its absolute path cannot be read.
     bool find_cell(const char* dir);
     void sort();
     void kill();
@@ -38,7 +39,10 @@ public:
     std::string last_error;  // text of the last missing-directory error
 
 private:
-    bool walk(const std::string& dir, std::vector<FU_ENTRY>* out);
+    // Counting pass (out null): logs and counts the matching names. Collecting
+    // pass: fills out with at most limit entries. -1 when the folder's
+    // absolute path cannot be read.
+    int walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit);
 };
 
 // Case-insensitive match of name against a pattern in which '*' stands for

@@ -24,6 +24,11 @@ constexpr uint32_t TP_OPENED = 0x40;       // state: the file has been opened
 constexpr uint32_t TP_W = 0x100;           // write mode: create or truncate
 constexpr uint32_t TP_R = 0x200;           // read mode: open an existing file
 
+// Which constructor runs depends on the type of the third argument: an int
+// (a buffer size, e.g. 16384) picks the first one, which always adds TP_NOCMT
+// and TP_EOL - right for writers, wrong for binary readers, whose CR/LF bytes
+// it would fold. Binary readers pass options and size: TP(p, TP_R, TP_NOCMT,
+// 16384); text readers TP(p, TP_R, TP_BLK | TP_EOL, 16384).
 class TP {
 public:
     // path, mode, buffer size: options TP_NOCMT|TP_EOL, comment '%'
@@ -69,7 +74,8 @@ public:
     void close();
 
     // Value returned by ! when no number starts at the current position, and
-    // when nothing could be collected.
+    // when nothing could be collected. A collected text that holds no number
+    // ("+", "-", ".") reads as 0.
     static constexpr double NO_NUMBER = -1.23456789e123;
     static constexpr double EMPTY_NUMBER = -1.23e-121;
 
@@ -99,13 +105,22 @@ private:
     void derive();
     void strip_comment();
     void strip_block();
+    template <class Body>
+    void strip_scope(bool in_comment, Body body);
     void fold_eol();
     void flush_buffer(int32_t n);
+    // The getstrz loop: copies while next is (accept) or is not (!accept) in
+    // set; returns the number of characters consumed (may exceed cap-1).
+    size_t collect(char* buf, size_t cap, const char* set, bool accept);
+    // Reads n characters into window, leaving out the repeats getcc delivers
+    // once the input is exhausted.
+    void fill_window(std::string& window, size_t n);
 
     std::string name_;
     unsigned char* buffer_ = nullptr;
     int fd_ = -1;
-    bool killed_ = false;
+    int strip_depth_ = 0;            // nesting of comment/block stripping
+    bool strip_in_comment_ = false;  // innermost active strip is a comment
 };
 
 }  // namespace MOL

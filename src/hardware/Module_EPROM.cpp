@@ -331,10 +331,9 @@ void Module_EPROM::file_to_eprom(uint32_t /*address*/, const char* name) {
         total += fill;
         fill = 0;
     };
-    while (in.is_open()) {
-        int8_t c = in.getcc();
-        if (in.END_F) break;
-        chunk[fill++] = static_cast<uint8_t>(c);
+    // getcc delivers the last character with END_F already set.
+    while (in.is_open() && !in.END_F) {
+        chunk[fill++] = static_cast<uint8_t>(in.getcc());
         if (fill == BOOT_FILE_CHUNK) write_chunk();
     }
     write_chunk();

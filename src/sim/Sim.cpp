@@ -171,8 +171,13 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
         }
         for (const Text_Key& tk : TEXT_KEYS) {
             if (key != tk.key) continue;
-            if (value.size() > 58) return fail("text of '" + key + "' longer than 58 characters");
+            if (value.size() > 63) return fail("text of '" + key + "' longer than 63 characters");
             id.*tk.field = value;
+            known = true;
+        }
+        if (key == "after") {
+            if (!find_model(value)) return fail("after= names no model ('" + value + "')");
+            id.after_load = value;
             known = true;
         }
         if (!known) return fail("unknown key '" + key + "'");
@@ -223,6 +228,13 @@ void read_environment() {
 const Model_Row* models(size_t& count) {
     count = sizeof MODEL_TABLE / sizeof MODEL_TABLE[0];
     return MODEL_TABLE;
+}
+
+bool model_identity(const std::string& model, uint32_t sn, Identity* out) {
+    const Model_Row* row = find_model(model);
+    if (!row || !out) return false;
+    *out = identity_of(*row, sn);
+    return true;
 }
 
 bool configure(const std::string& entries, std::string* error) {

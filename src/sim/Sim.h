@@ -6,7 +6,7 @@
 // modules in this order, and time is virtual (MOL::Time_Source).
 //
 // Keys: aux=, cat=, subcat=, pid=, vid=, fwaux=, fwcat=, fwver=, fwsubver=,
-// name=, alias=, fwname=, fwalias= (numbers decimal or 0x hex, bytes 0..255,
+// name=, alias=, fwname=, fwalias=, after=MODEL (numbers decimal or 0x hex, bytes 0..255,
 // ids 0..0xFFFF). SN is 0..255. The model table is Sim::models().
 #pragma once
 
@@ -29,6 +29,9 @@ struct Model_Row {
     const char* note;  // which categorisation row it stands for
 };
 const Model_Row* models(size_t& count);
+// The identity a fresh module of this model reports with serial number sn;
+// false for a name not in the table.
+bool model_identity(const std::string& model, uint32_t sn, Identity* out);
 
 // Replaces the configured modules by the entries. On a malformed entry
 // nothing changes, false is returned and *error (when given) names the entry

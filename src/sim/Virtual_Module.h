@@ -32,6 +32,9 @@ struct Identity {
     uint8_t fw_ver = 0, fw_subver = 0, fw_cat = 0, fw_aux = 0;
     std::string fw_name, fw_alias;
     bool has_firmware = true;
+    // Entry key after=MODEL: what the module is to come back as once its
+    // firmware is loaded (read by the firmware loader's handlers; "" = not set).
+    std::string after_load;
 };
 
 // What the module received, for tests (kept for the last 4096 transfers).

@@ -36,6 +36,7 @@ USBX::USBX() = default;
 USBX::~USBX() { close_handle(); }
 
 void USBX::close_handle() {
+    failures_in_row_ = 0;
     if (handle) {
         handle.reset();
         trace_close();
@@ -56,6 +57,20 @@ void USBX::reportf(const char* format, ...) {
     report(line);
 }
 
+void USBX::transfer_done(int result, size_t expected, const char* what) {
+    if (result == static_cast<int>(expected)) {
+        failures_in_row_ = 0;
+        return;
+    }
+    if (++failures_in_row_ > FAILURE_LOG_LIMIT) return;
+    log_failure(what, result, expected);
+    if (failures_in_row_ == FAILURE_LOG_LIMIT && log_file) {
+        std::fprintf(log_file, "%u transfers failed in a row; further failures are not logged until one succeeds\n",
+                     FAILURE_LOG_LIMIT);
+        std::fflush(log_file);
+    }
+}
+
 void USBX::log_failure(const char* what, int result, size_t expected) {
     if (!log_file) return;
     if (result >= 0) {
@@ -72,7 +87,7 @@ void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned time
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
     if (!handle) return;  // no module open: the transfer goes nowhere
     int r = handle->write_endpoint(endpoint, data, n, timeout_ms);
-    if (r != static_cast<int>(n)) log_failure(what, r, n);
+    transfer_done(r, n, what);
 }
 
 void USBX::ep_in(uint8_t* data, size_t n) {
@@ -83,8 +98,8 @@ void USBX::ep_in(uint8_t* data, size_t n) {
             // Whatever did not arrive reads as zero.
             size_t got = r > 0 ? static_cast<size_t>(r) : 0;
             if (got < n) std::memset(data + got, 0, n - got);
-            log_failure("EP1IN", r, n);
         }
+        transfer_done(r, n, "EP1IN");
     }
     trace_transfer(EP1_IN, data, n);
 }
@@ -98,7 +113,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
         std::memset(data + got, 0, setup.length - got);
     }
     trace_control(setup, data, setup.length);
-    if (r != static_cast<int>(setup.length)) log_failure("CTRL", r, setup.length);
+    transfer_done(r, setup.length, "CTRL");
     return r;
 }
 

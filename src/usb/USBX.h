@@ -91,8 +91,10 @@ public:
     uint32_t EP8_batch_count = 0;
     USB_DEVICE_INFO di;
 
-protected:
+    // report() of a printf-style line (cut at 1023 characters).
     void reportf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+protected:
     // One transfer through the handle and the trace tap; failures are logged.
     void ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms);
     void ep_in(uint8_t* data, size_t n);
@@ -105,6 +107,12 @@ public:
     void close_handle();
 
 private:
+    // Consecutive failed transfers; after FAILURE_LOG_LIMIT of them the log
+    // says so once and stays quiet until a transfer succeeds or the handle
+    // changes (a vanished module would otherwise log every packet).
+    static constexpr uint32_t FAILURE_LOG_LIMIT = 16;
+    uint32_t failures_in_row_ = 0;
+    void transfer_done(int result, size_t expected, const char* what);
     unsigned ep1_timeout_ = 1000;
     unsigned ep2_timeout_ = 5000;
 };

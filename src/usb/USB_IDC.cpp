@@ -319,11 +319,11 @@ void USB_IDC::control_words(uint8_t type, uint8_t request, uint32_t address, uin
     const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF));
     std::vector<uint8_t> data(len);
     const bool in = (type & 0x80) != 0;
-    if (!in)
+    if (!in && words)
         for (uint16_t i = 0; i < len; i++) data[i] = static_cast<uint8_t>(words[i] & 0xFF);
     Control_Setup setup{type, request, static_cast<uint16_t>(address & 0xFFFF), 0, len};
     control_transfer(setup, data.data(), timeout_ms);
-    if (in)
+    if (in && words)
         for (uint16_t i = 0; i < len; i++) words[i] = data[i];
 }
 

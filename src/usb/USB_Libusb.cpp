@@ -111,6 +111,10 @@ public:
     std::unique_ptr<Device_Handle> open(int index) override {
         error_.clear();
         if (index < 0 || index >= count()) return nullptr;
+        // Only modules and the unprogrammed FX2 are opened: other devices of
+        // the listed vendors keep their drivers (their ids are still read).
+        const Device_Ids id = devices_[index].ids;
+        if (!is_zevra_vid(id.vid) && !(id.vid == CYPRESS_VID && id.pid == FX2_PID)) return nullptr;
         libusb_device* dev = devices_[index].dev;
         libusb_device_handle* h = nullptr;
         int r = libusb_open(dev, &h);
@@ -118,7 +122,9 @@ public:
             error_ = std::string("libusb_open: ") + libusb_error_name(r);
             return nullptr;
         }
-        if (libusb_kernel_driver_active(h, 0) == 1) {
+        // Detach a bound kernel driver (re-attached when the interface is
+        // released); where automatic detach is not offered, detach by hand.
+        if (libusb_set_auto_detach_kernel_driver(h, 1) != LIBUSB_SUCCESS && libusb_kernel_driver_active(h, 0) == 1) {
             r = libusb_detach_kernel_driver(h, 0);
             if (r != 0) error_ = std::string("libusb_detach_kernel_driver: ") + libusb_error_name(r);
         }

@@ -1,0 +1,142 @@
+#include "files/FU.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace MOL {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = fold(c);
+    return out;
+}
+
+// Names compare byte by byte as unsigned values.
+bool name_greater(const std::string& a, const std::string& b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x > y;
+    }
+    return a.size() > b.size();
+}
+
+int64_t last_write_seconds(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+}  // namespace
+
+bool fu_match(const char* pattern, const char* name) {
+    if (!pattern || !name) return false;
+    const char* star = nullptr;  // last '*' seen in the pattern
+    const char* resume = nullptr;  // where the name picks up after that '*'
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || (*pattern && fold(*pattern) == fold(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+FU::FU() = default;
+
+void FU::set_ext(const char* ext) { pattern = std::string("*.") + (ext ? ext : ""); }
+
+int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
+    std::error_code ec;
+    const fs::path folder = fs::canonical(dir, ec);
+    if (ec) {
+        std::printf("Error in GETDIR: %s", dir.c_str());
+        std::fflush(stdout);
+        last_error = "Error in GETDIR: " + dir;
+        return -1;
+    }
+    const std::string folder_text = folder.string();
+    if (out && log) {
+        std::fprintf(log, "DIR: %s\n", folder_text.c_str());
+        std::fflush(log);
+    }
+    int counted = 0;
+    // An unreadable directory lists nothing.
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& e = *it;
+        std::error_code type_ec;
+        if (e.is_directory(type_ec)) continue;  // subdirectories are not entered
+        const std::string disk = e.path().filename().string();
+        if (!fu_match(pattern.c_str(), disk.c_str())) continue;
+        if (!out) {
+            if (log) std::fprintf(log, "%s\n", disk.c_str());
+            ++counted;
+            continue;
+        }
+        if (out->size() >= limit) break;  // no more entries than were counted
+        FU_ENTRY entry;
+        entry.name = folded(disk);
+        entry.disk_name = disk;
+        entry.folder = folder_text;
+        entry.time = last_write_seconds(e.path());
+        out->push_back(std::move(entry));
+    }
+    if (!out && log) std::fflush(log);
+    return out ? static_cast<int>(out->size()) : counted;
+}
+
+bool FU::find_cell(const char* dir) {
+    const std::string d = dir ? dir : "";
+    std::error_code ec;
+    if (d.empty() || !fs::is_directory(d, ec)) {
+        last_error = "No such directory " + d;
+        return false;  // the list stays as it was
+    }
+    base_path = d;
+    pass = 0;
+    std::vector<FU_ENTRY> found;
+    const int counted = walk(base_path, nullptr, 0);
+    if (counted < 0) {
+        entries.clear();
+        return false;
+    }
+    pass = 1;
+    if (walk(base_path, &found, static_cast<size_t>(counted)) < 0) {
+        entries.clear();
+        return false;
+    }
+    entries = std::move(found);
+    sort();
+    return true;
+}
+
+void FU::sort() {
+    // Exchange sort: each position in turn takes the smallest of the names
+    // after it, swapping whole entries whenever its name is the greater.
+    for (size_t i = 0; i + 1 < entries.size(); ++i)
+        for (size_t k = i + 1; k < entries.size(); ++k)
+            if (name_greater(entries[i].name, entries[k].name)) std::swap(entries[i], entries[k]);
+}
+
+void FU::kill() { entries.clear(); }
+
+}  // namespace MOL

@@ -1,0 +1,362 @@
+#include "files/TP.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace MOL {
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+// Block stripping nests (an open character inside a block opens an inner
+// block that consumes its own close character), and every level costs a few
+// stack frames. Real files nest a handful of levels; beyond this depth an
+// open character is delivered as data instead of opening a further level.
+constexpr int MAX_STRIP_DEPTH = 256;
+
+bool is_eol(char c) { return c == CR || c == LF; }
+
+char fold_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool in_set(char c, const char* set) {
+    return set != nullptr && std::memchr(set, c, std::strlen(set)) != nullptr;
+}
+
+void report(const char* fmt, const char* text) {
+    std::printf(fmt, text);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+TP::TP(const char* path, uint32_t mode, int32_t buffer_size) {
+    construct(path, mode | TP_NOCMT | TP_EOL, buffer_size, '%', '{', '}');
+}
+
+TP::TP(const char* path, uint32_t mode, uint32_t options) {
+    construct(path, mode | options, 256, ';', '{', '}');
+}
+
+TP::TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size) {
+    construct(path, mode | options, buffer_size, ';', '{', '}');
+}
+
+TP::TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, char comment,
+       char bo, char bc) {
+    construct(path, mode | options, buffer_size, comment, bo, bc);
+}
+
+TP::~TP() { kill(); }
+
+void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comment, char bo,
+                   char bc) {
+    OP_INDX = op;
+    COMMENT = comment;
+    block_open = bo;
+    block_close = bc;
+    BUFFER_SIZE = buffer_size;
+    case_word = 0;
+    name_ = path ? path : "";
+    buffer_ = buffer_size > 0 ? new (std::nothrow) unsigned char[buffer_size] : nullptr;
+    if (!buffer_) {
+        std::printf("Error --- %d bytes too much\n\a", buffer_size);
+        std::fflush(stdout);
+        BUFFER_SIZE = 0;
+        END_F = 1;
+        return;
+    }
+    open_file();
+}
+
+void TP::open_file() {
+    if (OP_INDX & TP_R) {
+        fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            report("ERROR in open TP_R mode file: %s \n\n", name_.c_str());
+            // An input that cannot be opened reads as an empty one.
+            count = 0;
+            indx = BUFFER_SIZE;
+            END_F = 1;
+            raw_current = LF;
+            raw_next = 0;
+            derive();
+            return;
+        }
+        count = 0;
+        indx = BUFFER_SIZE;
+        END_F = 0;
+        refill();
+        raw_current = LF;
+        raw_next = count > 0 ? static_cast<char>(buffer_[0]) : 0;
+        derive();
+        if (!(OP_INDX & TP_NOCMT)) strip_comment();
+        if (OP_INDX & TP_EOL) fold_eol();
+    } else if (OP_INDX & TP_W) {
+        fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            int err = errno;
+            report("ERROR in open TP_W mode file: %s \n\n", name_.c_str());
+            std::printf("TP failed with error %d: %s", err, std::strerror(err));
+            std::fflush(stdout);
+            indx = 0;
+            return;
+        }
+        indx = 0;
+    } else {
+        return;
+    }
+    OP_INDX |= TP_OPENED;
+}
+
+void TP::refill() {
+    ssize_t n;
+    do {
+        n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
+    } while (n < 0 && errno == EINTR);
+    count = n > 0 ? static_cast<int32_t>(n) : 0;
+    if (count > 0)
+        indx = 0;
+    else
+        END_F = 1;
+}
+
+void TP::derive() {
+    if (case_word & TP_LOWER) {
+        current = fold_lower(raw_current);
+        next = fold_lower(raw_next);
+    } else {
+        current = raw_current;
+        next = raw_next;
+    }
+}
+
+void TP::raw_advance() {
+    if (!buffer_ || !(OP_INDX & TP_R)) {
+        END_F = 1;
+        return;
+    }
+    raw_current = raw_next;
+    ++indx;
+    if (indx >= count) refill();
+    if (!END_F) raw_next = static_cast<char>(buffer_[indx]);
+    derive();
+}
+
+void TP::advance() {
+    raw_advance();
+    if (!(OP_INDX & TP_NOCMT)) strip_comment();
+    if (OP_INDX & TP_BLK) strip_block();
+}
+
+int8_t TP::getcc() {
+    advance();
+    if (OP_INDX & TP_EOL) fold_eol();
+    return static_cast<int8_t>(current);
+}
+
+// Runs one strip: the current character and the options are restored
+// afterwards, and line ends are folded while it runs.
+template <class Body>
+void TP::strip_scope(bool in_comment, Body body) {
+    const char saved_current = current;
+    const uint32_t saved_options = OP_INDX;
+    const bool saved_in_comment = strip_in_comment_;
+    ++strip_depth_;
+    strip_in_comment_ = in_comment;
+    OP_INDX |= TP_EOL;
+    body();
+    OP_INDX = saved_options;
+    strip_in_comment_ = saved_in_comment;
+    --strip_depth_;
+    current = saved_current;
+}
+
+void TP::strip_comment() {
+    if (COMMENT == 0 || next != COMMENT || END_F) return;
+    // A comment opened inside a comment ends at the same line end as the
+    // outer one, so stripping it again would change nothing: skip the nesting.
+    if (strip_in_comment_ || strip_depth_ >= MAX_STRIP_DEPTH) return;
+    strip_scope(true, [this] {
+        while (!is_eol(next) && !END_F) getcc();
+    });
+}
+
+void TP::strip_block() {
+    if (next != block_open || END_F) return;
+    if (strip_depth_ >= MAX_STRIP_DEPTH) return;
+    strip_scope(false, [this] {
+        getcc();  // the open character
+        while (next != block_close && !END_F) getcc();
+        getcc();  // the close character
+    });
+}
+
+void TP::fold_eol() {
+    if (!is_eol(current)) return;
+    while (is_eol(next) && !END_F) advance();
+    current = LF;
+}
+
+void TP::skip_white() {
+    while ((next == ',' || next == '\t' || next == ' ' || is_eol(next)) && !END_F) getcc();
+}
+
+void TP::skip_tab() {
+    while ((next == ' ' || (next == '\t' && current != ',')) && !END_F) getcc();
+}
+
+void TP::trash() {
+    while (current != LF && !END_F) getcc();
+}
+
+size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
+    size_t n = 0;
+    if (!END_F) {
+        for (;;) {
+            if (in_set(next, set) != accept) break;
+            getcc();
+            // Past the capacity the text is still consumed, only not stored,
+            // so the stream ends up where an uncut copy would leave it.
+            if (buf && n + 1 < cap) buf[n] = current;
+            ++n;
+            if (END_F) break;
+        }
+    }
+    if (buf && cap > 0) buf[n < cap ? n : cap - 1] = 0;
+    return n;
+}
+
+void TP::getstrz(char* buf, size_t cap, const char* stop_set) { collect(buf, cap, stop_set, false); }
+
+void TP::read_line(char* buf, size_t cap) {
+    skip_white();
+    getstrz(buf, cap, "\r\n");
+}
+
+double TP::operator!() {
+    skip_white();
+    if (END_F || !in_set(next, "+-.0123456789")) return NO_NUMBER;
+    char text[1024];
+    if (collect(text, sizeof text, "0123456789.+-eE", true) == 0) return EMPTY_NUMBER;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    // "+", "-", "." and the like hold no number.
+    if (end == text) return 0.0;
+    return value;
+}
+
+void TP::fill_window(std::string& window, size_t n) {
+    window.clear();
+    for (size_t i = 0; i < n; ++i) {
+        // Once the input is exhausted getcc repeats the last byte; a repeat is
+        // not part of the file and must not be matched or copied.
+        const bool exhausted = END_F != 0;
+        getcc();
+        if (!exhausted) window.push_back(current);
+    }
+}
+
+int TP::seek_text(const char* text) {
+    const std::string target = text ? text : "";
+    std::string window;
+    fill_window(window, target.size());
+    if (window == target) return 1;
+    while (!END_F) {
+        window.erase(0, 1);
+        getcc();
+        window.push_back(current);
+        if (window == target) return 1;
+    }
+    return 0;
+}
+
+int TP::copy_until(const char* text, TP& writer) {
+    const std::string target = text ? text : "";
+    std::string window;
+    fill_window(window, target.size());
+    if (window == target) return 1;
+    while (!END_F) {
+        writer.pushout(static_cast<uint8_t>(window[0]));
+        window.erase(0, 1);
+        getcc();
+        window.push_back(current);
+        if (window == target) return 1;
+    }
+    for (char c : window) writer.pushout(static_cast<uint8_t>(c));
+    return 0;
+}
+
+void TP::rewind() {
+    if (!(OP_INDX & TP_R)) {
+        report("TP ERROR: %s \n\n\a", "rewind --- Read file only");
+        return;
+    }
+    if (!buffer_) {  // released by kill: nothing to read
+        END_F = 1;
+        return;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    END_F = 0;
+    OP_INDX &= ~TP_OPENED;
+    open_file();
+}
+
+void TP::kill() {
+    delete[] buffer_;
+    buffer_ = nullptr;
+    name_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    indx = 0;
+    BUFFER_SIZE = 0;
+    case_word = 0;
+    count = 0;
+    END_F = 1;
+    OP_INDX &= ~TP_OPENED;
+}
+
+void TP::flush_buffer(int32_t n) {
+    if (fd_ < 0 || !buffer_) return;
+    const unsigned char* p = buffer_;
+    size_t left = n > 0 ? static_cast<size_t>(n) : 0;
+    while (left > 0) {
+        ssize_t w = ::write(fd_, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // write errors after opening are not reported
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+}
+
+void TP::pushout(uint8_t byte) {
+    if (!buffer_ || !(OP_INDX & TP_W)) return;
+    buffer_[indx++] = byte;
+    if (indx >= BUFFER_SIZE) {
+        flush_buffer(BUFFER_SIZE);  // discarded when the file could not be created
+        indx = 0;
+    }
+}
+
+int TP::pushstr(const char* text) {
+    if (!text) return 0;
+    int n = 0;
+    for (const char* p = text; *p; ++p, ++n) pushout(static_cast<uint8_t>(*p));
+    return n;
+}
+
+void TP::close() {
+    if (buffer_ && (OP_INDX & TP_W)) flush_buffer(indx);
+    kill();
+}
+
+}  // namespace MOL

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "files/JSYS.h"
+#include "files/Utilities.h"
+#include "support/Test_Support.h"
+
+using namespace MOL;
+
+namespace {
+
+TEST(Bits, BitAndSetBit) {
+    struct Bit_Case {
+        uint32_t value;
+        int n;
+        uint32_t expected;
+    } const bits[] = {{0x10, 4, 1}, {0x10, 3, 0}, {0x80000000u, 31, 1}, {0x7FFFFFFFu, 31, 0}};
+    for (const auto& c : bits) EXPECT_EQ(bit(c.value, c.n), c.expected) << c.value << " " << c.n;
+
+    struct Set_Case {
+        uint32_t word;
+        int n;
+        int flag;
+        uint32_t expected;
+    } const sets[] = {{0xFF, 0, 0, 0xFE}, {0xFF, 8, 1, 0x1FF}, {0, 31, 1, 0x80000000u},
+                      {0xF0, 4, 7, 0xF0}, {0xFFFFFFFFu, 31, 0, 0x7FFFFFFFu}};
+    for (const auto& c : sets) {
+        uint32_t w = c.word;
+        set_bit(&w, c.n, c.flag);
+        EXPECT_EQ(w, c.expected) << c.word << " " << c.n << " " << c.flag;
+    }
+}
+
+TEST(Text_Helpers, StrasgnAndStringDelete) {
+    char* text = nullptr;
+    strasgn(&text, "first");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "first");
+    char* const held = text;
+    strasgn(&text, nullptr);  // absent source: target unchanged
+    EXPECT_EQ(text, held);
+    string_delete(&text);
+    EXPECT_EQ(text, nullptr);
+    string_delete(&text);  // nothing held: harmless
+    const char source[] = "second";
+    strasgn(&text, source);
+    EXPECT_NE(text, source);  // a copy, not the caller's text
+    EXPECT_STREQ(text, "second");
+    string_delete(&text);
+}
+
+TEST(Text_Helpers, PathsSplitOnEitherSeparator) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } const cases[] = {{"a/b/c.wf", "a/b", "c.wf"},
+                       {"D:\\Data\\x.wfa", "D:\\Data", "x.wfa"},
+                       {"mixed\\dir/file", "mixed\\dir", "file"},
+                       {"plain.txt", "", "plain.txt"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_folder(c.path), c.folder) << c.path;
+        EXPECT_EQ(path_name(c.path), c.name) << c.path;
+    }
+    EXPECT_EQ(path_join("dir", "f.dat"), "dir/f.dat");
+}
+
+TEST(JSYS, ProgramFolderAndLocalTime) {
+    zevra_test::Scratch_Dir dir;
+    const std::time_t before = std::time(nullptr);
+    JSYS env;
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(std::filesystem::path(env.program_folder), std::filesystem::current_path());
+    bool matches = false;
+    for (std::time_t t : {before, after}) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        matches = matches || (env.year == tm.tm_year + 1900 && env.month == tm.tm_mon + 1 &&
+                              env.day == tm.tm_mday && env.hour == tm.tm_hour &&
+                              env.minute == tm.tm_min && env.second == tm.tm_sec);
+    }
+    EXPECT_TRUE(matches) << env.year << "-" << env.month << "-" << env.day << " " << env.hour
+                         << ":" << env.minute << ":" << env.second;
+}
+
+}  // namespace
