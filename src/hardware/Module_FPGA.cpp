@@ -224,26 +224,23 @@ uint8_t Module_FPGA::fpga_ssh_hsr_read(uint32_t bank, uint32_t reg) {
     return access_byte(Access::SSH_HSR_READ, bank, reg);
 }
 
-void Module_FPGA::fpga_ssh_hsr_map_read(uint32_t bank) {
+void Module_FPGA::bank_map_read(Access a, const char* title_format, uint32_t bank) {
     const uint32_t args[1] = {bank};
     uint8_t reply[64] = {0};
-    if (!access(Access::SSH_HSR_MAP, args, reply)) return;
+    if (!access(a, args, reply)) return;
     char title[128];
-    bounded_printf(title, sizeof(title),
-                   "=============================== Second HSR Bank %c =============================\n",
-                   static_cast<char>('A' + bank));
+    bounded_printf(title, sizeof(title), title_format, static_cast<char>('A' + bank));
     map_frame(title, reply, false);
 }
 
+void Module_FPGA::fpga_ssh_hsr_map_read(uint32_t bank) {
+    bank_map_read(Access::SSH_HSR_MAP,
+                  "=============================== Second HSR Bank %c =============================\n", bank);
+}
+
 void Module_FPGA::fpga_ssh_sfr_map_read(uint32_t bank) {
-    const uint32_t args[1] = {bank};
-    uint8_t reply[64] = {0};
-    if (!access(Access::SSH_SFR_MAP, args, reply)) return;
-    char title[128];
-    bounded_printf(title, sizeof(title),
-                   "=============================== Second SFR Bank %c =============================\n",
-                   static_cast<char>('A' + bank));
-    map_frame(title, reply, false);
+    bank_map_read(Access::SSH_SFR_MAP,
+                  "=============================== Second SFR Bank %c =============================\n", bank);
 }
 
 void Module_FPGA::module_cpu_c(uint32_t v) { access_byte(Access::CPU_C, v); }

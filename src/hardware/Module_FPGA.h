@@ -154,6 +154,7 @@ private:
     bool access(Access a, const uint32_t* args, uint8_t* reply);
     uint8_t access_byte(Access a, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0);
     void map_frame(const char* title, const uint8_t* bytes, bool trailing_line);
+    void bank_map_read(Access a, const char* title_format, uint32_t bank);
 
     USB::UIDC2& usb_;
     MY_LOG& log_;

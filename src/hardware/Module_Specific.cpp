@@ -47,34 +47,21 @@ void Module_Specific::specific(uint32_t sub, const uint32_t* values, uint32_t n)
     usb_.write_EP1(SPECIFIC_CMD, words, n + 1);
 }
 
-void Module_Specific::AVC(uint32_t channel, uint32_t value) {
+void Module_Specific::channel_setting(uint32_t sub, uint32_t channel, uint32_t value) {
     const uint32_t v[3] = {channel, value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x01, v, 3);
+    specific(sub, v, 3);
 }
 
-void Module_Specific::DCTL(uint32_t channel, uint32_t value) {
-    const uint32_t v[3] = {channel, value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x02, v, 3);
-}
-
-void Module_Specific::awg_ke_ladcc(uint32_t value) {
+void Module_Specific::value_setting(uint32_t sub, uint32_t value) {
     const uint32_t v[2] = {value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x01, v, 2);
+    specific(sub, v, 2);
 }
 
-void Module_Specific::awg_ke_ladly(uint32_t value) {
-    const uint32_t v[2] = {value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x02, v, 2);
-}
-
-void Module_Specific::awg_ke_lddduty(uint32_t value) {
-    const uint32_t v[2] = {value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x03, v, 2);
-}
-
-void Module_Specific::awg_ke_lddoc(uint32_t value) {
-    const uint32_t v[2] = {value & 0xFF, (value >> 8) & 0xFF};
-    specific(0x04, v, 2);
-}
+void Module_Specific::AVC(uint32_t channel, uint32_t value) { channel_setting(0x01, channel, value); }
+void Module_Specific::DCTL(uint32_t channel, uint32_t value) { channel_setting(0x02, channel, value); }
+void Module_Specific::awg_ke_ladcc(uint32_t value) { value_setting(0x01, value); }
+void Module_Specific::awg_ke_ladly(uint32_t value) { value_setting(0x02, value); }
+void Module_Specific::awg_ke_lddduty(uint32_t value) { value_setting(0x03, value); }
+void Module_Specific::awg_ke_lddoc(uint32_t value) { value_setting(0x04, value); }
 
 }  // namespace MOL

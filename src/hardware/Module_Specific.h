@@ -43,6 +43,8 @@ public:
 
 private:
     void specific(uint32_t sub, const uint32_t* values, uint32_t n);
+    void channel_setting(uint32_t sub, uint32_t channel, uint32_t value);
+    void value_setting(uint32_t sub, uint32_t value);
 
     USB::UIDC2& usb_;
     MY_LOG& log_;
