@@ -1,0 +1,203 @@
+#include "waveform/WF.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "files/Utilities.h"
+#include "interpreter/Debug_Dump.h"
+#include "waveform/WF_Text.h"
+
+namespace MOL {
+namespace Waveform {
+
+
+// ------------------------------------------------------------------ marker
+
+void WFU_Marker::report(FILE* f) const {
+    if (!f) return;
+    std::fprintf(f, "\t\tStart:    %8X\n", start);
+    std::fprintf(f, "\t\tWidth:    %8X\n", width);
+    std::fprintf(f, "\t\tEnabled:  %s\n", flag_text(enabled));
+    std::fprintf(f, "\t\tPolarity: %s\n", flag_text(polarity));
+}
+
+// ------------------------------------------------------------------ WFU
+
+WFU::WFU(const WFU& other) { copy_common(other); }
+
+WFU& WFU::operator=(const WFU& other) {
+    if (this != &other) copy_common(other);
+    return *this;
+}
+
+WFU::~WFU() { release_common(); }
+
+void WFU::copy_common(const WFU& other) {
+    if (this == &other) return;
+    code = other.code;
+    replace_text(&name, other.name);
+    replace_text(&filename, other.filename);
+    replace_text(&dir, other.dir);
+    memory_depth = other.memory_depth;
+    data_length = other.data_length;
+    data_length_offset = other.data_length_offset;
+    delay = other.delay;
+    marker1 = other.marker1;
+    marker2 = other.marker2;
+    for (int i = 0; i < 3; ++i) markers[i] = other.markers[i];
+    report_file = other.report_file;
+}
+
+void WFU::release_common() {
+    string_delete(&name);
+    string_delete(&filename);
+    string_delete(&dir);
+}
+
+void WFU::set_filename(const char* p) {
+    if (!p) return;
+    std::string text(p);
+    size_t cut = std::string::npos;
+    for (size_t i = text.size(); i > 0; --i) {
+        if (is_path_sep(text[i - 1])) {
+            cut = i - 1;
+            break;
+        }
+    }
+    if (cut == std::string::npos) {
+        replace_text(&filename, text.c_str());
+        return;
+    }
+    std::string folder = text.substr(0, cut);
+    std::string file = text.substr(cut + 1);
+    replace_text(&dir, folder.c_str());
+    replace_text(&filename, file.c_str());
+}
+
+void WFU::set_name(const char* text) {
+    string_delete(&name);
+    strasgn(&name, text);
+}
+
+void WFU::delete_file() const {
+    if (filename) std::remove(filename);
+}
+
+void WFU::ini(const char* folder, const char* file) {
+    replace_text(&dir, folder);
+    replace_text(&filename, file);
+}
+
+std::string WFU::path() const {
+    return path_join(native_path(text_or_empty(dir)), text_or_empty(filename));
+}
+
+// ------------------------------------------------------------------ WF
+
+WF::WF() { ini(8, 8); }
+
+WF::WF(const WF& other) : WFU() { copy(other); }
+
+WF& WF::operator=(const WF& other) {
+    copy(other);
+    return *this;
+}
+
+WF::~WF() { kill(); }
+
+void WF::ini(uint32_t count_u, uint32_t count_d) {
+    n_u = count_u;
+    n_d = count_d;
+    para_u.assign(count_u, 1u);
+    para_d.assign(count_d, 1.0);
+}
+
+void WF::copy(const WF& other) {
+    if (this == &other) return;
+    copy_common(other);
+    // The parameter copy is bounded to MAX_PARA entries of each kind.
+    size_t nu = other.para_u.size() < MAX_PARA ? other.para_u.size() : MAX_PARA;
+    size_t nd = other.para_d.size() < MAX_PARA ? other.para_d.size() : MAX_PARA;
+    para_u.assign(other.para_u.begin(), other.para_u.begin() + static_cast<long>(nu));
+    para_d.assign(other.para_d.begin(), other.para_d.begin() + static_cast<long>(nd));
+    n_u = other.n_u < nu ? other.n_u : static_cast<uint32_t>(nu);
+    n_d = other.n_d < nd ? other.n_d : static_cast<uint32_t>(nd);
+    replace_text(&user_filename, other.user_filename);
+    chirp1 = other.chirp1;
+    chirp2 = other.chirp2;
+    chirp3 = other.chirp3;
+    RESET_T1 = other.RESET_T1;
+    RESET_T2 = other.RESET_T2;
+    RESET_T3 = other.RESET_T3;
+    ch = other.ch;
+}
+
+void WF::kill() {
+    release_common();
+    string_delete(&user_filename);
+}
+
+void WF::log(const char* format, ...) const {
+    if (!report_file) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(report_file, format, ap);
+    va_end(ap);
+}
+
+void WF::report(FILE* f) const {
+    if (!f) return;
+    std::fprintf(f, "\tthis:        %d\n", static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)));
+    std::fprintf(f, "\tcode:        %d\n", static_cast<int32_t>(code));
+    std::fprintf(f, "\tcahnnel:     %c\n", 'A' + ch);
+    std::fprintf(f, "\tdir:         %s\n", text_or_empty(dir));
+    std::fprintf(f, "\tname:        %s\n", text_or_empty(name));
+    std::fprintf(f, "\tdelay:       %d\n", static_cast<int32_t>(delay));
+    std::fprintf(f, "\tdatalength:  %d\n", static_cast<int32_t>(data_length));
+    std::fprintf(f, "\tuser-defined filename: %s\n", text_or_empty(user_filename));
+    for (int i = 0; i < 3; ++i) {
+        std::fprintf(f, "\tMarker %d:\n", i);
+        markers[i].report(f);
+    }
+    for (uint32_t i = 0; i < n_u && i < para_u.size(); ++i)
+        std::fprintf(f, "\tpara_u[%d]: %2x\n", static_cast<int32_t>(i), para_u[i]);
+    for (uint32_t i = 0; i < n_d && i < para_d.size(); ++i)
+        std::fprintf(f, "\tpara_d[%d]: %12.5E\n", static_cast<int32_t>(i), para_d[i]);
+}
+
+void WF::print() const {
+    if (report_file) std::fprintf(report_file, "File_name= %s\n", text_or_empty(filename));
+}
+
+void WF::debugdump(FILE* f) const {
+    if (!f) return;
+    char label[32];
+    debugdump_title(f, "WF");
+    debugdump_content(f, "n_u", n_u);
+    debugdump_push_level();
+    for (uint32_t i = 0; i < n_u && i < para_u.size(); ++i) {
+        bounded_printf(label, sizeof label, "para_u[%u]", i);
+        debugdump_content(f, label, para_u[i]);
+    }
+    debugdump_pop_level();
+    debugdump_content(f, "n_d", n_d);
+    debugdump_push_level();
+    for (uint32_t i = 0; i < n_d && i < para_d.size(); ++i) {
+        bounded_printf(label, sizeof label, "para_d[%u]", i);
+        debugdump_content(f, label, para_d[i]);
+    }
+    debugdump_pop_level();
+    debugdump_content(f, "user_filename", text_or_empty(user_filename));
+    debugdump_content(f, "chirp1", chirp1);
+    debugdump_content(f, "chirp2", chirp2);
+    debugdump_content(f, "chirp3", chirp3);
+    debugdump_content(f, "RESET_T1", RESET_T1);
+    debugdump_content(f, "RESET_T2", RESET_T2);
+    debugdump_content(f, "RESET_T3", RESET_T3);
+    debugdump_content(f, "ch", ch);
+    debugdump_end(f, "WF");
+}
+
+}  // namespace Waveform
+}  // namespace MOL

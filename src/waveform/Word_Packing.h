@@ -1,0 +1,60 @@
+// The wiring of the six-word waveform-memory packings: for every variant,
+// every SRAM word and every one of its 18 bits, where the bit comes from.
+// The tables are constexpr data parsed at compile time from the wiring lists
+// (bit 17 first); one packer walks them.
+#pragma once
+
+#include <cstdint>
+
+namespace MOL {
+namespace Packing {
+
+enum class Src : uint8_t { ZERO, ONE, S, A, B, M1, M2, M3, I1, HI, BAD };
+
+struct Bit_Source {
+    Src kind = Src::ZERO;
+    uint8_t sample = 0;
+    uint8_t bit = 0;
+};
+
+constexpr int WORD_BITS = 18;
+constexpr int SIX_WORDS = 6;
+
+struct Word_Layout {
+    Bit_Source bits[WORD_BITS];  // bits[0] is bit 17, bits[17] is bit 0
+};
+
+enum Variant_Id : int {
+    KB = 0,      // encode_word_to_ram
+    KD,          // encode_word_to_ram_AWG_KD
+    KC_L,        // encode_word_to_ram_AWG_KC_L
+    KC_H,        // encode_word_to_ram_AWG_KC_H
+    KC_V1_L,     // encode_word_to_ram_AWG_KC_v1_L
+    KC_V1_H,     // encode_word_to_ram_AWG_KC_v1_H
+    DWG_KB_L,    // encode_word_to_ram_DWG_KB_L
+    DWG_KB_H,    // encode_word_to_ram_DWG_KB_H
+    VARIANT_COUNT
+};
+
+struct Variant {
+    const char* name;
+    bool dual;         // channels A and B; else one channel (sK.B)
+    uint32_t samples;  // samples per address and channel
+    Word_Layout words[SIX_WORDS];
+};
+
+// The parsed table of a variant.
+const Variant& variant(int id);
+
+// The per-address inputs of one six-word packing.
+struct Inputs {
+    const uint32_t* a = nullptr;  // channel A (or the single channel), `samples` codes
+    const uint32_t* b = nullptr;  // channel B (dual variants)
+    uint32_t m1 = 0, m2 = 0, m3 = 0, i1 = 0, hi = 0;  // each 0 or 1
+};
+
+// Word `word` (0..5) of a variant; the caller applies the SRAM mask.
+uint32_t pack(const Variant& v, int word, const Inputs& in);
+
+}  // namespace Packing
+}  // namespace MOL
