@@ -3,7 +3,7 @@
 
 #include "sim/Sim_ASIC.h"
 #include "sim/Sim_CPU.h"
-#include "sim/Sim_EEPROM.h"
+#include "sim/Sim_FX2.h"
 #include "sim/Sim_Handlers.h"
 
 namespace Sim {
@@ -35,8 +35,8 @@ void ram(Virtual_Module& m, const uint8_t* p, size_t n) {
 void rom(Virtual_Module& m, const uint8_t* p, size_t n) {
     uint8_t* r = m.reply();
     uint32_t at = address(p, n);
-    const Sim_EEPROM& e = m.state<Sim_EEPROM>();
-    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE; ++i) r[i] = e.boot[(at + i) % Sim_EEPROM::BOOT_SIZE];
+    const std::vector<uint8_t>& boot = boot_memory(m);
+    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE && !boot.empty(); ++i) r[i] = boot[(at + i) % boot.size()];
 }
 
 void clock_change(Virtual_Module& m, const uint8_t*, size_t) {

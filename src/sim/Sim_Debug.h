@@ -1,5 +1,6 @@
 // Virtual module: the microcontroller's diagnostic reads (E6 00 state, E6 01
-// block, E6 02 RAM, E6 03 boot ROM, E6 05 clock-change record).
+// block, E6 02 RAM, E6 03 boot ROM (the controller's boot memory, Sim_FX2.h),
+// E6 05 clock-change record).
 #pragma once
 
 #include <array>

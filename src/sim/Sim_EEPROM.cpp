@@ -10,7 +10,6 @@ namespace Sim {
 namespace {
 
 constexpr uint32_t HALF = Sim_EEPROM::BLOCK / 2;
-constexpr uint8_t BOOT_REQUEST = 0xA9, HOST_TO_DEVICE = 0x40;
 
 Sim_EEPROM& eeprom(Virtual_Module& m) { return m.state<Sim_EEPROM>(); }
 uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
@@ -46,24 +45,10 @@ void block_read(Virtual_Module& m, const uint8_t* p, size_t n) {
     m.queue_reply(it->second.data() + HALF, HALF);
 }
 
-// Boot memory: 0x40 writes setup.length bytes at wValue, 0xC0 reads them.
-int boot_memory(Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data) {
-    Sim_EEPROM& e = eeprom(m);
-    for (uint32_t i = 0; i < s.length; ++i) {
-        uint32_t at = (static_cast<uint32_t>(s.value) + i) % Sim_EEPROM::BOOT_SIZE;
-        if (s.request_type == HOST_TO_DEVICE)
-            e.boot[at] = data[i];
-        else
-            data[i] = e.boot[at];
-    }
-    return s.length;
-}
-
 }  // namespace
 
 ZEVRA_SIM_EP1(0xF9, presence);
 ZEVRA_SIM_EP1_SUB(0xC8, 0xF0, block_write);
 ZEVRA_SIM_EP1_SUB(0xC8, 0xF1, block_read);
-ZEVRA_SIM_CONTROL(BOOT_REQUEST, boot_memory);
 
 }  // namespace Sim

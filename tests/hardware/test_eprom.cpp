@@ -13,6 +13,7 @@
 #include "hardware/Module_USB_CPU.h"
 #include "sim/Sim_CPU.h"
 #include "sim/Sim_EEPROM.h"
+#include "sim/Sim_FX2.h"
 #include "support/Module_Rig.h"
 
 using zevra_test::hex;
@@ -226,7 +227,7 @@ TEST(Module_EPROM, FileToEpromChunks) {
             }
         EXPECT_EQ(writes, c.writes);
         for (size_t i = 0; i < c.size; ++i)
-            ASSERT_EQ(rig.chip().boot[0x9000 + i], static_cast<uint8_t>(bytes[i])) << i;
+            ASSERT_EQ(Sim::boot_memory(rig.module())[0x9000 + i], static_cast<uint8_t>(bytes[i])) << i;
         const std::string log = rig.log_text();
         EXPECT_NE(log.find("Open File boot.bin\n"), std::string::npos);
         EXPECT_NE(log.find("Write " + std::to_string(c.size) + " byte to ROM @0x9000\n"), std::string::npos);

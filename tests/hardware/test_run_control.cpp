@@ -15,7 +15,7 @@
 #include "sim/Sim_ASIC.h"
 #include "sim/Sim_CPU.h"
 #include "sim/Sim_Debug.h"
-#include "sim/Sim_EEPROM.h"
+#include "sim/Sim_FX2.h"
 #include "support/Module_Rig.h"
 
 using zevra_test::Module_Rig;
@@ -193,13 +193,13 @@ TEST(Module_Debug, DumpsAndMaps) {
     EXPECT_EQ(rig.log_text(), rule + rule);
 
     // ROM reads come from the boot memory; addresses wrap at 16 bits.
-    Sim::Sim_EEPROM& e = rig.sim<Sim::Sim_EEPROM>();
-    for (int i = 0; i < 64; ++i) e.boot[0xFFC0 + i] = static_cast<uint8_t>(0xC0 + i);
+    std::vector<uint8_t>& boot = Sim::boot_memory(rig.module());
+    for (int i = 0; i < 64; ++i) boot[0xFFC0 + i] = static_cast<uint8_t>(0xC0 + i);
     rig.log.log_purge();
     debug.module_debug_dump_rom(0xFFC0, 65);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"E6 03 C0 FF 00", "E6 03 00 00 00"}));
-    EXPECT_EQ(rig.log_text(), rule + "ROM Dump: FFC0\n" + hex_dump(&e.boot[0xFFC0], 64) + "ROM Dump: 0000\n" +
-                                  hex_dump(&e.boot[0], 1) + rule);
+    EXPECT_EQ(rig.log_text(), rule + "ROM Dump: FFC0\n" + hex_dump(&boot[0xFFC0], 64) + "ROM Dump: 0000\n" +
+                                  hex_dump(&boot[0], 1) + rule);
 
     rig.clear();
     debug.module_debug_map_ram(0x20, 70);
