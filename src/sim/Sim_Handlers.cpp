@@ -82,8 +82,30 @@ Entry_Key_Check find_entry_key(const std::string& key) {
 
 const std::vector<std::string>& registration_conflicts() { return tables().conflicts; }
 
+namespace {
+// Packets claimed as data by claim_ep1.
+struct EP1_Claim {
+    unsigned count = 0;
+    EP1_Handler fn = nullptr;
+};
+}  // namespace
+
+void claim_ep1(Virtual_Module& m, unsigned count, EP1_Handler fn) {
+    EP1_Claim& c = m.state<EP1_Claim>();
+    c.count = fn ? count : 0;
+    c.fn = fn;
+}
+
 void dispatch_ep1(Virtual_Module& m, const uint8_t* packet, size_t n) {
     if (n == 0) return;
+    if (m.has_state<EP1_Claim>()) {
+        EP1_Claim& c = m.state<EP1_Claim>();
+        if (c.count > 0 && c.fn) {
+            --c.count;
+            c.fn(m, packet, n);
+            return;
+        }
+    }
     const auto& t = tables().ep1;
     if (n >= 2) {
         auto it = t.find({packet[0], packet[1]});

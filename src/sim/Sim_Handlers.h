@@ -74,6 +74,12 @@ void register_entry_key(const char* key, Entry_Key_Check check, const char* wher
 // The check of a registered entry key, or nullptr.
 Entry_Key_Check find_entry_key(const std::string& key);
 
+// The next count endpoint-1 packets of module m go to fn as plain data,
+// bypassing the command tables (an EEPROM block write is a command followed by
+// two data packets whose first byte is no command). A new claim replaces an
+// unfinished one.
+void claim_ep1(Virtual_Module& m, unsigned count, EP1_Handler fn);
+
 // Duplicate registrations ("ep1 CA/01 in file:line"), for a test to check empty.
 const std::vector<std::string>& registration_conflicts();
 

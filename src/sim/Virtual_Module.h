@@ -67,6 +67,11 @@ public:
     // Same, copying n bytes (cut at 64) into it.
     void reply(const uint8_t* bytes, size_t n);
     bool has_reply() const { return reply_ready_; }
+    // A further 64-byte reply (n bytes, cut at 64, zero-filled), served by the
+    // read after the pending one: commands that answer with several packets
+    // (an EEPROM block read) prepare the first with reply() and queue the rest.
+    // A fresh reply() drops what is still queued.
+    void queue_reply(const uint8_t* bytes, size_t n);
     // Used by the backend: takes the prepared reply (or zeros).
     void take_reply(uint8_t* out64);
 
@@ -115,6 +120,7 @@ private:
     Identity id_;
     uint8_t reply_[REPLY_SIZE] = {};
     bool reply_ready_ = false;
+    std::deque<std::vector<uint8_t>> queued_replies_;
     bool attached_ = true;
     uint32_t generation_ = 0;
     std::map<std::type_index, std::unique_ptr<Holder_Base>> states_;
