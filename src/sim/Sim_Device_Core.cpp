@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "hardware/Stored_Waveform.h"
 #include "sim/Sim_EEPROM.h"
 #include "sim/Sim_Handlers.h"
 #include "sim/Virtual_Module.h"
@@ -13,14 +14,9 @@ namespace Sim {
 
 namespace {
 
-uint32_t le(const uint8_t* p, size_t n) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return v;
-}
-
-void put_le(uint8_t* p, size_t n, uint32_t v) {
-    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+// Little-endian fields of the 128-byte record and of the 64-byte reply.
+uint32_t le(const uint8_t* record, size_t at, size_t n) {
+    return at >= 64 ? MOL::packet_field(record + 64, at - 64, n) : MOL::packet_field(record, at, n);
 }
 
 uint8_t slot_of(const uint8_t* p, size_t n) { return n > 2 ? p[2] : 0; }
@@ -65,9 +61,10 @@ void record_load(Virtual_Module& m, const uint8_t* p, size_t n) {
     if (it != eeprom.blocks.end()) std::memcpy(record, it->second.data(), sizeof record);
 
     uint8_t* r = m.reply();
-    for (const Load_Field& f : LOAD_FIELDS) put_le(r + f.reply_at, f.reply_size, le(record + f.record_at, f.record_size));
-    put_le(r + 26, 4, id);
-    uint32_t length = le(record + 5, 3), page = le(record + 8, 3);
+    for (const Load_Field& f : LOAD_FIELDS)
+        MOL::put_packet_field(r, f.reply_at, f.reply_size, le(record, f.record_at, f.record_size));
+    MOL::put_packet_field(r, 26, 4, id);
+    uint32_t length = le(record, 5, 3), page = le(record, 8, 3);
     r[30] = static_cast<uint8_t>(page ? (length + page - 1) / page : 0);
 }
 
