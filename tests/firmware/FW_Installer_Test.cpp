@@ -305,22 +305,37 @@ TEST_F(Installer, ImageUpdateWritesTheModulesIdentityIntoBootMemory) {
 }
 
 TEST_F(Installer, GenericControllerIsProgrammedBeforeItsBootMemoryIsWritten) {
-    bus("FX2:0>AWG_KE");
-    write_file("base.iic", base_image());
-    write_file(FW_Installer::GENERIC_HEX, hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
-    USB::USB_IDC device;  // the client's link: no Zevra module is bound yet
-    device.ini_sn(0x100, 0);
-    FW_Info info;
-    FW_Installer inst;
-    ASSERT_TRUE(inst.detect_usb_device());
-    inst.update_image(info, device, "base.iic");
-    EXPECT_EQ(inst.get_progress(), 100u);
-    Sim::Virtual_Module* m = Sim::find(0);
-    EXPECT_EQ(Sim::fx2(*m).stage, Sim::FX2_State::Stage::loader);
-    const std::string copy = read_file(FW_Installer::TEMP_IMAGE);
-    const std::vector<uint8_t>& boot = Sim::boot_memory(*m);
-    EXPECT_EQ(std::string(boot.begin(), boot.begin() + copy.size()), copy);
-    EXPECT_TRUE(contains(installer_log(), "Generic Installation\n"));
+    struct Case {
+        const char* bus;
+        bool comes_back;  // the programmed controller re-enumerates
+    };
+    const Case cases[] = {{"FX2:0>AWG_KE", true}, {"FX2:0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bus);
+        bus(c.bus);
+        write_file("base.iic", base_image());
+        write_file(FW_Installer::GENERIC_HEX, hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
+        USB::USB_IDC device;  // the client's link: no Zevra module is bound yet
+        device.ini_sn(0x100, 0);
+        FW_Info info;
+        FW_Installer inst;
+        ASSERT_TRUE(inst.detect_usb_device());
+        inst.update_image(info, device, "base.iic");
+        EXPECT_EQ(inst.get_progress(), 100u);
+        Sim::Virtual_Module* m = Sim::find(0);
+        const std::string copy = read_file(FW_Installer::TEMP_IMAGE);
+        const std::vector<uint8_t>& boot = Sim::boot_memory(*m);
+        const std::string log = installer_log();
+        EXPECT_TRUE(contains(log, "Generic Installation\n"));
+        if (c.comes_back) {
+            EXPECT_EQ(Sim::fx2(*m).stage, Sim::FX2_State::Stage::loader);
+            EXPECT_EQ(std::string(boot.begin(), boot.begin() + copy.size()), copy);
+        } else {
+            EXPECT_EQ(boot[0], 0xFF);
+            EXPECT_TRUE(contains(log, "Generic controller not ready, nothing written\n"));
+            EXPECT_FALSE(contains(log, "EEPROM Log data"));
+        }
+    }
 }
 
 }  // namespace
