@@ -17,14 +17,16 @@ struct Tables {
     std::map<int, Control_Handler> control;
     std::vector<Module_Hook> on_create;
     std::vector<Module_Hook> on_reenumerate;
+    std::vector<Module_Hook> on_enumerate;
+    std::map<std::string, Entry_Key_Check> entry_keys;
     std::vector<std::string> conflicts;
 };
 
 // Built on first use, so registrations from any translation unit's static
 // initialisers find it ready.
 Tables& tables() {
-    static Tables t;
-    return t;
+    static Tables* t = new Tables;  // never destroyed, like the bus
+    return *t;
 }
 
 std::string conflict_text(const char* kind, int key, int sub, const char* where) {
@@ -61,6 +63,21 @@ void register_on_create(Module_Hook fn, const char*) {
 
 void register_on_reenumerate(Module_Hook fn, const char*) {
     if (fn) tables().on_reenumerate.push_back(fn);
+}
+
+void register_on_enumerate(Module_Hook fn, const char*) {
+    if (fn) tables().on_enumerate.push_back(fn);
+}
+
+void register_entry_key(const char* key, Entry_Key_Check check, const char* where) {
+    if (!key || !check) return;
+    if (!tables().entry_keys.emplace(key, check).second)
+        tables().conflicts.push_back(std::string("entry key ") + key + " in " + (where ? where : "?"));
+}
+
+Entry_Key_Check find_entry_key(const std::string& key) {
+    auto it = tables().entry_keys.find(key);
+    return it == tables().entry_keys.end() ? nullptr : it->second;
 }
 
 const std::vector<std::string>& registration_conflicts() { return tables().conflicts; }
@@ -118,6 +135,10 @@ void run_on_create(Virtual_Module& m) {
 
 void run_on_reenumerate(Virtual_Module& m) {
     for (Module_Hook fn : tables().on_reenumerate) fn(m);
+}
+
+void run_on_enumerate(Virtual_Module& m) {
+    for (Module_Hook fn : tables().on_enumerate) fn(m);
 }
 
 }  // namespace Sim

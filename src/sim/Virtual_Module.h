@@ -32,9 +32,11 @@ struct Identity {
     uint8_t fw_ver = 0, fw_subver = 0, fw_cat = 0, fw_aux = 0;
     std::string fw_name, fw_alias;
     bool has_firmware = true;
-    // Entry key after=MODEL: what the module is to come back as once its
-    // firmware is loaded (read by the firmware loader's handlers; "" = not set).
+    // Entry "MODEL:SN>AFTER": the model the module is to come back as once its
+    // firmware is loaded (read by the firmware loader's handlers; "" = none).
     std::string after_load;
+    // Values of entry keys that subsystems registered (Sim::register_entry_key).
+    std::map<std::string, std::string> options;
 };
 
 // What the module received, for tests (kept for the last 4096 transfers).
