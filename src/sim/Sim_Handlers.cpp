@@ -17,14 +17,16 @@ struct Tables {
     std::map<int, Control_Handler> control;
     std::vector<Module_Hook> on_create;
     std::vector<Module_Hook> on_reenumerate;
+    std::vector<Module_Hook> on_enumerate;
+    std::map<std::string, Entry_Key_Check> entry_keys;
     std::vector<std::string> conflicts;
 };
 
 // Built on first use, so registrations from any translation unit's static
 // initialisers find it ready.
 Tables& tables() {
-    static Tables t;
-    return t;
+    static Tables* t = new Tables;  // never destroyed, like the bus
+    return *t;
 }
 
 std::string conflict_text(const char* kind, int key, int sub, const char* where) {
@@ -63,10 +65,47 @@ void register_on_reenumerate(Module_Hook fn, const char*) {
     if (fn) tables().on_reenumerate.push_back(fn);
 }
 
+void register_on_enumerate(Module_Hook fn, const char*) {
+    if (fn) tables().on_enumerate.push_back(fn);
+}
+
+void register_entry_key(const char* key, Entry_Key_Check check, const char* where) {
+    if (!key || !check) return;
+    if (!tables().entry_keys.emplace(key, check).second)
+        tables().conflicts.push_back(std::string("entry key ") + key + " in " + (where ? where : "?"));
+}
+
+Entry_Key_Check find_entry_key(const std::string& key) {
+    auto it = tables().entry_keys.find(key);
+    return it == tables().entry_keys.end() ? nullptr : it->second;
+}
+
 const std::vector<std::string>& registration_conflicts() { return tables().conflicts; }
+
+namespace {
+// Packets claimed as data by claim_ep1.
+struct EP1_Claim {
+    unsigned count = 0;
+    EP1_Handler fn = nullptr;
+};
+}  // namespace
+
+void claim_ep1(Virtual_Module& m, unsigned count, EP1_Handler fn) {
+    EP1_Claim& c = m.state<EP1_Claim>();
+    c.count = fn ? count : 0;
+    c.fn = fn;
+}
 
 void dispatch_ep1(Virtual_Module& m, const uint8_t* packet, size_t n) {
     if (n == 0) return;
+    if (m.has_state<EP1_Claim>()) {
+        EP1_Claim& c = m.state<EP1_Claim>();
+        if (c.count > 0 && c.fn) {
+            --c.count;
+            c.fn(m, packet, n);
+            return;
+        }
+    }
     const auto& t = tables().ep1;
     if (n >= 2) {
         auto it = t.find({packet[0], packet[1]});
@@ -96,6 +135,10 @@ void run_on_create(Virtual_Module& m) {
 
 void run_on_reenumerate(Virtual_Module& m) {
     for (Module_Hook fn : tables().on_reenumerate) fn(m);
+}
+
+void run_on_enumerate(Virtual_Module& m) {
+    for (Module_Hook fn : tables().on_enumerate) fn(m);
 }
 
 }  // namespace Sim

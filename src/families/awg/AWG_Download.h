@@ -1,0 +1,70 @@
+// The AWG download and the engine's file outputs, written against the
+// requests of AWG_Ports: the download with its prelude and finale, the guard
+// page, the memory image file, the firmware tables, the stream file and the
+// download report.
+//
+// Two ways to produce the RAM words of a pass: the reference walk asks the
+// generator for every RAM word (wave_function per RAM and address, so every
+// sample is computed once per RAM), the fast path takes all RAMs' words of a
+// pass from one sample group per address (AWG_Ports::pass_words). Both give
+// the same words; the fast path is used whenever the generator offers it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "families/awg/AWG_Ports.h"
+
+namespace MOL {
+class MY_LOG;
+}
+
+namespace MOL::AWG {
+
+class AWG_Download {
+public:
+    AWG_Download(AWG_Ports& ports, MY_LOG& log);
+
+    void dump_data();
+    void dump_data_prelude();
+    void dump_data_finale();
+    void dump_data_report();
+    void dump_data_aux(uint32_t delay, uint32_t length);
+    void dump_data_gpio_wf(const char* file);
+    void fw_data();
+    void dump_stream();
+    uint32_t waveform_padding();
+
+    // Word production of the download: fast path when offered (default) or
+    // always the reference walk.
+    void use_fast_path(bool on) { fast_ = on; }
+    bool fast_path() const { return fast_; }
+
+    // Saved during a download's prelude, restored by its finale.
+    uint8_t saved_pe = 0;
+    uint8_t saved_ck2s = 0;
+    bool saved_rsel = false;
+    uint8_t saved_ate = 0;
+    uint32_t saved_vref = 0;
+    uint32_t saved_datan = 0;
+    uint8_t saved_doff = 0;
+
+private:
+    // Words of RAM r at the current pass: from the pass buffer filled by
+    // prepare_pass, or computed now by the reference walk.
+    const uint32_t* ram_words(uint32_t r, uint32_t n, uint32_t code);
+    // Fills the pass buffer through the fast path; false when not offered.
+    bool prepare_pass(uint32_t n, uint32_t code, uint32_t ram_number);
+    void poll_usb_status();
+    void dump_ram(FILE* dump, uint32_t r, const uint32_t* words, uint32_t n);
+
+    AWG_Ports& ports_;
+    MY_LOG& log_;
+    bool fast_ = true;
+    bool pass_ready_ = false;
+    std::vector<uint32_t> pass_words_;  // one pass of one RAM set
+    std::vector<uint32_t> ram_words_;   // one RAM, reference walk
+};
+
+}  // namespace MOL::AWG
