@@ -9,6 +9,7 @@
 #include "interpreter/MY_LOG.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"
+#include "sim/Sim_Handlers.h"
 #include "support/Hex_Builder.h"
 #include "support/Test_Support.h"
 #include "usb/USB_IDC.h"
@@ -252,30 +253,56 @@ TEST_F(Installer, ModuleNeedingReloadComesBackReloaded) {
     EXPECT_EQ(device.di.name, "DSM_KB");
 }
 
+// Set by a test: a module that re-enumerates as its programmed self vanishes
+// instead (its firmware hangs after the second load).
+bool g_firmware_hangs = false;
+void hang_after_second_load(Sim::Virtual_Module& m) {
+    if (g_firmware_hangs && Sim::fx2(m).stage == Sim::FX2_State::Stage::running) m.detach();
+}
+ZEVRA_SIM_ON_REENUMERATE(hang_after_second_load);
+
 TEST_F(Installer, ModuleThatNeverComesBackLeavesEverythingUsable) {
-    bus("FX2:7");  // no target: loaded code never re-enumerates
+    struct Case {
+        const char* bus;
+        bool hangs;
+        uint64_t waited_ms;
+        const char* last_lines;
+    };
+    const Case cases[] = {
+        {"FX2:7", false, 15 * 1000, "Renumberating 14 ...\n\n\nBuffer Downloader NOT exist!!\n\n"},
+        {"FX2:7>AWG_KE", true, 20 * 1000, "Renumberating 19 ...\n\n\nDevice (HEX/RAM) NOT exist!!\n\n"},
+    };
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02}), hex_eof()}));
     write_file("awg.hex", hex_file({hex_data(0x0000, {0x03}), hex_eof()}));
     USB::USB_IDC device;
     MY_LOG device_log;
-    device_log.ini("device");
     FW_Installer inst;
-    const uint64_t waited = Time_Source::instance().waited_ms();
-    EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
-    EXPECT_FALSE(device.is_device_exist());
-    EXPECT_EQ(Time_Source::instance().waited_ms() - waited, 15u * 1000u);
-    const std::string log = read_file("device.log");
-    EXPECT_TRUE(contains(log, "Renumberating 14 ...\n\n\nBuffer Downloader NOT exist!!\n\n"));
-    EXPECT_FALSE(contains(log, "Renumberating 15"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bus);
+        bus(c.bus);
+        g_firmware_hangs = c.hangs;
+        device_log.ini("device");
+        const uint64_t waited = Time_Source::instance().waited_ms();
+        EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
+        g_firmware_hangs = false;
+        EXPECT_FALSE(device.is_device_exist());
+        EXPECT_EQ(Time_Source::instance().waited_ms() - waited, c.waited_ms);
+        const std::string log = read_file("device.log");
+        const std::string tail = c.last_lines;
+        ASSERT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    }
 
-    // The same objects serve a second, successful load; the installer logs on.
+    // The same objects serve a further, successful load; the installer logs on.
     bus("FX2:7>AWG_KE");
     EXPECT_TRUE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
     EXPECT_TRUE(device.is_device_exist());
     const std::string ilog = installer_log();
-    size_t first = ilog.find("Total Bytes: 1 ( 1 )");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(ilog.find("Total Bytes: 1 ( 1 )", first + 1), std::string::npos);
+    size_t loads = 0;
+    for (size_t at = ilog.find("Total Bytes: 1 ( 1 )"); at != std::string::npos;
+         at = ilog.find("Total Bytes: 1 ( 1 )", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, 1u + 2u + 2u);  // downloader only; downloader and firmware, twice
 }
 
 TEST_F(Installer, EmptyHexNameDoesNothing) {
