@@ -24,7 +24,7 @@ DEVICE::DEVICE()
       debug(usb, log),
       fpga_usb(fpga, eprom, usb_cpu, debug, env),
       common(usb, module_0, log, fpga, debug),
-      wave(log, &common) {}
+      wave(log, &common.user_data) {}
 
 DEVICE::~DEVICE() = default;
 

@@ -69,7 +69,7 @@ public:
     Module_FPGA_USB fpga_usb;
     Module_0 module_0;
     Module_Common common;
-    WAVEFORM wave;  // reads the user data of common
+    WAVEFORM wave;  // reads common.user_data
     Clock_Module clock_module;
 
     // ---- own fields

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "hardware/USER_DATA.h"
-#include "waveform/User_Data_Source.h"
 
 namespace USB {
 class UIDC2;
@@ -28,9 +27,9 @@ class Module_FPGA;
 class Module_Debug;
 class SIGNATURE;
 
-// Also the user-data source the waveform generator reads: the two channels
-// live in the USER_DATA this component owns.
-class Module_Common : public User_Data_Source {
+// The two user-data channels live in the USER_DATA this component owns
+// (the waveform generator reads them from there).
+class Module_Common {
 public:
     static constexpr uint32_t SIGNATURE_AUX_BASE = 0x8000;
     static constexpr uint32_t SIGNATURE_AUX_SIZE = 32;
@@ -62,15 +61,6 @@ public:
     void bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* control, uint32_t size) {
         user_data.bulk_dump(ch, data, control, size);
     }
-    uint32_t user_size(uint32_t ch) const override { return user_data.size(static_cast<int32_t>(ch)); }
-    uint32_t user_sample(uint32_t ch, uint32_t i) const override {
-        return user_data.sample(static_cast<int32_t>(ch), i);
-    }
-    bool user_has_markers(uint32_t ch) const override { return user_data.has_control(static_cast<int32_t>(ch)); }
-    uint32_t user_marker(uint32_t ch, uint32_t i) const override {
-        return user_data.control(static_cast<int32_t>(ch), i);
-    }
-
     void assign_module_name(const char* name);
     void set_dump_directory(const char* dir) { dump_directory = dir ? dir : ""; }
 

@@ -319,9 +319,9 @@ TEST_F(Common_Parser, user_file_imports_channel_zero_with_the_line_clock_and_wav
     for (const Case& c : cases) {
         dev->wave.WV_FULL_SCALE = c.full_scale;
         EXPECT_EQ(dev->parser(c.line), 1) << c.line;
-        ASSERT_EQ(dev->common.user_size(0), c.samples.size()) << c.line;
-        for (uint32_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(dev->common.user_sample(0, i), c.samples[i]) << c.line;
-        EXPECT_EQ(dev->common.user_size(1), 0u);
+        ASSERT_EQ(dev->common.user_data.user_size(0), c.samples.size()) << c.line;
+        for (uint32_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(dev->common.user_data.user_sample(0, i), c.samples[i]) << c.line;
+        EXPECT_EQ(dev->common.user_data.user_size(1), 0u);
     }
 }
 
