@@ -317,17 +317,17 @@ void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* cont
     c.size = size;
 }
 
-uint32_t USER_DATA::size(int32_t ch) const { return valid(ch) ? channels_[ch].size : 0; }
+uint32_t USER_DATA::user_size(uint32_t ch) const { return valid(ch) ? channels_[ch].size : 0; }
 
-uint32_t USER_DATA::sample(int32_t ch, uint32_t i) const {
+uint32_t USER_DATA::user_sample(uint32_t ch, uint32_t i) const {
     if (!valid(ch) || i >= channels_[ch].size || i >= channels_[ch].data.size()) return 0;
     return channels_[ch].data[i];
 }
 
-bool USER_DATA::has_control(int32_t ch) const { return valid(ch) && channels_[ch].has_control; }
+bool USER_DATA::user_has_markers(uint32_t ch) const { return valid(ch) && channels_[ch].has_control; }
 
-uint32_t USER_DATA::control(int32_t ch, uint32_t i) const {
-    if (!has_control(ch) || i >= channels_[ch].size || i >= channels_[ch].control.size()) return 0;
+uint32_t USER_DATA::user_marker(uint32_t ch, uint32_t i) const {
+    if (!user_has_markers(ch) || i >= channels_[ch].size || i >= channels_[ch].control.size()) return 0;
     return channels_[ch].control[i];
 }
 

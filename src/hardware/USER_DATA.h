@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interpreter/MY_LOG.h"
+#include "waveform/User_Data_Source.h"
 
 namespace MOL {
 
@@ -25,7 +26,7 @@ struct User_Data_Channel {
     bool has_control = false;
 };
 
-class USER_DATA {
+class USER_DATA : public User_Data_Source {
 public:
     static constexpr int CHANNELS = 2;
     static constexpr double DEFAULT_CLOCK = 2000000000.0;
@@ -46,14 +47,14 @@ public:
 
     // ---- what the waveform generator reads
     // Sample count of channel ch (0 for a channel that does not exist).
-    uint32_t size(int32_t ch) const;
+    uint32_t user_size(uint32_t ch) const override;
     // Sample i of channel ch, 0 at or beyond its count.
-    uint32_t sample(int32_t ch, uint32_t i) const;
+    uint32_t user_sample(uint32_t ch, uint32_t i) const override;
     // True when channel ch holds marker words.
-    bool has_control(int32_t ch) const;
+    bool user_has_markers(uint32_t ch) const override;
     // Marker word i of channel ch (bits 0..2 are markers 1..3), 0 when the
     // channel has none or i is at or beyond its count.
-    uint32_t control(int32_t ch, uint32_t i) const;
+    uint32_t user_marker(uint32_t ch, uint32_t i) const override;
     // The plain sample list (code 0x200): value n, 0 while the list is empty.
     uint32_t list_value(uint32_t n) const;
     bool list_empty() const { return list_empty_; }
@@ -64,7 +65,7 @@ public:
     // (the part of the device core's debug dump that shows the channels).
     void debugdump(FILE* f) const;
 
-    static bool valid(int32_t ch) { return ch >= 0 && ch < CHANNELS; }
+    static bool valid(int64_t ch) { return ch >= 0 && ch < CHANNELS; }
 
 private:
     // Logs the file and channel lines of an importer; false (with a line

@@ -14,6 +14,7 @@ namespace {
 struct Tables {
     std::map<std::pair<int, int>, EP1_Handler> ep1;  // (command, sub or ANY_SUB)
     std::vector<EP2_Handler> ep2;
+    std::vector<EP1_Handler> ep1_observers;
     std::map<int, Control_Handler> control;
     std::vector<Module_Hook> on_create;
     std::vector<Module_Hook> on_reenumerate;
@@ -45,6 +46,10 @@ void register_ep1(uint8_t command, int sub, EP1_Handler fn, const char* where) {
     auto key = std::make_pair(static_cast<int>(command), sub < 0 ? ANY_SUB : (sub & 0xFF));
     if (!tables().ep1.emplace(key, fn).second)
         tables().conflicts.push_back(conflict_text("ep1", command, key.second, where));
+}
+
+void register_ep1_observer(EP1_Handler fn, const char*) {
+    if (fn) tables().ep1_observers.push_back(fn);
 }
 
 void register_ep2(EP2_Handler fn, const char*) {
@@ -96,16 +101,8 @@ void claim_ep1(Virtual_Module& m, unsigned count, EP1_Handler fn) {
     c.fn = fn;
 }
 
-void dispatch_ep1(Virtual_Module& m, const uint8_t* packet, size_t n) {
-    if (n == 0) return;
-    if (m.has_state<EP1_Claim>()) {
-        EP1_Claim& c = m.state<EP1_Claim>();
-        if (c.count > 0 && c.fn) {
-            --c.count;
-            c.fn(m, packet, n);
-            return;
-        }
-    }
+namespace {
+void run_ep1_handler(Virtual_Module& m, const uint8_t* packet, size_t n) {
     const auto& t = tables().ep1;
     if (n >= 2) {
         auto it = t.find({packet[0], packet[1]});
@@ -117,6 +114,21 @@ void dispatch_ep1(Virtual_Module& m, const uint8_t* packet, size_t n) {
     auto it = t.find({packet[0], ANY_SUB});
     if (it != t.end()) it->second(m, packet, n);
     // Unknown commands are accepted silently.
+}
+}  // namespace
+
+void dispatch_ep1(Virtual_Module& m, const uint8_t* packet, size_t n) {
+    if (n == 0) return;
+    if (m.has_state<EP1_Claim>()) {
+        EP1_Claim& c = m.state<EP1_Claim>();
+        if (c.count > 0 && c.fn) {
+            --c.count;
+            c.fn(m, packet, n);
+            return;
+        }
+    }
+    run_ep1_handler(m, packet, n);
+    for (EP1_Handler fn : tables().ep1_observers) fn(m, packet, n);
 }
 
 void dispatch_ep2(Virtual_Module& m, const uint8_t* data, size_t n) {

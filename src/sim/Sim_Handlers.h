@@ -66,6 +66,10 @@ constexpr int ANY_SUB = -1;
 
 void register_ep1(uint8_t command, int sub, EP1_Handler fn, const char* where);
 void register_ep2(EP2_Handler fn, const char* where);
+// Observers see every endpoint-1 command packet after its handler ran (all
+// registered ones, in registration order; packets claimed as data excepted).
+// An observer may replace the prepared reply (take_reply, then reply).
+void register_ep1_observer(EP1_Handler fn, const char* where);
 void register_control(uint8_t request, Control_Handler fn, const char* where);
 void register_on_create(Module_Hook fn, const char* where);
 void register_on_reenumerate(Module_Hook fn, const char* where);
@@ -103,6 +107,7 @@ struct Registrar {
 
 #define ZEVRA_SIM_EP1(cmd, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1_OBSERVER(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1_observer((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP2(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep2((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_CONTROL(req, fn) ZEVRA_SIM_REGISTER(::Sim::register_control((req), (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_ON_CREATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_create((fn), ZEVRA_SIM_WHERE))

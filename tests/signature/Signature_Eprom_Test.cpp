@@ -3,9 +3,7 @@
 #include <vector>
 
 #include "signature/SIGNATURE_MANAGER.h"
-#include "sim/Sim.h"
-#include "support/Test_Support.h"
-#include "usb/UIDC2.h"
+#include "support/Module_Rig.h"
 
 using MOL::SIGNATURE;
 using MOL::SIGNATURE_MANAGER;
@@ -16,29 +14,11 @@ using Bytes = std::vector<uint8_t>;
 
 class Signature_Eprom : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(Sim::configure("AWG_KE:7"));
-        usb.ini_sn(0x100, 7);
-        ASSERT_TRUE(usb.is_device_exist());
-        module = Sim::find(7);
-        ASSERT_NE(module, nullptr);
-        module->clear_received();
-        m.set_usb(&usb);
-    }
-    void TearDown() override {
-        SIGNATURE::set_module_context(0, 0);
-        Sim::reset();
-    }
-    std::vector<Bytes> ep1_sent() const {
-        std::vector<Bytes> out;
-        for (const Sim::Received& r : module->received())
-            if (r.kind == Sim::Received::EP1) out.push_back(r.data);
-        return out;
-    }
+    void SetUp() override { m.set_usb(&rig.usb); }
+    void TearDown() override { SIGNATURE::set_module_context(0, 0); }
+    std::vector<Bytes> ep1_sent() const { return rig.ep1(); }
 
-    zevra_test::Scratch_Dir dir;
-    USB::UIDC2 usb;
-    Sim::Virtual_Module* module = nullptr;
+    zevra_test::Module_Rig rig;
     SIGNATURE_MANAGER m;
 };
 

@@ -28,12 +28,12 @@ protected:
     }
     std::vector<uint32_t> data(int32_t ch = 0) const {
         std::vector<uint32_t> v;
-        for (uint32_t i = 0; i < ud.size(ch); ++i) v.push_back(ud.sample(ch, i));
+        for (uint32_t i = 0; i < ud.user_size(ch); ++i) v.push_back(ud.user_sample(ch, i));
         return v;
     }
     std::vector<uint32_t> control(int32_t ch = 0) const {
         std::vector<uint32_t> v;
-        for (uint32_t i = 0; i < ud.size(ch); ++i) v.push_back(ud.control(ch, i));
+        for (uint32_t i = 0; i < ud.user_size(ch); ++i) v.push_back(ud.user_marker(ch, i));
         return v;
     }
     std::string log_text() {
@@ -78,7 +78,7 @@ TEST_F(User_Data_Import, HeaderColumnsAndConversions) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(import_text(c.text), static_cast<int32_t>(c.data.size()));
         EXPECT_EQ(data(), c.data);
-        EXPECT_EQ(ud.has_control(0), c.has_control);
+        EXPECT_EQ(ud.user_has_markers(0), c.has_control);
         if (c.has_control) {
             EXPECT_EQ(control(), c.control);
         }
@@ -87,8 +87,8 @@ TEST_F(User_Data_Import, HeaderColumnsAndConversions) {
 
 TEST_F(User_Data_Import, LogsNameChannelAndSize) {
     EXPECT_EQ(import_text("1\n2\n3\n", 1), 3);
-    EXPECT_EQ(ud.size(1), 3u);
-    EXPECT_EQ(ud.size(0), 0u);
+    EXPECT_EQ(ud.user_size(1), 3u);
+    EXPECT_EQ(ud.user_size(0), 0u);
     EXPECT_EQ(log_text(), "import_user_data filename: in.uda\nimport_user_data ch: 1\nimport_user_data::size = 3\n");
 }
 
@@ -120,14 +120,14 @@ TEST_F(User_Data_Import, NothingToImport) {
     EXPECT_EQ(import_text("7\n", 2), 0);
     EXPECT_EQ(import_text("7\n", -1), 0);
     EXPECT_EQ(data(0), (Words{1, 2}));
-    EXPECT_EQ(ud.size(1), 0u);
+    EXPECT_EQ(ud.user_size(1), 0u);
     // A file with a header only, or none at all, leaves the count at 0.
     EXPECT_EQ(import_text("#type=5\n#hex=1\n; no samples\n"), 0);
-    EXPECT_EQ(ud.size(0), 0u);
+    EXPECT_EQ(ud.user_size(0), 0u);
     ASSERT_EQ(import_text("3\n"), 1);
     EXPECT_EQ(ud.import_user_data(0, "missing.uda", CLOCK_2GHZ, FULL_SCALE), 0);
-    EXPECT_EQ(ud.size(0), 0u);
-    EXPECT_EQ(ud.sample(0, 0), 0u);
+    EXPECT_EQ(ud.user_size(0), 0u);
+    EXPECT_EQ(ud.user_sample(0, 0), 0u);
 }
 
 TEST_F(User_Data_Import, StreamFileOfTwoByteUnits) {
@@ -135,11 +135,11 @@ TEST_F(User_Data_Import, StreamFileOfTwoByteUnits) {
     EXPECT_EQ(ud.import_user_data_stream(1, "in.udas"), 2);  // the odd last byte is ignored
     EXPECT_EQ(data(1), (Words{0xFFF, 0x234}));
     EXPECT_EQ(control(1), (Words{1, 8}));
-    EXPECT_TRUE(ud.has_control(1));
+    EXPECT_TRUE(ud.user_has_markers(1));
 
     zevra_test::write_file("empty.udas", "");
     EXPECT_EQ(ud.import_user_data_stream(1, "empty.udas"), 0);
-    EXPECT_EQ(ud.size(1), 0u);
+    EXPECT_EQ(ud.user_size(1), 0u);
     EXPECT_EQ(ud.import_user_data_stream(1, "missing.udas"), 0);
     EXPECT_EQ(ud.import_user_data_stream(5, "in.udas"), 0);
     const std::string text = log_text();
@@ -156,11 +156,11 @@ TEST_F(User_Data_Import, BulkCopies) {
     EXPECT_EQ(control(), (Words{1, 2, 4}));
     ud.bulk_dump(0, d, 2);  // drops the marker words
     EXPECT_EQ(data(), (Words{5, 6}));
-    EXPECT_FALSE(ud.has_control(0));
-    EXPECT_EQ(ud.control(0, 0), 0u);
-    EXPECT_EQ(ud.sample(0, 2), 0u);  // beyond the count
+    EXPECT_FALSE(ud.user_has_markers(0));
+    EXPECT_EQ(ud.user_marker(0, 0), 0u);
+    EXPECT_EQ(ud.user_sample(0, 2), 0u);  // beyond the count
     ud.bulk_dump(3, d, 3);
-    EXPECT_EQ(ud.size(3), 0u);
+    EXPECT_EQ(ud.user_size(3), 0u);
     // The plain sample list stays empty.
     EXPECT_TRUE(ud.list_empty());
     EXPECT_EQ(ud.list_value(0), 0u);
@@ -177,20 +177,20 @@ TEST_F(User_Data_Import, ExampleGeneratorFileImportsWithItsMarkers) {
     std::string cmd = std::string(ZEVRA_BINARY_DIR) + "/uda_generator example.uda > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_EQ(ud.import_user_data(0, "example.uda", CLOCK_2GHZ, FULL_SCALE), 9216);
-    ASSERT_TRUE(ud.has_control(0));
+    ASSERT_TRUE(ud.user_has_markers(0));
     struct Case {
         uint32_t i, value, marker;
     } cases[] = {{0, 0x7FF, 0},    {16, 0xFFF, 1},   {48, 0x000, 1},   {639, 0xFC0, 0},
                  {672, 0xFFF, 0},  {9151, 0x77F, 0}, {9152, 0x7FF, 1}, {9168, 0xFFF, 3},
                  {9169, 0xF7F, 2}, {9215, 0x77F, 2}};
     for (const Case& c : cases) {
-        EXPECT_EQ(ud.sample(0, c.i), c.value) << "sample " << c.i;
-        EXPECT_EQ(ud.control(0, c.i), c.marker) << "sample " << c.i;
+        EXPECT_EQ(ud.user_sample(0, c.i), c.value) << "sample " << c.i;
+        EXPECT_EQ(ud.user_marker(0, c.i), c.marker) << "sample " << c.i;
     }
     // Markers: 7 in the head and 5 in the tail carry 1, 61 tail samples carry
     // 2 and two carry 3.
     int count[4] = {0, 0, 0, 0};
-    for (uint32_t i = 0; i < 9216; ++i) ++count[ud.control(0, i) & 3];
+    for (uint32_t i = 0; i < 9216; ++i) ++count[ud.user_marker(0, i) & 3];
     EXPECT_EQ(count[1], 12);
     EXPECT_EQ(count[2], 61);
     EXPECT_EQ(count[3], 2);
