@@ -348,7 +348,7 @@ bool Module_FPGA::with_guard_page_get() { return field_get(FPGA_REG::WITH_GUARD_
 
 void Module_FPGA::auto_trig_period_set(double period) {
     if (!is_fpga_exist) return;
-    uint32_t count = static_cast<uint32_t>(period * CPU_FREQ);
+    uint32_t count = wire_u32(period * CPU_FREQ);
     for (uint32_t i = 0; i < 4; ++i)
         fpga_sfr_write(FPGA_REG::AUTO_TRIG_PERIOD + i, (count >> (8 * i)) & 0xFF);
 }

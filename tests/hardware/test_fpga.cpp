@@ -145,6 +145,11 @@ TEST(Module_FPGA, AutoTriggerPeriodRoundTrip) {
     rig.fpga.auto_trig_period_set(0x01020304 / 30.0 + 0.01);
     EXPECT_EQ(rig.regs().sfr[39], 0x04);
     EXPECT_EQ(rig.regs().sfr[42], 0x01);
+    // Periods outside the counter's range saturate instead of wrapping.
+    rig.fpga.auto_trig_period_set(-3.0);
+    EXPECT_EQ(rig.regs().sfr[39] | rig.regs().sfr[40] | rig.regs().sfr[41] | rig.regs().sfr[42], 0);
+    rig.fpga.auto_trig_period_set(1e12);
+    EXPECT_EQ(rig.regs().sfr[39] & rig.regs().sfr[40] & rig.regs().sfr[41] & rig.regs().sfr[42], 0xFF);
 }
 
 TEST(Module_FPGA, UserPageTableThroughTheFpga) {
