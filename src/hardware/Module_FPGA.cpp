@@ -138,12 +138,16 @@ constexpr Report_Row FULL_REPORT[] = {
     {Row_Kind::SFR, 25, 7, 1, "doff"},
 };
 
+// Fields at bit 32 or beyond lie outside every register: they read as 0 and
+// writing them changes nothing.
 uint32_t field_of(uint32_t value, uint8_t lo, uint8_t width) {
+    if (lo >= 32) return 0;
     uint32_t mask = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
     return (value >> lo) & mask;
 }
 
 uint32_t with_field(uint32_t value, uint8_t lo, uint8_t width, uint32_t field) {
+    if (lo >= 32) return value;
     uint32_t mask = (width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u)) << lo;
     return (value & ~mask) | ((field << lo) & mask);
 }

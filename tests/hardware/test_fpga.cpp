@@ -385,6 +385,7 @@ TEST(Module_Specific, RegisterBitsAndCommands) {
         {"sync pulse ends clear", [](MOL::Module_Specific& s) { s.DST_sync(); }, 44, 0x80, 0x80},
         {"RZ channel 1", [](MOL::Module_Specific& s) { s.RZ(1, true); }, 46, 0x01, 0x81},
         {"RZ channel 0 off", [](MOL::Module_Specific& s) { s.RZ(0, false); }, 46, 0xFF, 0xBF},
+        {"RZ channel beyond the register", [](MOL::Module_Specific& s) { s.RZ(200, true); }, 46, 0x5A, 0x5A},
         {"synci delay", [](MOL::Module_Specific& s) { s.dsm_kb_4_dds_synci_delay(6); }, 24, 0xF3, 0xFB},
     };
     for (const Bit_Case& c : cases) {
