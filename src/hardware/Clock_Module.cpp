@@ -1,5 +1,6 @@
 #include "hardware/Clock_Module.h"
 
+#include "hardware/Command_Form.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {
@@ -19,7 +20,7 @@ Clock_Module::Clock_Module() {
 void Clock_Module::assign_usb(USB::UIDC2& usb) { usb_ = &usb; }
 
 void Clock_Module::set_IDC(uint32_t kind, double hz) {
-    uint32_t khz = static_cast<uint32_t>(hz / 1000.0);
+    uint32_t khz = wire_u32(hz / 1000.0);
     const uint8_t packet[8] = {
         CLOCK_CMD,
         static_cast<uint8_t>(address & 0xFF),

@@ -22,4 +22,10 @@ void send_command(USB::UIDC2& usb, const Command_Form& form, const uint32_t* arg
     }
 }
 
+uint32_t wire_u32(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(value);
+}
+
 }  // namespace MOL

@@ -25,4 +25,8 @@ struct Command_Form {
 // reply into reply (64 bytes; may be null to drop it).
 void send_command(USB::UIDC2& usb, const Command_Form& form, const uint32_t* args, uint8_t* reply);
 
+// The count a real value puts on the wire: truncated toward zero; negative
+// values and NaN give 0, values beyond the 32-bit range give 0xFFFFFFFF.
+uint32_t wire_u32(double value);
+
 }  // namespace MOL

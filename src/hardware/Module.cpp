@@ -145,7 +145,7 @@ void Module::set_kc1(uint32_t v) { run(Run::KC1, v); }
 void Module::module_flush() { run(Run::FLUSH, 1); }
 
 uint32_t Module::vref_code(uint32_t mv) {
-    return static_cast<uint32_t>(256.0 * mv / VREF_FULL_SCALE_MV);
+    return wire_u32(256.0 * mv / VREF_FULL_SCALE_MV);
 }
 
 void Module::module_vref(uint32_t mv) {

@@ -138,12 +138,16 @@ constexpr Report_Row FULL_REPORT[] = {
     {Row_Kind::SFR, 25, 7, 1, "doff"},
 };
 
+// Fields at bit 32 or beyond lie outside every register: they read as 0 and
+// writing them changes nothing.
 uint32_t field_of(uint32_t value, uint8_t lo, uint8_t width) {
+    if (lo >= 32) return 0;
     uint32_t mask = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
     return (value >> lo) & mask;
 }
 
 uint32_t with_field(uint32_t value, uint8_t lo, uint8_t width, uint32_t field) {
+    if (lo >= 32) return value;
     uint32_t mask = (width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u)) << lo;
     return (value & ~mask) | ((field << lo) & mask);
 }
@@ -348,7 +352,7 @@ bool Module_FPGA::with_guard_page_get() { return field_get(FPGA_REG::WITH_GUARD_
 
 void Module_FPGA::auto_trig_period_set(double period) {
     if (!is_fpga_exist) return;
-    uint32_t count = static_cast<uint32_t>(period * CPU_FREQ);
+    uint32_t count = wire_u32(period * CPU_FREQ);
     for (uint32_t i = 0; i < 4; ++i)
         fpga_sfr_write(FPGA_REG::AUTO_TRIG_PERIOD + i, (count >> (8 * i)) & 0xFF);
 }

@@ -145,6 +145,11 @@ TEST(Module_FPGA, AutoTriggerPeriodRoundTrip) {
     rig.fpga.auto_trig_period_set(0x01020304 / 30.0 + 0.01);
     EXPECT_EQ(rig.regs().sfr[39], 0x04);
     EXPECT_EQ(rig.regs().sfr[42], 0x01);
+    // Periods outside the counter's range saturate instead of wrapping.
+    rig.fpga.auto_trig_period_set(-3.0);
+    EXPECT_EQ(rig.regs().sfr[39] | rig.regs().sfr[40] | rig.regs().sfr[41] | rig.regs().sfr[42], 0);
+    rig.fpga.auto_trig_period_set(1e12);
+    EXPECT_EQ(rig.regs().sfr[39] & rig.regs().sfr[40] & rig.regs().sfr[41] & rig.regs().sfr[42], 0xFF);
 }
 
 TEST(Module_FPGA, UserPageTableThroughTheFpga) {
@@ -380,6 +385,7 @@ TEST(Module_Specific, RegisterBitsAndCommands) {
         {"sync pulse ends clear", [](MOL::Module_Specific& s) { s.DST_sync(); }, 44, 0x80, 0x80},
         {"RZ channel 1", [](MOL::Module_Specific& s) { s.RZ(1, true); }, 46, 0x01, 0x81},
         {"RZ channel 0 off", [](MOL::Module_Specific& s) { s.RZ(0, false); }, 46, 0xFF, 0xBF},
+        {"RZ channel beyond the register", [](MOL::Module_Specific& s) { s.RZ(200, true); }, 46, 0x5A, 0x5A},
         {"synci delay", [](MOL::Module_Specific& s) { s.dsm_kb_4_dds_synci_delay(6); }, 24, 0xF3, 0xFB},
     };
     for (const Bit_Case& c : cases) {

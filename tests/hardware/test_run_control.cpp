@@ -170,8 +170,11 @@ TEST(Clock_Module, SynthesizerPackets) {
     clock.set_step(1000999.0);
     clock.set_addr(0x61);
     clock.set_start(999.0);
+    clock.set_stop(-1.0);
+    clock.set_stop(1e15);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"FB 60 04 13 1E 84 80 00", "FB 60 04 03 00 00 05 00", "FB 60 04 23 20 0B 20 00",
-                                      "FB 60 04 33 00 03 E8 00", "FB 61 04 13 00 00 00 00"}));
+                                      "FB 60 04 33 00 03 E8 00", "FB 61 04 13 00 00 00 00", "FB 61 04 23 00 00 00 00",
+                                      "FB 61 04 23 FF FF FF 00"}));
 }
 
 TEST(Module_Debug, DumpsAndMaps) {

@@ -202,6 +202,40 @@ TEST_F(Dispatch, only_a_prepared_reply_is_read_and_only_once) {
     EXPECT_EQ(bus.module(7).state<Counter>().calls, 2);
 }
 
+// A test-only command answering with three packets, then taking the next
+// two endpoint-1 packets as data.
+struct Data_Seen {
+    std::vector<uint8_t> first_bytes;
+};
+void take_data(Sim::Virtual_Module& m, const uint8_t* p, size_t) { m.state<Data_Seen>().first_bytes.push_back(p[0]); }
+void three_replies_then_data(Sim::Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply()[0] = 1;
+    const uint8_t two = 2, three = 3;
+    m.queue_reply(&two, 1);
+    m.queue_reply(&three, 1);
+    Sim::claim_ep1(m, 2, take_data);
+}
+ZEVRA_SIM_EP1(0x74, three_replies_then_data);
+
+TEST_F(Dispatch, queued_replies_and_claimed_data_packets) {
+    Sim::Virtual_Module& m = bus.module(7);
+    usb.cpu_command0(0x74);
+    usb.cpu_command1(0x71, 0x09);  // claimed: data, not a command
+    usb.cpu_command0(0x72);        // claimed too
+    usb.cpu_command0(0x72);        // a command again
+    EXPECT_EQ(m.state<Data_Seen>().first_bytes, (std::vector<uint8_t>{0x71, 0x72}));
+    EXPECT_EQ(m.state<Counter>().calls, 1) << "only the last packet reached the command table";
+    const uint8_t expected[] = {1, 2, 3, 0};
+    for (uint8_t e : expected) EXPECT_EQ(reply_byte(0), e);
+
+    usb.cpu_command0(0x74);
+    usb.cpu_command1(0x71, 0);  // claimed
+    usb.cpu_command1(0x71, 0);  // claimed
+    usb.cpu_command1(0x71, 0x42);  // answers: a fresh reply drops the queue
+    EXPECT_EQ(reply_byte(1), 0x42);
+    EXPECT_EQ(reply_byte(0), 0);
+}
+
 TEST_F(Dispatch, control_handlers_see_both_directions) {
     const uint32_t out[2] = {0x9A, 0x01};
     usb.write_ram(0xB0, 0x1234, 2, out);
