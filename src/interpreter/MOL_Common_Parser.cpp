@@ -342,6 +342,8 @@ void MOL_Common_Parser::redirect_by_sn() {
     }
     command_log = MY_LOG_fopen(name);
 
+    upages.redirect_filename(prefix);
+
     bounded_printf(name, sizeof name, "%s_usb_phy.log", prefix);
     usb.assign_log_file(name);
 
@@ -383,6 +385,7 @@ void MOL_Common_Parser::debugdump(FILE* f) {
     debugdump_title(f, "MOL_Common_Parser");
     debugdump_content(f, "op", op);
     debugdump_end(f, "MOL_Common_Parser");
+    upages.debugdump(f);
     asic.debugdump(f);
     module.debugdump(f);
     fpga.debugdump(f);

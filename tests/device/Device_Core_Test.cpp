@@ -85,6 +85,7 @@ TEST_F(Device_Core, stored_waveform_packets) {
         {&a, 1, 2, 0xAA55},
         {&a, 3, 2, 0x21},
         {&a, 5, 3, 0x12345},
+        {&a, 8, 3, 0x7FF0},      // uPage size of the page manager
         {&a, 11, 3, 0x77},
         {&a, 14, 3, 0x100},      {&a, 17, 3, 0x10}, {&a, 20, 3, 0x200}, {&a, 23, 3, 0x11},
         {&a, 26, 3, 0x300},      {&a, 29, 3, 0x12},
@@ -127,7 +128,7 @@ TEST_F(Device_Core, stored_waveform_round_trip_and_load) {
         "CODE:          21  \n"
         "DATA LENGTH:   12345 \n"
         "INTNP DELAY:   1234\n"
-        "MEMORY_DEPTH:  0     \n"
+        "MEMORY_DEPTH:  7FF0  \n"
         "DELAY:         77    \n"
         "MARKER1_START: 100   \n"
         "MARKER1_WIDTH: 10    \n"
@@ -161,7 +162,7 @@ TEST_F(Device_Core, stored_waveform_round_trip_and_load) {
         "Marker Start:  100   \n"
         "Marker Width:  10    \n"
         "Eprom Index:   4       \n"
-        "Page Count:    0 \n"
+        "Page Count:    3 \n"
         "NP Delay:      34\n";
     EXPECT_TRUE(contains_in_order(log_text(), {load})) << log_text();
 }
@@ -296,6 +297,9 @@ TEST_F(Device_Core, redirect_by_sn_renames_the_logs) {
     EXPECT_EQ(read_file("AWG_module_API.log"),
               "AWG Generic API Log File initiated!!\nLog has been redirected to AWG_KA_SN005_API.log\n");
     EXPECT_TRUE(file_exists("AWG_KA_SN005_usb_phy.log"));
+    EXPECT_NE(read_file("uPage_Manager.log").find("Log file has been redirected to AWG_KA_SN005_uPage_Manager.log\n"),
+              std::string::npos);
+    EXPECT_TRUE(file_exists("AWG_KA_SN005_uPage_Manager.log"));
     std::string old_function = read_file(std::string(FUNCTION_LOG) + ".log");
     EXPECT_EQ(old_function, "before\nRedirect to AWG_KA_SN005_function\n");
 
@@ -331,7 +335,7 @@ TEST_F(Device_Core, debug_dumps) {
     }
     std::string text = read_file("dump.txt");
     // The interpreter's own section, then the components in their order.
-    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "FW_ASIC::\n",
+    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "uPage_Manager::\n", "FW_ASIC::\n",
                                          "Module::\n", "Module_FPGA::\n", "Common_ENV::\n", "Module_Common::\n",
                                          "memory_dump", "dump_directory", "data_length_offset", "\tUSER_DATA[1]\n",
                                          "\t\t       0 00000005 1\n", "\t\t       1 00ABCDEF 6\n",
