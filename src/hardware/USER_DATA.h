@@ -55,6 +55,11 @@ public:
     // Marker word i of channel ch (bits 0..2 are markers 1..3), 0 when the
     // channel has none or i is at or beyond its count.
     uint32_t user_marker(uint32_t ch, uint32_t i) const override;
+    // The same with a signed channel index (as the importers take it).
+    uint32_t size(int32_t ch) const { return ch < 0 ? 0 : user_size(static_cast<uint32_t>(ch)); }
+    uint32_t sample(int32_t ch, uint32_t i) const { return ch < 0 ? 0 : user_sample(static_cast<uint32_t>(ch), i); }
+    bool has_control(int32_t ch) const { return ch >= 0 && user_has_markers(static_cast<uint32_t>(ch)); }
+    uint32_t control(int32_t ch, uint32_t i) const { return ch < 0 ? 0 : user_marker(static_cast<uint32_t>(ch), i); }
     // The plain sample list (code 0x200): value n, 0 while the list is empty.
     uint32_t list_value(uint32_t n) const;
     bool list_empty() const { return list_empty_; }

@@ -322,6 +322,12 @@ void MOL_Common_Parser::module_flush_sequence() {
     }
 }
 
+void MOL_Common_Parser::front_reset() {
+    message.Message_flush();
+    usb.cleanup();
+    progress = 0;
+}
+
 void MOL_Common_Parser::update_usb_message() { message.Message_usb_send(usb.get_usb_message()); }
 
 void MOL_Common_Parser::redirect_by_sn() {

@@ -44,6 +44,10 @@ public:
     int32_t parser_eprom(const char* line) { return eprom_parser.parser_eprom(line); }
     int32_t parser_fpga(const char* line) { return fpga_parser.parser_fpga(line); }
 
+    // What the family front functions do before a line: empty every
+    // message-centre channel, clear the USB report text, progress := 0.
+    void front_reset();
+
     void update_usb_message();
     void redirect_by_sn();
 

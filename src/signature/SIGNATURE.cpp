@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "api/MODULE_ID.h"
 #include "files/Utilities.h"
 #include "interpreter/Debug_Dump.h"
 
@@ -14,11 +15,6 @@ uint32_t SIGNATURE::module_id_sub = 0;
 uint32_t SIGNATURE::module_device_aux = 0;
 
 namespace {
-
-// Module ids whose signatures carry model bits.
-constexpr uint32_t ID_AWG_KC = 0x1600;
-constexpr uint32_t ID_AWG_KE = 0x1800;
-constexpr uint32_t ID_DSM_KB_4 = 0x3301;
 
 using Model = SIGNATURE::Model;
 
@@ -165,10 +161,10 @@ const char* flag_text(uint8_t on, const char* text, const char* blank) { return 
 bool SIGNATURE::model_is(Model m) const {
     switch (m) {
         case Model::ANY: return true;
-        case Model::KC: return module_id == ID_AWG_KC;
-        case Model::KE: return module_id == ID_AWG_KE;
-        case Model::KB4: return module_id == ID_DSM_KB_4;
-        case Model::KE_AUX2: return module_id == ID_AWG_KE && module_device_aux >= 2 && aux_count != 0;
+        case Model::KC: return module_id == AWG_KC;
+        case Model::KE: return module_id == AWG_KE;
+        case Model::KB4: return module_id == DSM_KB_4;
+        case Model::KE_AUX2: return module_id == AWG_KE && module_device_aux >= 2 && aux_count != 0;
     }
     return false;
 }

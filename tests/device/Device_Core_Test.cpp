@@ -279,3 +279,83 @@ TEST_F(Device_Core, lcd_writes_through_registers_23_and_24) {
 
 }  // namespace
 }  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+TEST_F(Device_Core, redirect_by_sn_renames_the_logs) {
+    dev->command_log_open("AWG_module_API.log", "AWG Generic API Log File initiated!!\n");
+    dev->module_0.assign_module_name("AWG_KA");
+    dev->log.log_report("before\n");
+    dev->log.log_off();  // renaming switches the log on again
+    const std::string usb_report = dev->usb.get_usb_message();
+    ASSERT_FALSE(usb_report.empty());
+
+    dev->redirect_by_sn();
+
+    EXPECT_EQ(read_file("AWG_module_API.log"),
+              "AWG Generic API Log File initiated!!\nLog has been redirected to AWG_KA_SN005_API.log\n");
+    EXPECT_TRUE(file_exists("AWG_KA_SN005_usb_phy.log"));
+    std::string old_function = read_file(std::string(FUNCTION_LOG) + ".log");
+    EXPECT_EQ(old_function, "before\nRedirect to AWG_KA_SN005_function\n");
+
+    dev->log.log_report("after\n");
+    EXPECT_EQ(read_file("AWG_KA_SN005_function.log"), "after\n");
+    EXPECT_EQ(read_file("AWG_KA_SN005_API.log"),
+              "USB Initialization Report:\n" + usb_report + "\nModule Name: AWG_KA\nSN:5\n");
+    EXPECT_EQ(std::string(dev->message.Message_usb_get()), usb_report.substr(0, MOL::Message_Center::CHANNEL_SIZE - 1));
+
+    // The clock module now reaches the module.
+    clear();
+    dev->clock_module.set_channel(5);
+    EXPECT_EQ(wire(), (Lines{"FB 60 04 03 00 00 05 00"}));
+}
+
+}  // namespace
+}  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+TEST_F(Device_Core, debug_dumps) {
+    const uint32_t data[2] = {5, 0xABCDEF};
+    const uint32_t control[2] = {1, 6};
+    dev->common.bulk_dump(1, data, control, 2);
+    dev->module_0.assign_module_name("AWG_KA");
+    {
+        FILE* f = std::fopen("dump.txt", "w");
+        ASSERT_NE(f, nullptr);
+        dev->debugdump(f);
+        dev->module_0.debugdump(f);
+        std::fclose(f);
+    }
+    std::string text = read_file("dump.txt");
+    // The interpreter's own section, then the components in their order.
+    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "FW_ASIC::\n",
+                                         "Module::\n", "Module_FPGA::\n", "Common_ENV::\n", "Module_Common::\n",
+                                         "memory_dump", "dump_directory", "data_length_offset", "\tUSER_DATA[1]\n",
+                                         "\t\t       0 00000005 1\n", "\t\t       1 00ABCDEF 6\n",
+                                         "End of Module_Common\n\n", "WAVEFORM::\n", "USB"}))
+        << text;
+    EXPECT_EQ(text.find("USER_DATA[0]"), std::string::npos);
+    EXPECT_TRUE(contains_in_order(text, {"Module_0::\n", "version_app", "version_asic",
+                                         "\t                     module_name AWG_KA\n", "module_id", "module_id_sub",
+                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n"}))
+        << text;
+}
+
+TEST_F(Device_Core, construction_defaults) {
+    EXPECT_EQ(dev->progress, 100u);
+    EXPECT_EQ(dev->op, 0u);
+    EXPECT_EQ(dev->channel_select, 0);
+    EXPECT_EQ(dev->module_0.module_name, "Unknown");
+    EXPECT_EQ(dev->module_0.module_clock, 2.0e9);
+    EXPECT_EQ(dev->common.version_asic, 0x396u);
+    EXPECT_EQ(dev->common.dump_directory, ".");
+    EXPECT_FALSE(dev->common.lcd_exist_get());
+    EXPECT_EQ(dev->common.signature, nullptr);
+    EXPECT_EQ(dev->wave.wf, &dev->wave.store[0]);
+}
+
+}  // namespace
+}  // namespace zevra_test

@@ -47,7 +47,7 @@ protected:
     void TearDown() override { Sim::reset(); }
     void bus(const std::string& entries) {
         std::string error;
-        ASSERT_TRUE(Sim::configure_targets(entries, &error)) << error;
+        ASSERT_TRUE(Sim::configure(entries, &error)) << error;
     }
     std::string installer_log() { return read_file(FW_Installer::LOG_NAME); }
     Scratch_Dir dir;

@@ -338,5 +338,19 @@ TEST_F(Common_Parser, lines_longer_than_the_buffer_are_cut) {
     EXPECT_EQ(dev->parser(nullptr), 0);
 }
 
+TEST_F(Common_Parser, front_reset_empties_the_channels_and_the_usb_report) {
+    dev->parser("%bogus");
+    dev->update_usb_message();
+    ASSERT_STRNE(dev->message.Message_function_get(), "");
+    ASSERT_STRNE(dev->message.Message_usb_get(), "");
+    ASSERT_STRNE(dev->usb.get_usb_message(), "");
+    dev->front_reset();
+    EXPECT_STREQ(dev->message.Message_function_get(), "");
+    EXPECT_STREQ(dev->message.Message_usb_get(), "");
+    EXPECT_STREQ(dev->usb.get_usb_message(), "");
+    EXPECT_EQ(dev->progress, 0u);
+    EXPECT_TRUE(dev->usb.is_device_exist());
+}
+
 }  // namespace
 }  // namespace zevra_test
