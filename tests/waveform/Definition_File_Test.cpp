@@ -383,3 +383,44 @@ TEST(WF_Manager_Test, DefaultEntryOfTheWfExtension) {
 
 }  // namespace
 }  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+TEST(Definition_File_Test, DebugDumpNestsTheParameters) {
+    Scratch_Dir dir;
+    MOL::log_folder_store(dir.path().c_str());
+    WF_Manager m("DUMP");
+    MOL::log_folder_store(".");
+    m.ini(1, 1);
+    m.para_u[0] = 0x2A;
+    m.extension = "wfa";
+    m.ini_default();
+    FILE* f = std::fopen(dir.file("dump.txt").c_str(), "w");
+    m.debugdump(f);
+    std::fclose(f);
+    const std::string text = read_file(dir.file("dump.txt"));
+    EXPECT_EQ(text.rfind("WF_Manager::\n\t\t                  file_directory .\\__WF\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\t// *wf_real\n\tWF::\n\t\t\t                             n_u        1 (         1)\n"
+                        "\t\t\t\t                       para_u[0]       2a (        42)\n"
+                        "\t\t\t                             n_d        1 (         1)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\t// *wf:\n\tWF::\n\t\t\t                             n_u        8 (         8)\n"), std::string::npos);
+    EXPECT_NE(text.find("\tEnd of WF\n\nEnd of WF_Manager\n\n"), std::string::npos);
+}
+
+TEST(Definition_File_Test, DeleteFileUsesTheFileNameAlone) {
+    Scratch_Dir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    write_file(dir.file("d.wf"), "NAME=here\n");
+    write_file(dir.file("sub/d.wf"), "NAME=there\n");
+    WF w;
+    w.ini(dir.file("sub").c_str(), "d.wf");
+    w.delete_file();
+    EXPECT_FALSE(file_exists(dir.file("d.wf")));
+    EXPECT_TRUE(file_exists(dir.file("sub/d.wf")));
+}
+
+}  // namespace
+}  // namespace zevra_test
