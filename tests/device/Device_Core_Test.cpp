@@ -331,6 +331,7 @@ TEST_F(Device_Core, debug_dumps) {
         ASSERT_NE(f, nullptr);
         dev->debugdump(f);
         dev->module_0.debugdump(f);
+        dev->fpga_usb.debugdump(f);
         std::fclose(f);
     }
     std::string text = read_file("dump.txt");
@@ -344,8 +345,19 @@ TEST_F(Device_Core, debug_dumps) {
     EXPECT_EQ(text.find("USER_DATA[0]"), std::string::npos);
     EXPECT_TRUE(contains_in_order(text, {"Module_0::\n", "version_app", "version_asic",
                                          "\t                     module_name AWG_KA\n", "module_id", "module_id_sub",
-                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n"}))
+                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n",
+                                         "Module_FPGA_USB::\n", "Module_EPROM::\n", "Module_Debug::\n",
+                                         "End of Module_FPGA_USB\n"}))
         << text;
+
+    // The aggregate's debug readout: the debug component's reads, then the
+    // USB-CPU message request.
+    clear();
+    dev->fpga_usb.module_debug();
+    Lines w = wire();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.front().substr(0, 5), "E6 00");
+    EXPECT_EQ(w.back().substr(0, 5), "E6 04");
 }
 
 TEST_F(Device_Core, construction_defaults) {

@@ -324,6 +324,11 @@ TEST(WF_Manager_Test, WalkListsTheProgramFolderAndReportsTheMissingExtraDirector
         m.report();
         m.flush();
         EXPECT_EQ(std::filesystem::current_path().string(), dir.path());
+        // The lower-case entry name finds A.WF again when it is saved.
+        m.entries[1].set_name("Ay again");
+        m.entries[1].save_file();
+        EXPECT_EQ(read_file(dir.file("prog/A.WF")).rfind("NAME=Ay again\n", 0), 0u);
+        EXPECT_FALSE(file_exists(dir.file("prog/a.wf")));
     }
     MOL::log_folder_store(".");
     const std::string log = read_file(dir.file("AWG_WF_Manager.log"));
@@ -333,6 +338,7 @@ TEST(WF_Manager_Test, WalkListsTheProgramFolderAndReportsTheMissingExtraDirector
     EXPECT_NE(log.find("There is no user-defined directory .\\__WF\n"), std::string::npos);
     EXPECT_NE(log.find(" 0  ---                     a.wf "), std::string::npos);
     EXPECT_NE(log.find("File_name= Default\nFile_name= a.wf\nFile_name= b.wf\n"), std::string::npos);
+    EXPECT_NE(log.find("Save File " + dir.path() + "/prog/A.WF\n"), std::string::npos);
 }
 
 TEST(WF_Manager_Test, ExtraDirectoryWithBackslashesIsFound) {
