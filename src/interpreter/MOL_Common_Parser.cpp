@@ -363,9 +363,9 @@ void MOL_Common_Parser::redirect_by_sn() {
     clock_module.assign_usb(usb);
 }
 
-void MOL_Common_Parser::command_log_open(const char* name, const char* first_line) {
+void MOL_Common_Parser::command_log_open(const char* name, const char* first_line, bool in_log_folder) {
     command_log_close();
-    command_log = std::fopen(name ? name : "", "w");
+    command_log = in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
     if (first_line) command_log_write(first_line);
 }
 

@@ -59,8 +59,9 @@ public:
     void debugdump(FILE* f);
 
     // ---- command log (the family device class opens it)
-    // Opens name in the working directory and writes first_line to it.
-    void command_log_open(const char* name, const char* first_line);
+    // Opens name in the working directory (or, with in_log_folder, in the
+    // log folder) and writes first_line to it.
+    void command_log_open(const char* name, const char* first_line, bool in_log_folder = false);
     // Writes text to the command log (when open) and flushes it.
     void command_log_write(const char* text);
     void command_log_close();

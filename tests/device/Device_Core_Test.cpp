@@ -2,6 +2,8 @@
 // EEPROM signature slots, the module requests, the LCD and the log renaming.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -358,6 +360,18 @@ TEST_F(Device_Core, debug_dumps) {
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front().substr(0, 5), "E6 00");
     EXPECT_EQ(w.back().substr(0, 5), "E6 04");
+}
+
+TEST_F(Device_Core, command_log_in_the_working_directory_or_the_log_folder) {
+    ASSERT_EQ(mkdir("logs", 0755), 0);
+    MOL::log_folder_store("logs");
+    dev->command_log_open("DSM2_Engine.log", "DSM Default Log File initiated!!\n", true);
+    dev->report_null_command("%x");
+    dev->command_log_open("SYN_Engine.log", "SYN Default Log File initiated!!\n");
+    MOL::log_folder_store(".");
+    EXPECT_EQ(read_file("logs/DSM2_Engine.log"), "DSM Default Log File initiated!!\nNULL Command %x\n");
+    EXPECT_EQ(read_file("SYN_Engine.log"), "SYN Default Log File initiated!!\n");
+    EXPECT_FALSE(file_exists("DSM2_Engine.log"));
 }
 
 TEST_F(Device_Core, construction_defaults) {
