@@ -19,6 +19,7 @@ DEVICE::DEVICE()
       module(usb, log, fpga),
       asic(usb),
       sram(usb),
+      upages(usb, log, sram, asic, fpga, module),
       eprom(usb, log),
       usb_cpu(usb, log, fpga),
       debug(usb, log),
@@ -36,6 +37,7 @@ Stored_Waveform_Fields DEVICE::stored_waveform_fields() {
     f.clock_100mhz = stored_waveform_clock(wave.Clock);
     f.code = wf.code & 0xFFFF;
     f.data_length = wf.data_length;
+    f.upage_size = upages.upage_size_get();
     f.delay = wf.delay;
     for (int i = 0; i < 3; ++i) {
         f.marker_start[i] = wf.markers[i].start;

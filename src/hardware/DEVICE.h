@@ -25,6 +25,7 @@
 #include "hardware/Module_USB_CPU.h"
 #include "hardware/SRAM_PORT.h"
 #include "hardware/Stored_Waveform.h"
+#include "hardware/uPage_Manager.h"
 #include "interpreter/MY_LOG.h"
 #include "usb/UIDC2.h"
 #include "waveform/WAVEFORM.h"
@@ -63,6 +64,7 @@ public:
     Module module;
     FW_ASIC asic;
     SRAM_PORT sram;
+    uPage_Manager upages;
     Module_EPROM eprom;
     Module_USB_CPU usb_cpu;
     Module_Debug debug;

@@ -16,7 +16,7 @@ using P = MOL_Common_Parser;
 using K = Keyword<P>;
 
 // Table A: the first common table, tried before the ASIC-version test.
-const K TABLE_A[] = {
+constexpr K TABLE_A[] = {
     {"%eprom_set", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_set(static_cast<int16_t>(a.i[0])); }},
     {"%eprom_get", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_get(static_cast<int16_t>(a.i[0])); }},
     {"%eprom_load", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_load(static_cast<int16_t>(a.i[0])); }},
@@ -33,7 +33,7 @@ void log_mask_entry(P& p, const char* title, const Args& a) {
 // Table B: the common "!" keywords. Where one keyword begins another the
 // longer one stands first ("trigger_auto" before "trigger", "synci_delay"
 // before "synci", "vref_write" before "vref", "mask_bank" before "mask").
-const K TABLE_B[] = {
+constexpr K TABLE_B[] = {
     {"!download", FORM::NONE, [](P& p, const Args&) { p.dump_data(); }},
     {"!ckrst", FORM::DEC, [](P& p, const Args& a) { p.module.ckrst(a.u(0)); }},
     {"!sleep", FORM::DEC, [](P& p, const Args& a) { p.module.sleep(a.u(0)); }},
@@ -110,7 +110,7 @@ const K TABLE_B[] = {
 };
 
 // Table C: the common "@" keywords (ASIC control bits unless noted).
-const K TABLE_C[] = {
+constexpr K TABLE_C[] = {
     {"@doff", FORM::DEC, [](P& p, const Args& a) { p.module.set_doff(a.u(0)); }},
     {"@conf", FORM::FLAG, [](P& p, const Args& a) { p.asic.set_conf(a.flag(0)); }},
     {"@reset", FORM::FLAG, [](P& p, const Args& a) { p.asic.reset(a.flag(0)); }},
@@ -132,7 +132,7 @@ const K TABLE_C[] = {
 
 // Table D: one-letter ASIC commands; the argument follows the letters
 // directly ("a1", "r2 1F", "k 10"). "k1" stands before "k", so "k10" sets K.
-const K TABLE_D[] = {
+constexpr K TABLE_D[] = {
     {"a", FORM::DEC, [](P& p, const Args& a) { p.asic.ate(a.i[0] != 0); }},
     {"d", FORM::HEX, [](P& p, const Args& a) { p.asic.set_di(a.u(0)); }},
     {"i", FORM::DEC, [](P& p, const Args& a) { p.asic.ie(a.i[0] != 0); }},
@@ -169,7 +169,7 @@ const K TABLE_D[] = {
 };
 
 // Table E: the "%" keywords of parser_general.
-const K TABLE_E[] = {
+constexpr K TABLE_E[] = {
     {"%aux_upage", FORM::DEC_DEC,
      [](P& p, const Args& a) {
          p.log.log_report(static_cast<int32_t>(a.i[0]), "AUX uPage: %d ");
@@ -322,6 +322,12 @@ void MOL_Common_Parser::module_flush_sequence() {
     }
 }
 
+void MOL_Common_Parser::front_reset() {
+    message.Message_flush();
+    usb.cleanup();
+    progress = 0;
+}
+
 void MOL_Common_Parser::update_usb_message() { message.Message_usb_send(usb.get_usb_message()); }
 
 void MOL_Common_Parser::redirect_by_sn() {
@@ -335,6 +341,8 @@ void MOL_Common_Parser::redirect_by_sn() {
         std::fclose(command_log);
     }
     command_log = MY_LOG_fopen(name);
+
+    upages.redirect_filename(prefix);
 
     bounded_printf(name, sizeof name, "%s_usb_phy.log", prefix);
     usb.assign_log_file(name);
@@ -355,9 +363,9 @@ void MOL_Common_Parser::redirect_by_sn() {
     clock_module.assign_usb(usb);
 }
 
-void MOL_Common_Parser::command_log_open(const char* name, const char* first_line) {
+void MOL_Common_Parser::command_log_open(const char* name, const char* first_line, bool in_log_folder) {
     command_log_close();
-    command_log = std::fopen(name ? name : "", "w");
+    command_log = in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
     if (first_line) command_log_write(first_line);
 }
 
@@ -377,6 +385,7 @@ void MOL_Common_Parser::debugdump(FILE* f) {
     debugdump_title(f, "MOL_Common_Parser");
     debugdump_content(f, "op", op);
     debugdump_end(f, "MOL_Common_Parser");
+    upages.debugdump(f);
     asic.debugdump(f);
     module.debugdump(f);
     fpga.debugdump(f);

@@ -44,6 +44,10 @@ public:
     int32_t parser_eprom(const char* line) { return eprom_parser.parser_eprom(line); }
     int32_t parser_fpga(const char* line) { return fpga_parser.parser_fpga(line); }
 
+    // What the family front functions do before a line: empty every
+    // message-centre channel, clear the USB report text, progress := 0.
+    void front_reset();
+
     void update_usb_message();
     void redirect_by_sn();
 
@@ -55,8 +59,9 @@ public:
     void debugdump(FILE* f);
 
     // ---- command log (the family device class opens it)
-    // Opens name in the working directory and writes first_line to it.
-    void command_log_open(const char* name, const char* first_line);
+    // Opens name in the working directory (or, with in_log_folder, in the
+    // log folder) and writes first_line to it.
+    void command_log_open(const char* name, const char* first_line, bool in_log_folder = false);
     // Writes text to the command log (when open) and flushes it.
     void command_log_write(const char* text);
     void command_log_close();

@@ -12,7 +12,7 @@ namespace {
 using P = Parser_EPROM;
 using K = Keyword<P>;
 
-const K TABLE[] = {
+constexpr K TABLE[] = {
     {"%eprom_id_set", FORM::NONE, [](P& p, const Args&) { p.eprom.eprom_id_set(); }},
     {"%eprom_exist", FORM::NONE,
      [](P& p, const Args&) { p.log.log_report(p.eprom.eprom_does_exist(), "EPROM Eixst: %s\n"); }},

@@ -21,7 +21,7 @@ void map_reads(P& p, const Args& a) {
 
 // Matching order is the language: "@b ", "@tb " and "@tbn " include their
 // blank, and the catch-all "@" stands after them.
-const K TABLE[] = {
+constexpr K TABLE[] = {
     {"s", FORM::DEC_HEX, [](P& p, const Args& a) { p.fpga.fpga_sfr_write(a.u(0), a.u(1)); }},
     {"S", FORM::DEC_DEC_HEX, [](P& p, const Args& a) { p.fpga.fpga_ssh_sfr_write(a.u(0), a.u(1), a.u(2)); }},
     {"@b ", FORM::DEC_DEC_DEC,

@@ -15,7 +15,7 @@ using P = Parser_USB_CPU;
 using K = Keyword<P>;
 
 // Matching order: the three longer debug keywords stand before "!debug".
-const K TABLE[] = {
+constexpr K TABLE[] = {
     {"@cpu", FORM::HEX_HEX, [](P& p, const Args& a) { p.usb_cpu.cpu_port_set(a.byte(0), a.byte(1)); }},
     {"!test", FORM::NONE,
      [](P& p, const Args&) {

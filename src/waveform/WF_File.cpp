@@ -238,7 +238,8 @@ void WF::analyze() {
 }
 
 void WF::save_file() {
-    std::string file = path();
+    // An existing file whose name differs only in case is rewritten in place.
+    std::string file = read_path();
     TP writer(file.c_str(), TP_W, 0u, 16384);
     if (!writer.is_open()) {
         if (report_file) {

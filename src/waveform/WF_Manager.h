@@ -22,6 +22,7 @@ public:
     WF_Manager& operator=(const WF_Manager&) = delete;
 
     void ini(const char* base_name);
+    using WF::ini;
     // Rebuilds the list from the program folder and the extra directory.
     void walk(const char* ext);
     void ini_default();

@@ -2,6 +2,8 @@
 // EEPROM signature slots, the module requests, the LCD and the log renaming.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +87,7 @@ TEST_F(Device_Core, stored_waveform_packets) {
         {&a, 1, 2, 0xAA55},
         {&a, 3, 2, 0x21},
         {&a, 5, 3, 0x12345},
+        {&a, 8, 3, 0x7FF0},      // uPage size of the page manager
         {&a, 11, 3, 0x77},
         {&a, 14, 3, 0x100},      {&a, 17, 3, 0x10}, {&a, 20, 3, 0x200}, {&a, 23, 3, 0x11},
         {&a, 26, 3, 0x300},      {&a, 29, 3, 0x12},
@@ -127,7 +130,7 @@ TEST_F(Device_Core, stored_waveform_round_trip_and_load) {
         "CODE:          21  \n"
         "DATA LENGTH:   12345 \n"
         "INTNP DELAY:   1234\n"
-        "MEMORY_DEPTH:  0     \n"
+        "MEMORY_DEPTH:  7FF0  \n"
         "DELAY:         77    \n"
         "MARKER1_START: 100   \n"
         "MARKER1_WIDTH: 10    \n"
@@ -161,7 +164,7 @@ TEST_F(Device_Core, stored_waveform_round_trip_and_load) {
         "Marker Start:  100   \n"
         "Marker Width:  10    \n"
         "Eprom Index:   4       \n"
-        "Page Count:    0 \n"
+        "Page Count:    3 \n"
         "NP Delay:      34\n";
     EXPECT_TRUE(contains_in_order(log_text(), {load})) << log_text();
 }
@@ -296,6 +299,9 @@ TEST_F(Device_Core, redirect_by_sn_renames_the_logs) {
     EXPECT_EQ(read_file("AWG_module_API.log"),
               "AWG Generic API Log File initiated!!\nLog has been redirected to AWG_KA_SN005_API.log\n");
     EXPECT_TRUE(file_exists("AWG_KA_SN005_usb_phy.log"));
+    EXPECT_NE(read_file("uPage_Manager.log").find("Log file has been redirected to AWG_KA_SN005_uPage_Manager.log\n"),
+              std::string::npos);
+    EXPECT_TRUE(file_exists("AWG_KA_SN005_uPage_Manager.log"));
     std::string old_function = read_file(std::string(FUNCTION_LOG) + ".log");
     EXPECT_EQ(old_function, "before\nRedirect to AWG_KA_SN005_function\n");
 
@@ -327,11 +333,12 @@ TEST_F(Device_Core, debug_dumps) {
         ASSERT_NE(f, nullptr);
         dev->debugdump(f);
         dev->module_0.debugdump(f);
+        dev->fpga_usb.debugdump(f);
         std::fclose(f);
     }
     std::string text = read_file("dump.txt");
     // The interpreter's own section, then the components in their order.
-    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "FW_ASIC::\n",
+    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "uPage_Manager::\n", "FW_ASIC::\n",
                                          "Module::\n", "Module_FPGA::\n", "Common_ENV::\n", "Module_Common::\n",
                                          "memory_dump", "dump_directory", "data_length_offset", "\tUSER_DATA[1]\n",
                                          "\t\t       0 00000005 1\n", "\t\t       1 00ABCDEF 6\n",
@@ -340,8 +347,31 @@ TEST_F(Device_Core, debug_dumps) {
     EXPECT_EQ(text.find("USER_DATA[0]"), std::string::npos);
     EXPECT_TRUE(contains_in_order(text, {"Module_0::\n", "version_app", "version_asic",
                                          "\t                     module_name AWG_KA\n", "module_id", "module_id_sub",
-                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n"}))
+                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n",
+                                         "Module_FPGA_USB::\n", "Module_EPROM::\n", "Module_Debug::\n",
+                                         "End of Module_FPGA_USB\n"}))
         << text;
+
+    // The aggregate's debug readout: the debug component's reads, then the
+    // USB-CPU message request.
+    clear();
+    dev->fpga_usb.module_debug();
+    Lines w = wire();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.front().substr(0, 5), "E6 00");
+    EXPECT_EQ(w.back().substr(0, 5), "E6 04");
+}
+
+TEST_F(Device_Core, command_log_in_the_working_directory_or_the_log_folder) {
+    ASSERT_EQ(mkdir("logs", 0755), 0);
+    MOL::log_folder_store("logs");
+    dev->command_log_open("DSM2_Engine.log", "DSM Default Log File initiated!!\n", true);
+    dev->report_null_command("%x");
+    dev->command_log_open("SYN_Engine.log", "SYN Default Log File initiated!!\n");
+    MOL::log_folder_store(".");
+    EXPECT_EQ(read_file("logs/DSM2_Engine.log"), "DSM Default Log File initiated!!\nNULL Command %x\n");
+    EXPECT_EQ(read_file("SYN_Engine.log"), "SYN Default Log File initiated!!\n");
+    EXPECT_FALSE(file_exists("DSM2_Engine.log"));
 }
 
 TEST_F(Device_Core, construction_defaults) {

@@ -392,24 +392,24 @@ TEST(Module_Specific, RegisterBitsAndCommands) {
         SCOPED_TRACE(c.name);
         Fpga_Rig rig;
         rig.regs().sfr[c.reg] = c.before;
-        MOL::Module_Specific spec(rig.usb, rig.log, rig.fpga);
-        c.run(spec);
+        MOL::Module_Specific specific(rig.usb, rig.log, rig.fpga);
+        c.run(specific);
         EXPECT_EQ(rig.regs().sfr[c.reg], c.after);
     }
     Fpga_Rig rig;
-    MOL::Module_Specific spec(rig.usb, rig.log, rig.fpga);
-    spec.DST_sync_A();
+    MOL::Module_Specific specific(rig.usb, rig.log, rig.fpga);
+    specific.DST_sync_A();
     EXPECT_EQ(rig.ep1_hex(), (Strings{"CA 18 2C 00", "CA 17 2C 01 00", "CA 18 2C 00", "CA 17 2C 00 00"}));
     rig.clear();
-    spec.dsm_kb_4_dds_synci_delay(2);
+    specific.dsm_kb_4_dds_synci_delay(2);
     EXPECT_NE(rig.log_text().find("Synci_Delay: 2\n"), std::string::npos);
     rig.clear();
-    spec.AVC(1, 0x1234);
-    spec.DCTL(0, 0xBEEF);
-    spec.awg_ke_ladcc(0x1234);
-    spec.awg_ke_ladly(0x0001);
-    spec.awg_ke_lddduty(0xFF00);
-    spec.awg_ke_lddoc(0x00AB);
+    specific.AVC(1, 0x1234);
+    specific.DCTL(0, 0xBEEF);
+    specific.awg_ke_ladcc(0x1234);
+    specific.awg_ke_ladly(0x0001);
+    specific.awg_ke_lddduty(0xFF00);
+    specific.awg_ke_lddoc(0x00AB);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"CC 01 01 34 12", "CC 02 00 EF BE", "CC 01 34 12", "CC 02 01 00",
                                       "CC 03 00 FF", "CC 04 AB 00"}));
 }

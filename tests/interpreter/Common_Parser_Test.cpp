@@ -65,6 +65,11 @@ TEST_F(Common_Parser, run_control_lines) {
         {"!wait_synci 1", 1, {"17 02 00"}, {}},
         {"!wait_synco 1", 1, {"16 02 00"}, {}},
         {"!datalengthenable 7", 1, {"12 07 00"}, {}},
+        {"!sleep 2", 1, {"5A 02 00"}, {}},
+        {"!ckrst 1", 1, {"5B 01 00"}, {}},
+        {"!page 3", 1, {"46 03 00"}, {}},
+        {"!marker 1", 1, {"0D 01 00"}, {}},
+        {"!?status", 1, {"14 00"}, {}},
         {"!mrkoe 1", 1, {"C8 01 01 01 00"}, {}},
         {"!mrksel 0", 1, {"C8 02 01 00 00"}, {}},
         {"!module_id", 1, {}, {"Module_ID: 5120\n"}, [](Core_Test_Device& d) { d.module_0.module_id = 0x1400; }},
@@ -336,6 +341,20 @@ TEST_F(Common_Parser, lines_longer_than_the_buffer_are_cut) {
     EXPECT_EQ(dev->parser(unknown.c_str()), 0);
     EXPECT_LT(std::string(dev->message.Message_function_get()).size(), MOL::Message_Center::CHANNEL_SIZE);
     EXPECT_EQ(dev->parser(nullptr), 0);
+}
+
+TEST_F(Common_Parser, front_reset_empties_the_channels_and_the_usb_report) {
+    dev->parser("%bogus");
+    dev->update_usb_message();
+    ASSERT_STRNE(dev->message.Message_function_get(), "");
+    ASSERT_STRNE(dev->message.Message_usb_get(), "");
+    ASSERT_STRNE(dev->usb.get_usb_message(), "");
+    dev->front_reset();
+    EXPECT_STREQ(dev->message.Message_function_get(), "");
+    EXPECT_STREQ(dev->message.Message_usb_get(), "");
+    EXPECT_STREQ(dev->usb.get_usb_message(), "");
+    EXPECT_EQ(dev->progress, 0u);
+    EXPECT_TRUE(dev->usb.is_device_exist());
 }
 
 }  // namespace

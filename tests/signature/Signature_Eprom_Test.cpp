@@ -67,3 +67,39 @@ TEST_F(Signature_Eprom, ReportReadsEveryEpromSlotWhenTheyExist) {
     EXPECT_EQ(sent[2 * 127], (Bytes{0xC8, 0xF6, 127}));
     EXPECT_EQ(sent[2 * 127 + 1], (Bytes{0xE6, 0x03, 0xE0, 0x8F, 0x00}));  // 0x8000 + 32 x 127
 }
+
+TEST_F(Signature_Eprom, SlotSavedWithAutoSignaturesReadsBack) {
+    SIGNATURE::set_module_context(0x1800, 1);
+    m.auto_sgn = true;
+    SIGNATURE s;
+    s.freq = 2100;
+    s.vref = 0x41;
+    s.datan = 0x52;
+    s.sel = 2;
+    s.ate = 0;
+    s.ck2s = s.dll = s.la_pol = 1;
+    s.mux_sel = 3;
+    s.intnp_delay = 0x21;
+    s.la_dcc = 0x15;
+    s.la_dly = 0x2A;
+    s.tc[0] = s.tc[7] = 1;
+    m.push(s);
+    m.save(nullptr);
+    m.sgn_eprom = SIGNATURE();
+    const SIGNATURE& back = m.get(2199);
+    EXPECT_EQ(back.freq, 2100);
+    EXPECT_EQ(back.vref, 0x41);
+    EXPECT_EQ(back.datan, 0x52);
+    EXPECT_EQ(back.sel, 2);
+    EXPECT_EQ(back.ate, 0);
+    EXPECT_EQ(back.ck2s, 1);
+    EXPECT_EQ(back.dll, 1);
+    EXPECT_EQ(back.la_pol, 1);
+    EXPECT_EQ(back.mux_sel, 3);
+    EXPECT_EQ(back.intnp_delay, 0x21);
+    EXPECT_EQ(back.la_dcc, 0x15);
+    EXPECT_EQ(back.la_dly, 0x2A);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(back.tc[k], (k == 0 || k == 7) ? 1 : 0) << "tc" << k;
+    // Another slot holds nothing: it reads as zeros.
+    EXPECT_EQ(m.get(2200).vref, 0);
+}

@@ -324,6 +324,11 @@ TEST(WF_Manager_Test, WalkListsTheProgramFolderAndReportsTheMissingExtraDirector
         m.report();
         m.flush();
         EXPECT_EQ(std::filesystem::current_path().string(), dir.path());
+        // The lower-case entry name finds A.WF again when it is saved.
+        m.entries[1].set_name("Ay again");
+        m.entries[1].save_file();
+        EXPECT_EQ(read_file(dir.file("prog/A.WF")).rfind("NAME=Ay again\n", 0), 0u);
+        EXPECT_FALSE(file_exists(dir.file("prog/a.wf")));
     }
     MOL::log_folder_store(".");
     const std::string log = read_file(dir.file("AWG_WF_Manager.log"));
@@ -333,6 +338,7 @@ TEST(WF_Manager_Test, WalkListsTheProgramFolderAndReportsTheMissingExtraDirector
     EXPECT_NE(log.find("There is no user-defined directory .\\__WF\n"), std::string::npos);
     EXPECT_NE(log.find(" 0  ---                     a.wf "), std::string::npos);
     EXPECT_NE(log.find("File_name= Default\nFile_name= a.wf\nFile_name= b.wf\n"), std::string::npos);
+    EXPECT_NE(log.find("Save File " + dir.path() + "/prog/A.WF\n"), std::string::npos);
 }
 
 TEST(WF_Manager_Test, ExtraDirectoryWithBackslashesIsFound) {
@@ -379,6 +385,47 @@ TEST(WF_Manager_Test, DefaultEntryOfTheWfExtension) {
     EXPECT_EQ(d.chirp2, 0x10000000u);
     EXPECT_EQ(d.chirp3, 0x100000u);
     EXPECT_EQ(d.para_u[1], 1u);
+}
+
+}  // namespace
+}  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+TEST(Definition_File_Test, DebugDumpNestsTheParameters) {
+    Scratch_Dir dir;
+    MOL::log_folder_store(dir.path().c_str());
+    WF_Manager m("DUMP");
+    MOL::log_folder_store(".");
+    m.ini(1, 1);
+    m.para_u[0] = 0x2A;
+    m.extension = "wfa";
+    m.ini_default();
+    FILE* f = std::fopen(dir.file("dump.txt").c_str(), "w");
+    m.debugdump(f);
+    std::fclose(f);
+    const std::string text = read_file(dir.file("dump.txt"));
+    EXPECT_EQ(text.rfind("WF_Manager::\n\t\t                  file_directory .\\__WF\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\t// *wf_real\n\tWF::\n\t\t\t                             n_u        1 (         1)\n"
+                        "\t\t\t\t                       para_u[0]       2a (        42)\n"
+                        "\t\t\t                             n_d        1 (         1)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\t// *wf:\n\tWF::\n\t\t\t                             n_u        8 (         8)\n"), std::string::npos);
+    EXPECT_NE(text.find("\tEnd of WF\n\nEnd of WF_Manager\n\n"), std::string::npos);
+}
+
+TEST(Definition_File_Test, DeleteFileUsesTheFileNameAlone) {
+    Scratch_Dir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    write_file(dir.file("d.wf"), "NAME=here\n");
+    write_file(dir.file("sub/d.wf"), "NAME=there\n");
+    WF w;
+    w.ini(dir.file("sub").c_str(), "d.wf");
+    w.delete_file();
+    EXPECT_FALSE(file_exists(dir.file("d.wf")));
+    EXPECT_TRUE(file_exists(dir.file("sub/d.wf")));
 }
 
 }  // namespace

@@ -208,6 +208,11 @@ int cmd_words(const std::vector<std::string>& args) {
     const uint32_t per_address = o.model->samples_per_address;
     const uint64_t addresses = (s.samples() + per_address - 1) / per_address;
     const uint64_t count = o.count_given ? o.count : (addresses > o.first ? addresses - o.first : 0);
+    if (count > (1u << 26)) {
+        std::fprintf(stderr, "zevra words: %llu addresses are more than this command lists at once\n",
+                     static_cast<unsigned long long>(count));
+        return 2;
+    }
     s.wv.high_half_word = static_cast<uint8_t>(o.half);
     // Each RAM word is walked over the addresses from 0, as a download does.
     const uint32_t words = o.model->ram_words;
