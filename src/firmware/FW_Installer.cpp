@@ -137,7 +137,9 @@ void FW_Installer::write_fw_rom(const char* image_file) {
             if (!own_.is_device_exist()) my_sleep(POLL_MS);
         }
         if (!back || !own_.is_device_exist()) {
+            // Finished, as for a missing image: nothing was written.
             log("Generic controller not ready, nothing written\n");
+            progress = 100;
             flush();
             return;
         }

@@ -56,6 +56,7 @@ struct Args {
     bool present[COUNT] = {false, false, false};
     char name[NAME_SIZE] = {0};     // the NAME argument (one per form)
     const char* text = "";          // the TEXT argument, or the rest of the line
+    const char* line = "";          // the whole line (set by dispatch_keyword)
 
     uint32_t u(int k) const { return static_cast<uint32_t>(i[k]); }
     uint8_t byte(int k) const { return static_cast<uint8_t>(i[k]); }
@@ -124,12 +125,18 @@ const char* after_keyword(const Keyword<Owner>& k, const char* line) {
 
 // Walks table for line: scans the arguments of the matching entry, runs its
 // handler and returns true; false when no entry matches.
+template <class Owner>
+void run_keyword(const Keyword<Owner>& k, Owner& owner, const char* line) {
+    Args args = scan_args(k.form, after_keyword(k, line));
+    args.line = line;
+    k.handler(owner, args);
+}
+
 template <class Owner, size_t N>
 bool dispatch_keyword(const Keyword<Owner> (&table)[N], Owner& owner, const char* line) {
     const Keyword<Owner>* k = find_keyword(table, line);
     if (!k) return false;
-    Args args = scan_args(k->form, after_keyword(*k, line));
-    k->handler(owner, args);
+    run_keyword(*k, owner, line);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "files/Time_Source.h"
 #include "sim/Sim_Backend.h"
+#include "sim/Sim_Handlers.h"
 
 namespace Sim {
 
@@ -42,9 +43,10 @@ struct Bus {
     std::string error;
 };
 
+// Never destroyed (see Tap in usb/USB_Trace.cpp).
 Bus& bus() {
-    static Bus b;
-    return b;
+    static Bus* b = new Bus;
+    return *b;
 }
 
 const Model_Row* find_model(const std::string& name) {
@@ -150,9 +152,18 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
     const Model_Row* row = find_model(trim(f[0]));
     if (!row) return fail("unknown model '" + trim(f[0]) + "'");
     if (f.size() < 2) return fail("missing serial number (MODEL:SN)");
+    std::string sn_field = trim(f[1]);
+    std::string after;
+    const size_t arrow = sn_field.find('>');
+    if (arrow != std::string::npos) {
+        after = trim(sn_field.substr(arrow + 1));
+        sn_field = trim(sn_field.substr(0, arrow));
+        if (!find_model(after)) return fail("'>' names no model ('" + after + "')");
+    }
     unsigned long sn = 0;
-    if (!parse_number(trim(f[1]), 255, &sn)) return fail("serial number must be 0 to 255");
+    if (!parse_number(sn_field, 255, &sn)) return fail("serial number must be 0 to 255");
     Identity id = identity_of(*row, static_cast<uint32_t>(sn));
+    id.after_load = after;
     bool fw_cat_given = false;
     for (size_t k = 2; k < f.size(); k++) {
         const std::string field = trim(f[k]);
@@ -175,9 +186,15 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
             id.*tk.field = value;
             known = true;
         }
-        if (key == "after") {
+        if (key == "after") {  // the key form of "SN>MODEL"
             if (!find_model(value)) return fail("after= names no model ('" + value + "')");
             id.after_load = value;
+            known = true;
+        }
+        if (!known && find_entry_key(key)) {
+            Entry_Key_Check check = find_entry_key(key);
+            if (!check(value)) return fail("bad value for '" + key + "'");
+            id.options[key] = value;
             known = true;
         }
         if (!known) return fail("unknown key '" + key + "'");
@@ -301,6 +318,8 @@ Virtual_Module* find(uint16_t pid, uint32_t sn) {
 }
 
 const std::string& last_error() { return bus().error; }
+
+std::vector<std::shared_ptr<Virtual_Module>> all_modules() { return bus().modules; }
 
 std::vector<std::shared_ptr<Virtual_Module>> attached_modules() {
     std::vector<std::shared_ptr<Virtual_Module>> out;

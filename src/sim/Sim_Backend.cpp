@@ -51,6 +51,7 @@ private:
 class Sim_Enumeration : public USB::Device_Enumeration {
 public:
     explicit Sim_Enumeration(USB::Interface_Class cls) {
+        for (auto& m : all_modules()) run_on_enumerate(*m);
         for (auto& m : attached_modules()) {
             if (cls == USB::Interface_Class::generic && m->identity().vid != USB::CYPRESS_VID) continue;
             modules_.push_back(m);

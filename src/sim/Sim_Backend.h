@@ -18,6 +18,9 @@ void dispatch_ep2(Virtual_Module& m, const uint8_t* data, size_t n);
 int dispatch_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data);
 void run_on_create(Virtual_Module& m);
 void run_on_reenumerate(Virtual_Module& m);
+void run_on_enumerate(Virtual_Module& m);
+// Every configured module, attached or not, in bus order.
+std::vector<std::shared_ptr<Virtual_Module>> all_modules();
 // The modules on the bus now, in bus order.
 std::vector<std::shared_ptr<Virtual_Module>> attached_modules();
 

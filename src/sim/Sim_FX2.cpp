@@ -29,18 +29,6 @@ Identity loader_identity(const Identity& target) {
     return id;
 }
 
-// "FX2:SN>MODEL" is the entry "FX2:SN:after=MODEL" of the bus's own parser.
-std::string translate_targets(const std::string& entries) {
-    std::string out;
-    for (char c : entries) {
-        if (c == '>')
-            out += ":after=";
-        else
-            out += c;
-    }
-    return out;
-}
-
 void on_create(Virtual_Module& m) {
     FX2_State& st = fx2(m);
     st.stage = m.identity().has_firmware ? FX2_State::Stage::running : FX2_State::Stage::bare;
@@ -129,16 +117,6 @@ int boot_eeprom(Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data) {
     return moved;
 }
 
-// "FX2:SN>MODEL" entries in ZEVRA_SIM are rewritten before the bus reads the
-// variable (lazily, on first use), so its parser sees "FX2:SN:after=MODEL".
-struct Environment_Targets {
-    Environment_Targets() {
-        const char* env = std::getenv("ZEVRA_SIM");
-        if (env && std::strchr(env, '>')) setenv("ZEVRA_SIM", translate_targets(env).c_str(), 1);
-    }
-};
-const Environment_Targets environment_targets;
-
 }  // namespace
 
 FX2_State& fx2(Virtual_Module& m) {
@@ -151,10 +129,6 @@ FX2_State& fx2(Virtual_Module& m) {
 }
 
 std::vector<uint8_t>& boot_memory(Virtual_Module& m) { return fx2(m).boot; }
-
-bool configure_targets(const std::string& entries, std::string* error) {
-    return configure(translate_targets(entries), error);
-}
 
 ZEVRA_SIM_ON_CREATE(on_create);
 ZEVRA_SIM_CONTROL(0xA0, internal_ram);

@@ -16,8 +16,8 @@
 // device name "Buffer_Downloader".
 //
 // An FX2 entry names its target after '>': "FX2:7>AWG_KE" in ZEVRA_SIM or
-// through Sim::configure_targets from code; it is the bus's own entry
-// "FX2:7:after=AWG_KE" (Identity::after_load), which a programmed module may
+// through Sim::configure from code (Identity::after_load; the same as the
+// key "after=AWG_KE"), which a programmed module may
 // carry too (it then reloads into that model instead of itself). The boot
 // memory of every programmed stage answers 0xA9 (write, and read back); it is
 // kept across re-enumerations.
@@ -51,8 +51,5 @@ struct FX2_State {
 FX2_State& fx2(Virtual_Module& m);
 // Its boot memory, for handlers that read it back another way (debug reads).
 std::vector<uint8_t>& boot_memory(Virtual_Module& m);
-
-// Sim::configure with "FX2:SN>MODEL" entries read as "FX2:SN:after=MODEL".
-bool configure_targets(const std::string& entries, std::string* error = nullptr);
 
 }  // namespace Sim

@@ -32,6 +32,14 @@
 // Lifecycle hooks (void(Virtual_Module&)):
 //   ZEVRA_SIM_ON_CREATE(fn)       after a module is built from its entry
 //   ZEVRA_SIM_ON_REENUMERATE(fn)  after reenumerate() brought it back
+//   ZEVRA_SIM_ON_ENUMERATE(fn)    for every module (attached or not) each time
+//                                 the bus is listed, before it is listed: a
+//                                 detached module may attach() itself here,
+//                                 e.g. once enough virtual time has passed
+//
+// Entry keys of a subsystem (accepted in ZEVRA_SIM entries, values kept in
+// identity().options[key]); check returns false to refuse the entry:
+//   ZEVRA_SIM_ENTRY_KEY("msg", [](const std::string& v) { return v.size() < 60; });
 //
 // Each key takes one handler; a second registration for the same key is kept
 // out of the table and listed by Sim::registration_conflicts().
@@ -51,14 +59,30 @@ using EP1_Handler = void (*)(Virtual_Module& m, const uint8_t* packet, size_t n)
 using EP2_Handler = void (*)(Virtual_Module& m, const uint8_t* data, size_t n);
 using Control_Handler = int (*)(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data);
 using Module_Hook = void (*)(Virtual_Module& m);
+// Checks the value of a registered entry key; true accepts it.
+using Entry_Key_Check = bool (*)(const std::string& value);
 
 constexpr int ANY_SUB = -1;
 
 void register_ep1(uint8_t command, int sub, EP1_Handler fn, const char* where);
 void register_ep2(EP2_Handler fn, const char* where);
+// Observers see every endpoint-1 command packet after its handler ran (all
+// registered ones, in registration order; packets claimed as data excepted).
+// An observer may replace the prepared reply (take_reply, then reply).
+void register_ep1_observer(EP1_Handler fn, const char* where);
 void register_control(uint8_t request, Control_Handler fn, const char* where);
 void register_on_create(Module_Hook fn, const char* where);
 void register_on_reenumerate(Module_Hook fn, const char* where);
+void register_on_enumerate(Module_Hook fn, const char* where);
+void register_entry_key(const char* key, Entry_Key_Check check, const char* where);
+// The check of a registered entry key, or nullptr.
+Entry_Key_Check find_entry_key(const std::string& key);
+
+// The next count endpoint-1 packets of module m go to fn as plain data,
+// bypassing the command tables (an EEPROM block write is a command followed by
+// two data packets whose first byte is no command). A new claim replaces an
+// unfinished one.
+void claim_ep1(Virtual_Module& m, unsigned count, EP1_Handler fn);
 
 // Duplicate registrations ("ep1 CA/01 in file:line"), for a test to check empty.
 const std::vector<std::string>& registration_conflicts();
@@ -83,7 +107,10 @@ struct Registrar {
 
 #define ZEVRA_SIM_EP1(cmd, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1_OBSERVER(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1_observer((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP2(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep2((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_CONTROL(req, fn) ZEVRA_SIM_REGISTER(::Sim::register_control((req), (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_ON_CREATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_create((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_ON_REENUMERATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_reenumerate((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ON_ENUMERATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_enumerate((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ENTRY_KEY(key, check) ZEVRA_SIM_REGISTER(::Sim::register_entry_key((key), (check), ZEVRA_SIM_WHERE))

@@ -14,6 +14,7 @@ Virtual_Module::~Virtual_Module() = default;
 uint8_t* Virtual_Module::reply() {
     std::memset(reply_, 0, sizeof reply_);
     reply_ready_ = true;
+    queued_replies_.clear();
     return reply_;
 }
 
@@ -29,6 +30,17 @@ void Virtual_Module::take_reply(uint8_t* out64) {
         std::memset(out64, 0, REPLY_SIZE);
     }
     reply_ready_ = false;
+    if (!queued_replies_.empty()) {
+        std::memcpy(reply_, queued_replies_.front().data(), REPLY_SIZE);
+        queued_replies_.pop_front();
+        reply_ready_ = true;
+    }
+}
+
+void Virtual_Module::queue_reply(const uint8_t* bytes, size_t n) {
+    std::vector<uint8_t> r(REPLY_SIZE, 0);
+    if (bytes) std::memcpy(r.data(), bytes, std::min(n, REPLY_SIZE));
+    queued_replies_.push_back(std::move(r));
 }
 
 void Virtual_Module::detach() {
@@ -36,6 +48,7 @@ void Virtual_Module::detach() {
     attached_ = false;
     generation_++;
     reply_ready_ = false;
+    queued_replies_.clear();
 }
 
 void Virtual_Module::attach() { attached_ = true; }

@@ -32,9 +32,11 @@ struct Identity {
     uint8_t fw_ver = 0, fw_subver = 0, fw_cat = 0, fw_aux = 0;
     std::string fw_name, fw_alias;
     bool has_firmware = true;
-    // Entry key after=MODEL: what the module is to come back as once its
-    // firmware is loaded (read by the firmware loader's handlers; "" = not set).
+    // Entry "MODEL:SN>AFTER": the model the module is to come back as once its
+    // firmware is loaded (read by the firmware loader's handlers; "" = none).
     std::string after_load;
+    // Values of entry keys that subsystems registered (Sim::register_entry_key).
+    std::map<std::string, std::string> options;
 };
 
 // What the module received, for tests (kept for the last 4096 transfers).
@@ -65,6 +67,11 @@ public:
     // Same, copying n bytes (cut at 64) into it.
     void reply(const uint8_t* bytes, size_t n);
     bool has_reply() const { return reply_ready_; }
+    // A further 64-byte reply (n bytes, cut at 64, zero-filled), served by the
+    // read after the pending one: commands that answer with several packets
+    // (an EEPROM block read) prepare the first with reply() and queue the rest.
+    // A fresh reply() drops what is still queued.
+    void queue_reply(const uint8_t* bytes, size_t n);
     // Used by the backend: takes the prepared reply (or zeros).
     void take_reply(uint8_t* out64);
 
@@ -113,6 +120,7 @@ private:
     Identity id_;
     uint8_t reply_[REPLY_SIZE] = {};
     bool reply_ready_ = false;
+    std::deque<std::vector<uint8_t>> queued_replies_;
     bool attached_ = true;
     uint32_t generation_ = 0;
     std::map<std::type_index, std::unique_ptr<Holder_Base>> states_;

@@ -220,20 +220,23 @@ void USBX::print_hex_format(const uint8_t* bytes, size_t n) {
     }
 }
 
+void USBX::read_identity_reply(uint32_t* const numbers[4], std::string& name, std::string& alias) const {
+    for (size_t k = 0; k < 4; k++) *numbers[k] = word_buffer[k];
+    size_t i = 4;  // reply byte 5
+    std::string* texts[2] = {&name, &alias};
+    for (std::string* text : texts) {
+        text->clear();
+        for (; i < 63 && (word_buffer[i] & 0xFF) != 0; i++) text->push_back(static_cast<char>(word_buffer[i] & 0xFF));
+        i++;  // the terminating zero
+    }
+}
+
 void USBX::device_info() {
     write_EP1(0xFDu, word_buffer, 64);
     uint32_t first = 0;
     read(first, word_buffer);
-    // word_buffer[k] holds reply byte k + 1.
-    di.cat = word_buffer[0];
-    di.subcat = word_buffer[1];
-    di.aux = word_buffer[2];
-    di.sn = word_buffer[3];
-    size_t i = 4;
-    di.name.clear();
-    for (; i < 63 && word_buffer[i] != 0; i++) di.name.push_back(static_cast<char>(word_buffer[i]));
-    di.alias.clear();
-    for (i++; i < 63 && word_buffer[i] != 0; i++) di.alias.push_back(static_cast<char>(word_buffer[i]));
+    uint32_t* const numbers[4] = {&di.cat, &di.subcat, &di.aux, &di.sn};
+    read_identity_reply(numbers, di.name, di.alias);
     report("\n\n---- Device Info ----\n\n");
     reportf("Device Name : %s\n", di.name.c_str());
     reportf("Device Alias: %s\n", di.alias.c_str());

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "usb/USB_Backend.h"
 #include "usb/USB_DEVICE_INFO.h"
@@ -95,6 +96,10 @@ public:
     void reportf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 protected:
+    // Both identity replies (0xFF, 0xFD) share one layout: reply bytes 1 to 4
+    // are four numbers, then from byte 5 a name and an alias, each ending at a
+    // zero byte or at byte 63. Reads it from word_buffer (word k = byte k+1).
+    void read_identity_reply(uint32_t* const numbers[4], std::string& name, std::string& alias) const;
     // One transfer through the handle and the trace tap; failures are logged.
     void ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms);
     void ep_in(uint8_t* data, size_t n);

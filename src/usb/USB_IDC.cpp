@@ -19,14 +19,6 @@ const char* const SEPARATOR = "\n//=============================================
 constexpr unsigned RAM_TIMEOUT_MS = 100u * 1000u;
 constexpr unsigned ROM_TIMEOUT_MS = 1000u * 1000u;
 
-// Text from reply words starting at *i up to the first zero or word 62
-// (reply byte 63); *i is left on the terminating zero.
-std::string reply_text(const uint32_t* words, size_t* i) {
-    std::string s;
-    for (; *i < 63 && (words[*i] & 0xFF) != 0; ++*i) s.push_back(static_cast<char>(words[*i] & 0xFF));
-    return s;
-}
-
 }  // namespace
 
 USB_IDC::USB_IDC() { log_file = MOL::MY_LOG_fopen("usb_phy.log"); }
@@ -102,14 +94,8 @@ void USB_IDC::firmware_info() {
     write(0xFF, word_buffer);
     uint32_t first = 0;
     read(first, word_buffer);
-    fw_ver = word_buffer[0];
-    fw_subver = word_buffer[1];
-    fw_cat = word_buffer[2];
-    fw_aux = word_buffer[3];
-    size_t i = 4;
-    fw_name = reply_text(word_buffer, &i);
-    i++;
-    fw_alias = reply_text(word_buffer, &i);
+    uint32_t* const numbers[4] = {&fw_ver, &fw_subver, &fw_cat, &fw_aux};
+    read_identity_reply(numbers, fw_name, fw_alias);
 }
 
 void USB_IDC::report_firmware_block() {

@@ -19,18 +19,17 @@ namespace {
 
 class Libusb_Context {
 public:
+    // Never destroyed: a connection released during static destruction must
+    // still find the context its handle belongs to.
     static Libusb_Context& get() {
-        static Libusb_Context c;
-        return c;
+        static Libusb_Context* c = new Libusb_Context;
+        return *c;
     }
     libusb_context* ctx = nullptr;
     int init_result = 0;
 
 private:
     Libusb_Context() { init_result = libusb_init(&ctx); if (init_result != 0) ctx = nullptr; }
-    ~Libusb_Context() {
-        if (ctx) libusb_exit(ctx);
-    }
 };
 
 class Libusb_Handle : public Device_Handle {

@@ -61,9 +61,11 @@ struct Tap {
     }
 };
 
+// Never destroyed, so connections that outlive static destruction (a client's
+// global object) still find it.
 Tap& tap() {
-    static Tap t;
-    return t;
+    static Tap* t = new Tap;
+    return *t;
 }
 
 }  // namespace

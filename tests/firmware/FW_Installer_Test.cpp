@@ -9,6 +9,7 @@
 #include "interpreter/MY_LOG.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"
+#include "sim/Sim_Handlers.h"
 #include "support/Hex_Builder.h"
 #include "support/Test_Support.h"
 #include "usb/USB_IDC.h"
@@ -46,7 +47,7 @@ protected:
     void TearDown() override { Sim::reset(); }
     void bus(const std::string& entries) {
         std::string error;
-        ASSERT_TRUE(Sim::configure_targets(entries, &error)) << error;
+        ASSERT_TRUE(Sim::configure(entries, &error)) << error;
     }
     std::string installer_log() { return read_file(FW_Installer::LOG_NAME); }
     Scratch_Dir dir;
@@ -161,6 +162,25 @@ TEST_F(Installer, MissingImagesWriteNothing) {
               "No firmware exists!!\n\n");
 }
 
+// Boot-memory offsets are 16-bit: a larger image would wrap onto its own start.
+TEST_F(Installer, ImageLargerThanTheBootMemoryIsNotWritten) {
+    bus("AWG_KE:7");
+    FW_Installer inst;
+    inst.ini(0x100, 7);
+    Sim::Virtual_Module* m = Sim::find(7);
+    write_file("big.iic", std::string(0x10001, '\x11'));
+    m->clear_received();
+    inst.write_fw_rom("big.iic");
+    EXPECT_TRUE(controls(m).empty());
+    EXPECT_EQ(inst.get_progress(), 100u);
+    EXPECT_TRUE(contains(installer_log(), "Total Bytes: 65537\nImage too large for the boot memory: 65537 bytes"));
+
+    write_file("full.iic", std::string(0x10000, '\x22'));
+    inst.write_fw_rom("full.iic");
+    EXPECT_EQ(controls(m).size(), 256u);
+    EXPECT_EQ(Sim::boot_memory(*m)[0xFFFF], 0x22);
+}
+
 TEST_F(Installer, DetectsAnUnprogrammedController) {
     struct Case {
         const char* bus;
@@ -233,30 +253,56 @@ TEST_F(Installer, ModuleNeedingReloadComesBackReloaded) {
     EXPECT_EQ(device.di.name, "DSM_KB");
 }
 
+// Set by a test: a module that re-enumerates as its programmed self vanishes
+// instead (its firmware hangs after the second load).
+bool g_firmware_hangs = false;
+void hang_after_second_load(Sim::Virtual_Module& m) {
+    if (g_firmware_hangs && Sim::fx2(m).stage == Sim::FX2_State::Stage::running) m.detach();
+}
+ZEVRA_SIM_ON_REENUMERATE(hang_after_second_load);
+
 TEST_F(Installer, ModuleThatNeverComesBackLeavesEverythingUsable) {
-    bus("FX2:7");  // no target: loaded code never re-enumerates
+    struct Case {
+        const char* bus;
+        bool hangs;
+        uint64_t waited_ms;
+        const char* last_lines;
+    };
+    const Case cases[] = {
+        {"FX2:7", false, 15 * 1000, "Renumberating 14 ...\n\n\nBuffer Downloader NOT exist!!\n\n"},
+        {"FX2:7>AWG_KE", true, 20 * 1000, "Renumberating 19 ...\n\n\nDevice (HEX/RAM) NOT exist!!\n\n"},
+    };
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02}), hex_eof()}));
     write_file("awg.hex", hex_file({hex_data(0x0000, {0x03}), hex_eof()}));
     USB::USB_IDC device;
     MY_LOG device_log;
-    device_log.ini("device");
     FW_Installer inst;
-    const uint64_t waited = Time_Source::instance().waited_ms();
-    EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
-    EXPECT_FALSE(device.is_device_exist());
-    EXPECT_EQ(Time_Source::instance().waited_ms() - waited, 15u * 1000u);
-    const std::string log = read_file("device.log");
-    EXPECT_TRUE(contains(log, "Renumberating 14 ...\n\n\nBuffer Downloader NOT exist!!\n\n"));
-    EXPECT_FALSE(contains(log, "Renumberating 15"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bus);
+        bus(c.bus);
+        g_firmware_hangs = c.hangs;
+        device_log.ini("device");
+        const uint64_t waited = Time_Source::instance().waited_ms();
+        EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
+        g_firmware_hangs = false;
+        EXPECT_FALSE(device.is_device_exist());
+        EXPECT_EQ(Time_Source::instance().waited_ms() - waited, c.waited_ms);
+        const std::string log = read_file("device.log");
+        const std::string tail = c.last_lines;
+        ASSERT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    }
 
-    // The same objects serve a second, successful load; the installer logs on.
+    // The same objects serve a further, successful load; the installer logs on.
     bus("FX2:7>AWG_KE");
     EXPECT_TRUE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
     EXPECT_TRUE(device.is_device_exist());
     const std::string ilog = installer_log();
-    size_t first = ilog.find("Total Bytes: 1 ( 1 )");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(ilog.find("Total Bytes: 1 ( 1 )", first + 1), std::string::npos);
+    size_t loads = 0;
+    for (size_t at = ilog.find("Total Bytes: 1 ( 1 )"); at != std::string::npos;
+         at = ilog.find("Total Bytes: 1 ( 1 )", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, 1u + 2u + 2u);  // downloader only; downloader and firmware, twice
 }
 
 TEST_F(Installer, EmptyHexNameDoesNothing) {
@@ -305,22 +351,37 @@ TEST_F(Installer, ImageUpdateWritesTheModulesIdentityIntoBootMemory) {
 }
 
 TEST_F(Installer, GenericControllerIsProgrammedBeforeItsBootMemoryIsWritten) {
-    bus("FX2:0>AWG_KE");
-    write_file("base.iic", base_image());
-    write_file(FW_Installer::GENERIC_HEX, hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
-    USB::USB_IDC device;  // the client's link: no Zevra module is bound yet
-    device.ini_sn(0x100, 0);
-    FW_Info info;
-    FW_Installer inst;
-    ASSERT_TRUE(inst.detect_usb_device());
-    inst.update_image(info, device, "base.iic");
-    EXPECT_EQ(inst.get_progress(), 100u);
-    Sim::Virtual_Module* m = Sim::find(0);
-    EXPECT_EQ(Sim::fx2(*m).stage, Sim::FX2_State::Stage::loader);
-    const std::string copy = read_file(FW_Installer::TEMP_IMAGE);
-    const std::vector<uint8_t>& boot = Sim::boot_memory(*m);
-    EXPECT_EQ(std::string(boot.begin(), boot.begin() + copy.size()), copy);
-    EXPECT_TRUE(contains(installer_log(), "Generic Installation\n"));
+    struct Case {
+        const char* bus;
+        bool comes_back;  // the programmed controller re-enumerates
+    };
+    const Case cases[] = {{"FX2:0>AWG_KE", true}, {"FX2:0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bus);
+        bus(c.bus);
+        write_file("base.iic", base_image());
+        write_file(FW_Installer::GENERIC_HEX, hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
+        USB::USB_IDC device;  // the client's link: no Zevra module is bound yet
+        device.ini_sn(0x100, 0);
+        FW_Info info;
+        FW_Installer inst;
+        ASSERT_TRUE(inst.detect_usb_device());
+        inst.update_image(info, device, "base.iic");
+        EXPECT_EQ(inst.get_progress(), 100u);
+        Sim::Virtual_Module* m = Sim::find(0);
+        const std::string copy = read_file(FW_Installer::TEMP_IMAGE);
+        const std::vector<uint8_t>& boot = Sim::boot_memory(*m);
+        const std::string log = installer_log();
+        EXPECT_TRUE(contains(log, "Generic Installation\n"));
+        if (c.comes_back) {
+            EXPECT_EQ(Sim::fx2(*m).stage, Sim::FX2_State::Stage::loader);
+            EXPECT_EQ(std::string(boot.begin(), boot.begin() + copy.size()), copy);
+        } else {
+            EXPECT_EQ(boot[0], 0xFF);
+            EXPECT_TRUE(contains(log, "Generic controller not ready, nothing written\n"));
+            EXPECT_FALSE(contains(log, "EEPROM Log data"));
+        }
+    }
 }
 
 }  // namespace

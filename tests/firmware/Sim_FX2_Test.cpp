@@ -33,7 +33,7 @@ TEST_F(Sim_FX2, EntriesNameWhatABareControllerBecomes) {
         SCOPED_TRACE(c.entries);
         Sim::reset();
         std::string error;
-        EXPECT_EQ(Sim::configure_targets(c.entries, &error), c.ok) << error;
+        EXPECT_EQ(Sim::configure(c.entries, &error), c.ok) << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty());
             continue;
@@ -59,7 +59,7 @@ TEST_F(Sim_FX2, EntriesNameWhatABareControllerBecomes) {
 // Which stage answers which request: the chip answers 0xA0 always, external
 // memory needs the loader, the boot memory needs firmware in RAM.
 TEST_F(Sim_FX2, RequestsAreAnsweredByTheRightStage) {
-    ASSERT_TRUE(Sim::configure_targets("FX2:7>AWG_KE"));
+    ASSERT_TRUE(Sim::configure("FX2:7>AWG_KE"));
     Sim::Virtual_Module* m = Sim::find(7);
     USB::USB_IDC usb;
     usb.ini_generic();

@@ -52,6 +52,18 @@ int ctrl_b0(Sim::Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data) 
 }
 ZEVRA_SIM_CONTROL(0xB0, ctrl_b0);
 
+// A test-only entry key, and a module that comes back on its own once
+// enough virtual time has passed since it left.
+ZEVRA_SIM_ENTRY_KEY("level", [](const std::string& v) { return v == "low" || v == "high"; });
+struct Away {
+    uint64_t until = 0;
+};
+void come_back(Sim::Virtual_Module& m) {
+    if (!m.attached() && m.has_state<Away>() && MOL::Time_Source::instance().now_ms() >= m.state<Away>().until)
+        m.attach();
+}
+ZEVRA_SIM_ON_ENUMERATE(come_back);
+
 TEST(Sim_Config, entries_give_the_identity_of_their_row) {
     struct Case {
         const char* entry;
@@ -69,6 +81,7 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         {"FHM_KA:4", 0x5168, 0x004, 7, 0, 0, 0, 4},
         {"WM_KA:4:subcat=2", 0x5168, 0x002, 7, 2, 0, 0, 4},
         {"FX2:0", 0x04B4, 0x8613, 0, 0, 0, 0, 0},
+        {"FX2:5>DSM_KB", 0x04B4, 0x8613, 0, 0, 0, 0, 5},
         {"FX2:5:after=DSM_KB", 0x04B4, 0x8613, 0, 0, 0, 0, 5},
     };
     for (const Case& c : cases) {
@@ -85,7 +98,21 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         EXPECT_EQ(id.sn, c.sn) << c.entry;
         EXPECT_EQ(id.has_firmware, c.vid != 0x04B4) << c.entry;
     }
+    const char* const after[][2] = {{"FX2:5>DSM_KB", "DSM_KB"}, {"FX2:5:after=AWG_KE", "AWG_KE"}, {"FX2:5", ""}};
+    for (const auto& a : after) {
+        ASSERT_TRUE(Sim::configure(a[0]));
+        EXPECT_EQ(Sim::module(0)->identity().after_load, a[1]) << a[0];
+    }
     Sim::reset();
+}
+
+TEST(Sim_Config, registered_entry_keys_are_kept_in_the_identity) {
+    Sim_Bus bus("AWG_KE:7:level=high,AWG_KA:3");
+    EXPECT_EQ(bus.module(7).identity().options.at("level"), "high");
+    EXPECT_TRUE(bus.module(3).identity().options.empty());
+    std::string error;
+    EXPECT_FALSE(Sim::configure("AWG_KE:7:level=mid", &error));
+    EXPECT_EQ(error, "ZEVRA_SIM entry 'AWG_KE:7:level=mid': bad value for 'level'");
 }
 
 TEST(Sim_Config, every_model_of_the_table_is_accepted_in_order) {
@@ -105,7 +132,7 @@ TEST(Sim_Config, malformed_entries_are_refused_whole) {
     const char* bad[] = {
         "AWG_KE",            "AWG_KE:",           "AWG_KE:256",      "AWG_KE:x",          "AWG_KE:-1",
         "NOPE:1",            "AWG_KE:7:aux",      "AWG_KE:7:aux=300", "AWG_KE:7:color=1", "AWG_KE:7,,AWG_KA:3",
-        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0:after=NOPE",
+        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0>NOPE", "FX2:0:after=NOPE", "FX2:>AWG_KE", "AWG_KE:7:level=x",
     };
     Sim_Bus bus("AWG_KA:1,AWG_KB:2");
     for (const char* entry : bad) {
@@ -175,6 +202,40 @@ TEST_F(Dispatch, only_a_prepared_reply_is_read_and_only_once) {
     EXPECT_EQ(bus.module(7).state<Counter>().calls, 2);
 }
 
+// A test-only command answering with three packets, then taking the next
+// two endpoint-1 packets as data.
+struct Data_Seen {
+    std::vector<uint8_t> first_bytes;
+};
+void take_data(Sim::Virtual_Module& m, const uint8_t* p, size_t) { m.state<Data_Seen>().first_bytes.push_back(p[0]); }
+void three_replies_then_data(Sim::Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply()[0] = 1;
+    const uint8_t two = 2, three = 3;
+    m.queue_reply(&two, 1);
+    m.queue_reply(&three, 1);
+    Sim::claim_ep1(m, 2, take_data);
+}
+ZEVRA_SIM_EP1(0x74, three_replies_then_data);
+
+TEST_F(Dispatch, queued_replies_and_claimed_data_packets) {
+    Sim::Virtual_Module& m = bus.module(7);
+    usb.cpu_command0(0x74);
+    usb.cpu_command1(0x71, 0x09);  // claimed: data, not a command
+    usb.cpu_command0(0x72);        // claimed too
+    usb.cpu_command0(0x72);        // a command again
+    EXPECT_EQ(m.state<Data_Seen>().first_bytes, (std::vector<uint8_t>{0x71, 0x72}));
+    EXPECT_EQ(m.state<Counter>().calls, 1) << "only the last packet reached the command table";
+    const uint8_t expected[] = {1, 2, 3, 0};
+    for (uint8_t e : expected) EXPECT_EQ(reply_byte(0), e);
+
+    usb.cpu_command0(0x74);
+    usb.cpu_command1(0x71, 0);  // claimed
+    usb.cpu_command1(0x71, 0);  // claimed
+    usb.cpu_command1(0x71, 0x42);  // answers: a fresh reply drops the queue
+    EXPECT_EQ(reply_byte(1), 0x42);
+    EXPECT_EQ(reply_byte(0), 0);
+}
+
 TEST_F(Dispatch, control_handlers_see_both_directions) {
     const uint32_t out[2] = {0x9A, 0x01};
     usb.write_ram(0xB0, 0x1234, 2, out);
@@ -202,7 +263,7 @@ TEST_F(Dispatch, an_unprogrammed_module_answers_no_identity) {
 
 TEST(Sim_Presence, reenumeration_brings_the_module_back_as_something_else) {
     Scratch_Dir dir;
-    Sim_Bus bus("FX2:12:after=AWG_KE");
+    Sim_Bus bus("FX2:12>AWG_KE");
     USB::UIDC2 usb;
     usb.ini_generic();
     ASSERT_TRUE(usb.is_device_exist());
@@ -218,6 +279,25 @@ TEST(Sim_Presence, reenumeration_brings_the_module_back_as_something_else) {
     usb.ini_sn(0x100, 12);
     ASSERT_TRUE(usb.is_device_exist());
     EXPECT_EQ(usb.di.name, "AWG_KE");
+}
+
+TEST(Sim_Presence, enumeration_hooks_let_a_module_return_after_a_while) {
+    if (const char* real = std::getenv("ZEVRA_SIM_REALTIME"); real && std::string(real) == "1")
+        GTEST_SKIP() << "ZEVRA_SIM_REALTIME=1";
+    Scratch_Dir dir;
+    Sim_Bus bus("AWG_KE:7");
+    Sim::Virtual_Module& m = bus.module(7);
+    m.detach();
+    m.state<Away>().until = MOL::Time_Source::instance().now_ms() + 2000;
+    USB::UIDC2 usb;
+    usb.ini_sn(0x100, 7);
+    EXPECT_FALSE(usb.is_device_exist());
+    MOL::my_sleep(1000);
+    usb.ini_sn(0x100, 7);
+    EXPECT_FALSE(usb.is_device_exist());
+    MOL::my_sleep(1000);
+    usb.ini_sn(0x100, 7);
+    EXPECT_TRUE(usb.is_device_exist());
 }
 
 TEST(Sim_Presence, reset_and_reconfigure_kill_open_handles) {

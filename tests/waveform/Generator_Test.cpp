@@ -122,6 +122,60 @@ TEST_F(Waveform_Test, SineAbAndTwoTone) {
     EXPECT_EQ(wv.fc(2), 4070u);  // two equal halves
 }
 
+// Formula codes at samples whose value is worked out by hand (1 gives
+// 4070, 0 gives 0x800, -1 gives 26, -0.7071 gives 618).
+TEST_F(Waveform_Test, FormulaCodesAtHandPickedSamples) {
+    struct Case {
+        const char* what;
+        uint32_t code, length;
+        uint32_t u[4];
+        double d[3];
+        uint32_t n, expected;
+    } cases[] = {
+        {"sinc centre", AWG::SINC, 16, {1, 1, 1, 1}, {1.0, 0.0, 0.25}, 8, 4070},
+        {"sinc zero", AWG::SINC, 16, {1, 1, 1, 1}, {1.0, 0.0, 0.25}, 10, 0x800},
+        {"sinc zero left", AWG::SINC, 16, {1, 1, 1, 1}, {1.0, 0.0, 0.25}, 6, 0x800},
+        {"sinc offset", AWG::SINC, 16, {1, 1, 1, 1}, {1.0, 1.0, 0.25}, 8, 0x800},
+        {"pch constant", AWG::CHIRP_PCH, 16, {0, 0, 1, 1}, {0.25, 0.25, 1}, 0, 26},
+        {"pch constant 2", AWG::CHIRP_PCH, 16, {0, 0, 1, 1}, {0.25, 0.25, 1}, 2, 4070},
+        {"pch before T1", AWG::CHIRP_PCH, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 1, 26},
+        {"pch sweep", AWG::CHIRP_PCH, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 3, 0x800},
+        {"pch sweep end", AWG::CHIRP_PCH, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 4, 26},
+        {"pch after", AWG::CHIRP_PCH, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 5, 4070},
+        {"pct sweep end", AWG::CHIRP_PCT, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 4, 4070},
+        {"pct after", AWG::CHIRP_PCT, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 5, 26},
+        {"pct after 2", AWG::CHIRP_PCT, 16, {2, 2, 1, 1}, {0.0, 0.5, 1}, 6, 4070},
+        {"pct over the record", AWG::CHIRP_PCT, 10, {2, 0, 1, 1}, {0.0, 0.5, 1}, 4, 618},
+        {"phased", AWG::SIN_AB_PHASED, 16, {1, 8, 1, 1}, {90.0, 1, 1}, 0, 4070},
+        {"stepped 250", 201, 64, {1, 1, 1, 1}, {1, 1, 1}, 5, 618},
+        {"stepped 0", 201, 64, {1, 1, 1, 1}, {1, 1, 1}, 10, 0x800},
+        {"stepped wraps", 201, 64, {1, 1, 1, 1}, {1, 1, 1}, 26, 4070},
+        {"fallback", 77, 64, {1, 1, 1, 1}, {1, 1, 1}, 0, 0x800},
+    };
+    for (const Case& c : cases) {
+        define(*wv.wf, c.code, c.length);
+        for (int i = 0; i < 4; ++i) wv.wf->para_u[i] = c.u[i];
+        for (int i = 0; i < 3; ++i) wv.wf->para_d[i] = c.d[i];
+        EXPECT_EQ(wv.fc(c.n), c.expected) << c.what;
+    }
+}
+
+TEST_F(Waveform_Test, NTonesSumTheGridRowsUnnormalised) {
+    define(*wv.wf, AWG::N_TONE, 64);
+    wv.para_grid_ini(1, 3);
+    wv.para_grid_assign_member(0, 0, 0.5e9);  // a quarter cycle per sample at 2 GHz
+    EXPECT_EQ(wv.fc(1), 4070u);
+    wv.para_grid_assign_member(0, 1, -6.0205999);  // half amplitude
+    EXPECT_EQ(wv.fc(1), wv.scaling(0.5));
+    wv.para_grid_ini(2, 3);
+    for (uint32_t r = 0; r < 2; ++r) wv.para_grid_assign_member(r, 0, 0.5e9);
+    EXPECT_EQ(wv.fc(1), 6093u & 0xFFFu);  // 2 x 0.9875 + 1 of full scale wraps
+    wv.Clock_sample = 4.0e9;  // an eighth of a cycle per sample
+    EXPECT_EQ(wv.fc(2), 6093u & 0xFFFu);
+    wv.para_grid_ini(0, 3);
+    EXPECT_EQ(wv.fc(1), 0x800u);
+}
+
 TEST_F(Waveform_Test, WindowsShapeTheRecord) {
     define(*wv.wf, AWG::SIN_AB, 64);
     wv.wf->para_u[0] = 1;

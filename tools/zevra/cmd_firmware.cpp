@@ -83,7 +83,7 @@ int firmware_load(const std::vector<std::string>& args) {
     MOL::FW_Installer installer;
     bool back = installer.load_hex(device, log, pid, sn, file.c_str());
     if (!back) {
-        std::printf("firmware load failed: module PID %04X SN %u did not come back (see %s and zevra_firmware.log)\n",
+        std::printf("firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log)\n",
                     pid, sn, MOL::FW_Installer::LOG_NAME);
         return 1;
     }

@@ -1,0 +1,23 @@
+// Process-wide settings of the library, reachable without a module object.
+#pragma once
+
+#include <string>
+
+namespace MOL {
+
+class Zevra_API {
+public:
+    Zevra_API() = default;
+    void Dispose() {}
+
+    // Sets the process-wide log folder (at most 1023 characters; a longer
+    // text is cut before it is tried). The folder is entered once to check
+    // it, then the working directory is restored. Returns true when the
+    // folder cannot be entered: the log folder is then left as it was.
+    // Returns false when the folder was taken. Log files opened afterwards
+    // go to the new folder.
+    static bool log_folder_set(const std::string& folder);
+    static bool log_folder_set(const char* folder);
+};
+
+}  // namespace MOL

@@ -1,0 +1,49 @@
+// The line loop of `zevra shell`: property access by name through a bound
+// property table, everything else to the family parser. Kept in the library
+// so it can be tested without a terminal.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "api/Property_Table.h"
+
+namespace MOL {
+
+struct Shell_Target {
+    std::vector<Property_Handle> properties;
+    std::function<void(const std::string&)> parser;  // gets the line with its line feed
+    std::function<std::string()> talk;
+    std::function<std::string()> talk2;
+};
+
+class Shell_Session {
+public:
+    Shell_Session(Shell_Target target, std::ostream& out, std::ostream& err)
+        : target_(std::move(target)), out_(out), err_(err) {}
+
+    // One input line without its line end:
+    //   ":name value"  sets the property (nothing is sent when the value
+    //                  does not fit its type)
+    //   ":name"        prints "name = value"
+    //   ":help"        lists the table
+    //   anything else  goes to the parser with a line feed appended
+    // Empty lines are skipped. After each line, Talk and Talk2 are printed
+    // when they are not empty. Returns false when the line was refused.
+    bool line(const std::string& text);
+    // Lines from the stream until its end. Returns the number refused.
+    int run(std::istream& in);
+
+private:
+    const Property_Handle* find(const std::string& name) const;
+    void help();
+    void talk();
+
+    Shell_Target target_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+}  // namespace MOL

@@ -1,0 +1,32 @@
+// How one endpoint-1 command of the hardware model goes on the wire: command
+// byte, optional sub-command, argument bytes (low byte of each argument), an
+// optional trailing zero, and whether one 64-byte reply follows. The command
+// tables of the components are arrays of these, sent by send_command.
+#pragma once
+
+#include <cstdint>
+
+namespace USB {
+class UIDC2;
+}
+
+namespace MOL {
+
+struct Command_Form {
+    uint8_t cmd;
+    bool has_sub;
+    uint8_t sub;
+    uint8_t nargs;  // at most 4
+    bool trailer;
+    bool answers;
+};
+
+// Sends the command with args[0..nargs-1]; when it answers, reads the one
+// reply into reply (64 bytes; may be null to drop it).
+void send_command(USB::UIDC2& usb, const Command_Form& form, const uint32_t* args, uint8_t* reply);
+
+// The count a real value puts on the wire: truncated toward zero; negative
+// values and NaN give 0, values beyond the 32-bit range give 0xFFFFFFFF.
+uint32_t wire_u32(double value);
+
+}  // namespace MOL

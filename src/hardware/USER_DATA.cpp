@@ -1,0 +1,354 @@
+#include "hardware/USER_DATA.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/TP.h"
+#include "files/Utilities.h"
+
+namespace MOL {
+
+namespace {
+
+// A sample line and a header key hold at most 127 characters.
+constexpr size_t LINE_SIZE = 128;
+constexpr int32_t TEXT_BUFFER = 16384;
+constexpr int32_t STREAM_BUFFER = 16384;
+constexpr int32_t MARKER_BIT = 4;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+const char* skip_blanks(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+// Next line of a text reader (comments, blocks and empty lines are already
+// gone), cut at LINE_SIZE - 1 characters. False at the end of the input.
+bool next_line(TP& reader, char (&line)[LINE_SIZE]) {
+    if (reader.END_F) return false;
+    reader.getstrz(line, sizeof line, "\r\n");
+    if (!reader.END_F) reader.getcc();  // the line end
+    return true;
+}
+
+// What a line of a .uda file is. A line of blanks, tabs and commas only is
+// nothing: the counting pass and the import pass both skip it, so they agree
+// on the number of samples.
+enum class Line_Kind { NOTHING, HEADER, SAMPLE };
+
+Line_Kind kind_of(const char* line) {
+    const char* p = line;
+    while (is_separator(*p)) ++p;
+    if (*p == '\0') return Line_Kind::NOTHING;
+    return *skip_blanks(line) == '#' ? Line_Kind::HEADER : Line_Kind::SAMPLE;
+}
+
+// The decimal number at p as the text reader's number operation reads it:
+// separators skipped, then sign, digits, '.', exponent. False when no number
+// starts there.
+bool read_decimal(const char* p, double& value) {
+    while (is_separator(*p)) ++p;
+    char text[LINE_SIZE];
+    size_t n = 0;
+    while (*p && std::strchr("0123456789.+-eE", *p) && n + 1 < sizeof text) text[n++] = *p++;
+    text[n] = '\0';
+    if (n == 0 || !std::strchr("+-.0123456789", text[0])) return false;
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && std::isfinite(value);
+}
+
+// The integer part of x reduced to 32 bits (values outside the word wrap, as
+// they do in a 32-bit phase accumulator); 0 for what is not a finite number.
+uint32_t to_word(double x) {
+    if (!std::isfinite(x)) return 0;
+    double t = std::trunc(x);
+    if (std::fabs(t) >= 9.2e18) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(t));
+}
+
+struct Uda_Header {
+    int64_t type = 1;
+    int64_t hex = 1;
+    char refusal[160] = "";
+};
+
+// One header line; records a refusal when the value of "type" or "hex" is
+// not a number. A line without "=" is ignored whatever its key.
+void parse_header(const char* line, Uda_Header& h) {
+    const char* key = skip_blanks(line) + 1;  // after '#'
+    const char* eq = std::strchr(key, '=');
+    if (!eq) return;
+    char name[LINE_SIZE];
+    size_t n = static_cast<size_t>(eq - key);
+    bounded_copy(name, n + 1 < sizeof name ? n + 1 : sizeof name, key);
+    int64_t* target = nullptr;
+    if (std::strcmp(name, "type") == 0) target = &h.type;
+    if (std::strcmp(name, "hex") == 0) target = &h.hex;
+    if (!target) return;
+    double value = 0;
+    if (!read_decimal(eq + 1, value) || std::fabs(value) >= 9.2e18) {
+        bounded_printf(h.refusal, sizeof h.refusal, "header value of %s is not a number", name);
+        return;
+    }
+    *target = static_cast<int64_t>(value);  // truncated toward zero
+}
+
+// The columns of a sample line: the value and the marker word.
+struct Sample {
+    uint32_t word = 0;
+    uint32_t marker = 0;
+};
+
+// Splits the next blank- or tab-separated column off p into tok.
+const char* column(const char* p, char (&tok)[LINE_SIZE]) {
+    p = skip_blanks(p);
+    size_t n = 0;
+    while (*p && !is_blank(*p)) {
+        if (n + 1 < sizeof tok) tok[n++] = *p;
+        ++p;
+    }
+    tok[n] = '\0';
+    return p;
+}
+
+bool parse_hex(const char* tok, uint32_t& v) {
+    char* end = nullptr;
+    unsigned long long x = std::strtoull(tok, &end, 16);
+    if (end == tok) return false;
+    v = static_cast<uint32_t>(x);
+    return true;
+}
+
+bool parse_dec(const char* tok, uint32_t& v) {
+    char* end = nullptr;
+    long long x = std::strtoll(tok, &end, 10);
+    if (end == tok) return false;
+    v = static_cast<uint32_t>(x);
+    return true;
+}
+
+Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_t full_scale) {
+    const char* p = line;
+    while (is_separator(*p)) ++p;
+    char value_tok[LINE_SIZE], marker_tok[LINE_SIZE];
+    p = column(p, value_tok);
+    column(p, marker_tok);
+
+    Sample s;
+    bool parsed;
+    uint32_t integer = 0;
+    double real = 0;
+    if (h.hex == 1) {
+        parsed = parse_hex(value_tok, integer);
+        real = static_cast<double>(static_cast<int32_t>(integer));
+        if (h.type & MARKER_BIT) parse_hex(marker_tok, s.marker);
+    } else {
+        char* end = nullptr;
+        real = std::strtod(value_tok, &end);
+        parsed = end != value_tok;
+        parse_dec(value_tok, integer);
+        if (h.type & MARKER_BIT) parse_dec(marker_tok, s.marker);
+    }
+    if (!parsed) return s;  // a value that does not parse gives 0
+
+    switch (h.type & ~static_cast<int64_t>(MARKER_BIT)) {
+        case 1: s.word = integer; break;
+        case 2: s.word = to_word(real / clock * 4294967296.0); break;
+        case 3: s.word = to_word((real + 1) * full_scale * 0.8); break;
+        default: break;
+    }
+    return s;
+}
+
+bool can_open(const char* file) {
+    if (!file) return false;
+    FILE* probe = std::fopen(file, "rb");
+    if (!probe) return false;
+    std::fclose(probe);
+    return true;
+}
+
+// Counting pass: the lines after the header that are samples.
+uint32_t count_samples(const char* file) {
+    if (!can_open(file)) return 0;
+    TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
+    char line[LINE_SIZE];
+    uint32_t count = 0;
+    bool in_header = true;
+    while (next_line(reader, line)) {
+        Line_Kind k = kind_of(line);
+        if (k == Line_Kind::NOTHING) continue;
+        if (in_header && k == Line_Kind::HEADER) continue;
+        in_header = false;
+        ++count;
+    }
+    reader.kill();
+    return count;
+}
+
+}  // namespace
+
+bool USER_DATA::begin_import(const char* importer, int32_t ch, const char* file) {
+    char line[1200];
+    bounded_printf(line, sizeof line, "%s filename: %s\n", importer, file ? file : "");
+    log_.log_report(line);
+    bounded_printf(line, sizeof line, "%s ch: %d\n", importer, ch);
+    log_.log_report(line);
+    if (valid(ch)) return true;
+    bounded_printf(line, sizeof line, "%s: there is no user data channel %d\n", importer, ch);
+    log_.log_report(line);
+    return false;
+}
+
+int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+    if (!begin_import("import_user_data", ch, file)) return 0;
+    User_Data_Channel& c = channels_[ch];
+
+    const uint32_t count = count_samples(file);
+    log_.log_report(count, "import_user_data::size = %d\n");
+    if (count == 0) {
+        c.size = 0;
+        return 0;
+    }
+
+    TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
+    reader.case_word |= TP_LOWER;
+    char line[LINE_SIZE];
+    Uda_Header h;
+    bool have_line = false;
+    while (next_line(reader, line)) {
+        Line_Kind k = kind_of(line);
+        if (k == Line_Kind::NOTHING) continue;
+        if (k == Line_Kind::SAMPLE) {
+            have_line = true;
+            break;
+        }
+        parse_header(line, h);
+    }
+    const int64_t conversion = h.type & ~static_cast<int64_t>(MARKER_BIT);
+    if (h.refusal[0] == '\0' && (conversion < 1 || conversion > 3))
+        bounded_printf(h.refusal, sizeof h.refusal, "type %lld is not 1, 2 or 3 (marker bit 4 aside)",
+                       static_cast<long long>(h.type));
+    if (h.refusal[0] == '\0' && h.hex != 0 && h.hex != 1)
+        bounded_printf(h.refusal, sizeof h.refusal, "hex %lld is neither 0 nor 1",
+                       static_cast<long long>(h.hex));
+    if (h.refusal[0] != '\0') {
+        // The channel keeps what it had.
+        log_.log_report(h.refusal, "import_user_data refused: %s\n");
+        reader.kill();
+        return 0;
+    }
+
+    c.data.assign(count, 0);
+    c.has_control = (h.type & MARKER_BIT) != 0;
+    if (c.has_control)
+        c.control.assign(count, 0);
+    else
+        c.control.clear();
+    c.size = count;
+
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            have_line = false;
+            while (next_line(reader, line))
+                if (kind_of(line) != Line_Kind::NOTHING) {
+                    have_line = true;
+                    break;
+                }
+        }
+        if (!have_line) break;  // the passes agree, so this does not happen
+        Sample s = parse_sample(line, h, clock, full_scale);
+        c.data[i] = s.word;
+        if (c.has_control) c.control[i] = s.marker;
+    }
+    reader.kill();
+    return static_cast<int32_t>(count);
+}
+
+int32_t USER_DATA::import_user_data_stream(int32_t ch, const char* file) {
+    if (!begin_import("import_user_data_stream", ch, file)) return 0;
+    User_Data_Channel& c = channels_[ch];
+
+    uint32_t count = 0;
+    if (FILE* probe = file ? std::fopen(file, "rb") : nullptr) {
+        if (std::fseek(probe, 0, SEEK_END) == 0) {
+            long length = std::ftell(probe);
+            if (length > 0) count = static_cast<uint32_t>(length / 2);
+        }
+        std::fclose(probe);
+    }
+    c.size = count;
+    log_.log_report(count, "import_user_data_stream::size = %d\n");
+    if (count == 0) return 0;
+
+    c.data.assign(count, 0);
+    c.control.assign(count, 0);
+    c.has_control = true;
+    TP reader(file, TP_R, TP_NOCMT, STREAM_BUFFER);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t lo = static_cast<uint8_t>(reader.getcc());
+        const uint8_t hi = static_cast<uint8_t>(reader.getcc());
+        c.data[i] = lo + (hi & 0x0Fu) * 256u;
+        c.control[i] = hi >> 4;
+    }
+    reader.kill();
+    return static_cast<int32_t>(count);
+}
+
+void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, uint32_t size) {
+    if (!valid(ch) || (!data && size > 0)) return;
+    User_Data_Channel& c = channels_[ch];
+    c.data.assign(data, data + size);
+    c.control.clear();
+    c.has_control = false;
+    c.size = size;
+}
+
+void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* control, uint32_t size) {
+    if (!valid(ch) || (size > 0 && (!data || !control))) return;
+    User_Data_Channel& c = channels_[ch];
+    c.data.assign(data, data + size);
+    c.control.assign(control, control + size);
+    c.has_control = true;
+    c.size = size;
+}
+
+uint32_t USER_DATA::user_size(uint32_t ch) const { return valid(ch) ? channels_[ch].size : 0; }
+
+uint32_t USER_DATA::user_sample(uint32_t ch, uint32_t i) const {
+    if (!valid(ch) || i >= channels_[ch].size || i >= channels_[ch].data.size()) return 0;
+    return channels_[ch].data[i];
+}
+
+bool USER_DATA::user_has_markers(uint32_t ch) const { return valid(ch) && channels_[ch].has_control; }
+
+uint32_t USER_DATA::user_marker(uint32_t ch, uint32_t i) const {
+    if (!user_has_markers(ch) || i >= channels_[ch].size || i >= channels_[ch].control.size()) return 0;
+    return channels_[ch].control[i];
+}
+
+uint32_t USER_DATA::list_value(uint32_t n) const {
+    if (list_empty_ || n >= list_.size()) return 0;
+    return list_[n];
+}
+
+void USER_DATA::debugdump(FILE* f) const {
+    if (!f) return;
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+        const User_Data_Channel& c = channels_[ch];
+        if (c.size == 0) continue;
+        std::fprintf(f, "\tUSER_DATA[%d]\n", ch);
+        for (uint32_t i = 0; i < c.size; ++i) {
+            if (c.has_control)
+                std::fprintf(f, "\t\t%8X %08X %1X\n", i, c.data[i], c.control[i]);
+            else
+                std::fprintf(f, "\t\t%8X %08X\n", i, c.data[i]);
+        }
+    }
+}
+
+}  // namespace MOL

@@ -1,0 +1,398 @@
+#include "interpreter/MOL_Common_Parser.h"
+
+#include <cstdarg>
+#include <string>
+
+#include "files/Time_Source.h"
+#include "files/Utilities.h"
+#include "interpreter/Command_Table.h"
+#include "interpreter/Debug_Dump.h"
+
+namespace MOL {
+
+namespace {
+
+using P = MOL_Common_Parser;
+using K = Keyword<P>;
+
+// Table A: the first common table, tried before the ASIC-version test.
+constexpr K TABLE_A[] = {
+    {"%eprom_set", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_set(static_cast<int16_t>(a.i[0])); }},
+    {"%eprom_get", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_get(static_cast<int16_t>(a.i[0])); }},
+    {"%eprom_load", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_load(static_cast<int16_t>(a.i[0])); }},
+    {"%fw_data", FORM::NONE, [](P& p, const Args&) { p.fw_data(); }},
+    {"%eprom_signature_update", FORM::DEC, [](P& p, const Args& a) { p.common.eprom_signature_update(a.byte(0)); }},
+    {"!bootup", FORM::NONE, [](P& p, const Args&) { p.common.module_bootup(); }},
+};
+
+void log_mask_entry(P& p, const char* title, const Args& a) {
+    p.log.log_report(static_cast<int32_t>(a.i[0]), title);
+    p.log.log_report(a.u(1), "%03X\n");
+}
+
+// Table B: the common "!" keywords. Where one keyword begins another the
+// longer one stands first ("trigger_auto" before "trigger", "synci_delay"
+// before "synci", "vref_write" before "vref", "mask_bank" before "mask").
+constexpr K TABLE_B[] = {
+    {"!download", FORM::NONE, [](P& p, const Args&) { p.dump_data(); }},
+    {"!ckrst", FORM::DEC, [](P& p, const Args& a) { p.module.ckrst(a.u(0)); }},
+    {"!sleep", FORM::DEC, [](P& p, const Args& a) { p.module.sleep(a.u(0)); }},
+    {"!synci_ki", FORM::DEC, [](P& p, const Args& a) { p.module.synci_ki(a.u(0)); }},
+    {"!slave", FORM::DEC, [](P& p, const Args& a) { p.module.module_slave(a.u(0)); }},
+    {"!datalengthenable", FORM::DEC, [](P& p, const Args& a) { p.module.data_length_enable(a.u(0)); }},
+    {"!restart", FORM::NONE,
+     [](P& p, const Args&) {
+         uint32_t code = p.wave.wf->code;
+         if (code == 253 || code == 254 || code == 255)
+             p.module.module_free_run();
+         else
+             p.module.module_restart();
+     }},
+    {"!stop", FORM::NONE, [](P& p, const Args&) { p.module.module_stop(); }},
+    {"!flush", FORM::NONE, [](P& p, const Args&) { p.module_flush_sequence(); }},
+    {"!arm", FORM::NONE, [](P& p, const Args&) { p.module.module_arm(); }},
+    {"!?status", FORM::NONE, [](P& p, const Args&) { p.module.module_status(); }},
+    {"!loop_count", FORM::DEC, [](P& p, const Args& a) { p.module.set_loop_count(a.u(0)); }},
+    // Set T1 and T2 as the API properties of the same names do.
+    {"!sync_T1", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
+    {"!sync_T2", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
+    {"!wait_synci", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
+    {"!wait_synco", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
+    {"!marker", FORM::DEC, [](P& p, const Args& a) { p.module.marker_enable(a.u(0)); }},
+    {"!trigger_auto", FORM::DEC, [](P& p, const Args& a) { p.module.trigger_auto(a.u(0)); }},
+    {"!trigger", FORM::DEC, [](P& p, const Args& a) { p.trigger(a.present[0], a.i[0]); }},
+    {"!synco", FORM::DEC, [](P& p, const Args& a) { p.module.synco_enable(a.u(0)); }},
+    {"!synci_delay", FORM::DEC, [](P& p, const Args& a) { p.specific.dsm_kb_4_dds_synci_delay(a.byte(0)); }},
+    {"!synci", FORM::DEC, [](P& p, const Args& a) { p.module.synci_enable(a.u(0)); }},
+    {"!module_id", FORM::NONE, [](P& p, const Args&) { p.log.log_report(static_cast<int32_t>(p.module_0.module_id), "Module_ID: %d\n"); }},
+    {"!vref_write", FORM::DEC, [](P& p, const Args& a) { p.module.module_vref_write(a.u(0)); }},
+    {"!vref", FORM::DEC, [](P& p, const Args& a) { p.module.module_vref(a.u(0)); }},
+    {"!datan", FORM::DEC, [](P& p, const Args& a) { p.module.module_datan(a.u(0)); }},
+    {"!page", FORM::DEC, [](P& p, const Args& a) { p.module.module_page(a.u(0)); }},
+    // An index outside the 16 entries changes nothing and logs nothing.
+    {"!mask_bank", FORM::DEC_HEX,
+     [](P& p, const Args& a) {
+         if (a.i[0] < 0 || a.i[0] >= 16) return;
+         p.wave.MaskBank[a.i[0]] = a.u(1);
+         log_mask_entry(p, "Mask_Bank[%d]: ", a);
+     }},
+    {"!mask_ram", FORM::DEC_HEX,
+     [](P& p, const Args& a) {
+         if (a.i[0] < 0 || a.i[0] >= 16) return;
+         p.wave.MaskRAM[a.i[0]] = a.u(1);
+         log_mask_entry(p, "Mask_RAM[%d]: ", a);
+     }},
+    {"!mask", FORM::HEX,
+     [](P& p, const Args& a) {
+         p.wave.mask = a.u(0);
+         p.log.log_report(a.u(0) & 0xFFFu, "Masak: %03X\n");
+     }},
+    {"!resel", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_resel(a.u(0)); }},
+    {"!sesel", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_sesel(a.u(0)); }},
+    {"!rsel", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_rsel(a.u(0)); }},
+    {"!rst", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_rst(a.u(0)); }},
+    {"!pre", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_pre(a.u(0)); }},
+    {"!mrkoe", FORM::FLAG, [](P& p, const Args& a) { p.module.multi_marker_enable(1, a.flag(0)); }},
+    {"!mrksel", FORM::FLAG, [](P& p, const Args& a) { p.module.multi_marker_polarity(1, a.flag(0)); }},
+    // The line names the file and the clock; the full scale is the
+    // waveform's, as on the API path.
+    {"!user_file", FORM::NAME_REAL,
+     [](P& p, const Args& a) { p.common.import_user_data(0, a.name, a.d[1], p.wave.WV_FULL_SCALE); }},
+    {"!ckm_start", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_start(a.d[0]); }},
+    {"!ckm_stop", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_stop(a.d[0]); }},
+    {"!ckm_step", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_step(a.d[0]); }},
+    {"!ckm_addr", FORM::DEC,
+     [](P& p, const Args& a) {
+         p.clock_module.assign_usb(p.usb);
+         p.clock_module.set_addr(a.u(0));
+     }},
+    {"!ckm_channel", FORM::DEC, [](P& p, const Args& a) { p.clock_module.set_channel(a.u(0)); }},
+};
+
+// Table C: the common "@" keywords (ASIC control bits unless noted).
+constexpr K TABLE_C[] = {
+    {"@doff", FORM::DEC, [](P& p, const Args& a) { p.module.set_doff(a.u(0)); }},
+    {"@conf", FORM::FLAG, [](P& p, const Args& a) { p.asic.set_conf(a.flag(0)); }},
+    {"@reset", FORM::FLAG, [](P& p, const Args& a) { p.asic.reset(a.flag(0)); }},
+    {"@stop", FORM::FLAG, [](P& p, const Args& a) { p.asic.stop(a.flag(0)); }},
+    {"@ks", FORM::FLAG, [](P& p, const Args& a) { p.asic.ks(a.flag(0)); }},
+    {"@wr", FORM::FLAG, [](P& p, const Args& a) { p.asic.wr(a.flag(0)); }},
+    {"@ate", FORM::FLAG, [](P& p, const Args& a) { p.asic.ate(a.flag(0)); }},
+    {"@ke", FORM::FLAG, [](P& p, const Args& a) { p.asic.ke(a.flag(0)); }},
+    {"@div", FORM::DEC, [](P& p, const Args& a) { p.asic.div(a.u(0)); }},
+    {"@ip", FORM::DEC, [](P& p, const Args& a) { p.asic.ip(a.u(0)); }},
+    {"@pe", FORM::FLAG, [](P& p, const Args& a) { p.asic.pe(a.flag(0)); }},
+    {"@hspc", FORM::FLAG, [](P& p, const Args& a) { p.asic.hspc(a.flag(0)); }},
+    {"@hstc", FORM::FLAG, [](P& p, const Args& a) { p.asic.hstc(a.flag(0)); }},
+    {"@ckie", FORM::FLAG, [](P& p, const Args& a) { p.asic.ckie(a.flag(0)); }},
+    {"@rpss", FORM::FLAG, [](P& p, const Args& a) { p.asic.rpss(a.flag(0)); }},
+    {"@ck2s", FORM::FLAG, [](P& p, const Args& a) { p.asic.ck2s(a.flag(0)); }},
+    {"@null", FORM::DEC, [](P& p, const Args& a) { p.asic.set_null(a.u(0)); }},
+};
+
+// Table D: one-letter ASIC commands; the argument follows the letters
+// directly ("a1", "r2 1F", "k 10"). "k1" stands before "k", so "k10" sets K.
+constexpr K TABLE_D[] = {
+    {"a", FORM::DEC, [](P& p, const Args& a) { p.asic.ate(a.i[0] != 0); }},
+    {"d", FORM::HEX, [](P& p, const Args& a) { p.asic.set_di(a.u(0)); }},
+    {"i", FORM::DEC, [](P& p, const Args& a) { p.asic.ie(a.i[0] != 0); }},
+    {"k0", FORM::NONE, [](P& p, const Args&) { p.asic.set_k(0); }},
+    {"k1", FORM::NONE, [](P& p, const Args&) { p.asic.set_k(1); }},
+    {"kk", FORM::NONE, [](P& p, const Args&) { p.asic.toggle_k(); }},
+    {"kb", FORM::HEX, [](P& p, const Args& a) { p.asic.kbus(a.i[0] != 0); }},
+    {"k", FORM::HEX, [](P& p, const Args& a) { p.asic.cycle_k(a.u(0)); }},
+    {"m0", FORM::NONE,
+     [](P& p, const Args&) {
+         p.asic.ke(false);
+         p.asic.wr(true);
+         p.asic.ke(true);
+     }},
+    {"m1", FORM::NONE,
+     [](P& p, const Args&) {
+         p.asic.ke(false);
+         p.asic.wr(false);
+     }},
+    {"r0", FORM::HEX, [](P& p, const Args& a) { p.asic.set_reg0(a.u(0)); }},
+    {"r1", FORM::HEX, [](P& p, const Args& a) { p.asic.set_reg1(a.u(0)); }},
+    {"r2", FORM::HEX, [](P& p, const Args& a) { p.asic.set_reg2(a.u(0)); }},
+    {"rr", FORM::NONE, [](P& p, const Args&) { p.asic.set_reg1(0); }},
+    {"r", FORM::NONE,
+     [](P& p, const Args&) {
+         p.asic.set_reg1(0);
+         my_delay(1);
+         p.asic.ke(false);
+         my_delay(1);
+         p.asic.wr(true);
+         p.asic.set_reg1(1);
+         p.asic.wr(true);
+     }},
+};
+
+// Table E: the "%" keywords of parser_general.
+constexpr K TABLE_E[] = {
+    {"%aux_upage", FORM::DEC_DEC,
+     [](P& p, const Args& a) {
+         p.log.log_report(static_cast<int32_t>(a.i[0]), "AUX uPage: %d ");
+         p.log.log_report(static_cast<int32_t>(a.i[1]), "%d\n");
+         p.dump_data_aux(a.u(0), a.u(1));
+     }},
+    {"%jtag_tms", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_tms(a.u(0)); }},
+    {"%jtag_tck", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_tck(a.u(0)); }},
+    {"%jtag_tdo", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_tdo(a.u(0)); }},
+    {"%jtag_tdi", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_tdi(a.u(0)); }},
+};
+
+// ---- flush sequences: steps on the ASIC, walked by module_flush_sequence.
+enum class Flush_Op : uint8_t { ATE, KE, RESET, REG1, K, CYCLE_K, PULSE_ATE, CYCLE_K_BY_VERSION };
+struct Flush_Step {
+    Flush_Op op;
+    uint32_t arg;
+};
+
+constexpr Flush_Step FLUSH_AWG_KB[] = {
+    {Flush_Op::ATE, 0},   {Flush_Op::KE, 1},      {Flush_Op::RESET, 1}, {Flush_Op::REG1, 0},
+    {Flush_Op::K, 0},     {Flush_Op::CYCLE_K, 8}, {Flush_Op::KE, 0},    {Flush_Op::REG1, 1},
+    {Flush_Op::RESET, 0}, {Flush_Op::KE, 1},      {Flush_Op::CYCLE_K, 2}, {Flush_Op::CYCLE_K, 5},
+};
+
+constexpr Flush_Step FLUSH_OTHER[] = {
+    {Flush_Op::REG1, 0},      {Flush_Op::CYCLE_K, 4}, {Flush_Op::KE, 0},    {Flush_Op::RESET, 1},
+    {Flush_Op::K, 0},         {Flush_Op::PULSE_ATE, 0}, {Flush_Op::REG1, 1}, {Flush_Op::KE, 1},
+    {Flush_Op::RESET, 0},     {Flush_Op::CYCLE_K_BY_VERSION, 0},
+};
+
+template <size_t N>
+void run_flush(P& p, const Flush_Step (&steps)[N]) {
+    for (const Flush_Step& s : steps) {
+        switch (s.op) {
+            case Flush_Op::ATE: p.asic.ate(s.arg != 0); break;
+            case Flush_Op::KE: p.asic.ke(s.arg != 0); break;
+            case Flush_Op::RESET: p.asic.reset(s.arg != 0); break;
+            case Flush_Op::REG1: p.asic.set_reg1(s.arg); break;
+            case Flush_Op::K: p.asic.set_k(s.arg); break;
+            case Flush_Op::CYCLE_K: p.asic.cycle_k(s.arg); break;
+            case Flush_Op::PULSE_ATE: {
+                bool on = p.asic.ATE;
+                p.asic.ate(!on);
+                p.asic.ate(on);
+                break;
+            }
+            case Flush_Op::CYCLE_K_BY_VERSION:
+                p.asic.cycle_k(p.common.version_asic == P::ASIC_VERSION_3A2 ? 6 : 4);
+                break;
+        }
+    }
+}
+
+std::string formatted(const char* format, const char* text) {
+    char buf[2 * LINE_SIZE];
+    bounded_printf(buf, sizeof buf, format, text);
+    return buf;
+}
+
+}  // namespace
+
+MOL_Common_Parser::MOL_Common_Parser()
+    : usb_cpu_parser(log, usb_cpu, debug), eprom_parser(log, eprom), fpga_parser(log, fpga, usb_cpu) {
+    progress = 100;
+}
+
+MOL_Common_Parser::~MOL_Common_Parser() {
+    command_log_close();
+    progress = 100;
+}
+
+int32_t MOL_Common_Parser::parser(const char* raw) {
+    char line[LINE_SIZE];
+    copy_line(line, sizeof line, raw);
+
+    if (parser_usb_cpu(line)) return 1;
+    if (parser_eprom(line)) return 1;
+    if (parser_common0(line)) return 1;
+    // Modules without the ASIC: the FPGA sub-parser alone, no null report.
+    if (common.version_asic == 0) return parser_fpga(line);
+
+    log.log_report(line, "MOL_Common_Parser::parser( %s )\n");
+    bool caught = false;
+    switch (line[0]) {
+        case '!': caught = dispatch_keyword(TABLE_B, *this, line); break;
+        case '@': caught = dispatch_keyword(TABLE_C, *this, line); break;
+        case '%': caught = parser_general(line) != 0; break;
+        case 'a': case 'd': case 'i': case 'k': case 'm': case 'r':
+            caught = dispatch_keyword(TABLE_D, *this, line);
+            break;
+        default: break;
+    }
+    if (caught) {
+        log.log_report(line, "MOL_Common_Parser::parser catches: ( %s )\n");
+        return 1;
+    }
+    if (parser_fpga(line)) return 1;
+    report_null_command(line);
+    return 0;
+}
+
+int32_t MOL_Common_Parser::parser_common0(const char* raw) {
+    if (!raw || (raw[0] != '%' && raw[0] != '!')) return 0;
+    char line[LINE_SIZE];
+    copy_line(line, sizeof line, raw);
+    const K* k = find_keyword(TABLE_A, line);
+    if (!k) return 0;
+    log.log_report(line + 1, "MOL_Common_Parser::parser_common0( %s )\n");
+    run_keyword(*k, *this, line);
+    return 1;
+}
+
+int32_t MOL_Common_Parser::parser_general(const char* raw) {
+    char line[LINE_SIZE];
+    copy_line(line, sizeof line, raw);
+    const K* k = find_keyword(TABLE_E, line);
+    if (!k) {
+        log.log_report(line, "MOL_Common_Parser::parser_general( %s ) NULL Command\n");
+        return 0;
+    }
+    log.log_report(line, "MOL_Common_Parser::parser_general( %s )\n");
+    run_keyword(*k, *this, line);
+    return 1;
+}
+
+void MOL_Common_Parser::report_null_command(const char* raw) {
+    char line[LINE_SIZE];
+    copy_line(line, sizeof line, raw);
+    command_log_write(formatted("NULL Command %s\n", line).c_str());
+    message.Message_function_send(formatted("\nNULL command: %s", line).c_str());
+}
+
+void MOL_Common_Parser::trigger(bool has_count, int64_t count) {
+    if (!has_count) {
+        module.module_trigger();
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        if (i) my_sleep(TRIGGER_SPACING_MS);
+        module.module_trigger();
+    }
+}
+
+void MOL_Common_Parser::module_flush_sequence() {
+    switch (module_0.module_id) {
+        case MODULE_ID_AWG_KB: run_flush(*this, FLUSH_AWG_KB); break;
+        case MODULE_ID_DSM_KB: module.module_flush(); break;
+        default: run_flush(*this, FLUSH_OTHER); break;
+    }
+}
+
+void MOL_Common_Parser::front_reset() {
+    message.Message_flush();
+    usb.cleanup();
+    progress = 0;
+}
+
+void MOL_Common_Parser::update_usb_message() { message.Message_usb_send(usb.get_usb_message()); }
+
+void MOL_Common_Parser::redirect_by_sn() {
+    char prefix[256];
+    bounded_printf(prefix, sizeof prefix, "%s_SN%03d", module_0.get_module_name(), static_cast<int>(usb.di.sn));
+    char name[512];
+
+    bounded_printf(name, sizeof name, "%s_API.log", prefix);
+    if (command_log) {
+        std::fprintf(command_log, "Log has been redirected to %s\n", name);
+        std::fclose(command_log);
+    }
+    command_log = MY_LOG_fopen(name);
+
+    upages.redirect_filename(prefix);
+
+    bounded_printf(name, sizeof name, "%s_usb_phy.log", prefix);
+    usb.assign_log_file(name);
+
+    update_usb_message();
+
+    bounded_printf(name, sizeof name, "%s_function", prefix);
+    log.log_on();
+    log.log_report(name, "Redirect to %s\n");
+    log.close();
+    log.ini(name);
+
+    if (command_log) {
+        std::fprintf(command_log, "USB Initialization Report:\n%s\n", usb.get_usb_message());
+        std::fprintf(command_log, "Module Name: %s\nSN:%d\n", module_0.get_module_name(), static_cast<int>(usb.di.sn));
+        std::fflush(command_log);
+    }
+    clock_module.assign_usb(usb);
+}
+
+void MOL_Common_Parser::command_log_open(const char* name, const char* first_line, bool in_log_folder) {
+    command_log_close();
+    command_log = in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
+    if (first_line) command_log_write(first_line);
+}
+
+void MOL_Common_Parser::command_log_write(const char* text) {
+    if (!command_log || !text) return;
+    std::fputs(text, command_log);
+    std::fflush(command_log);
+}
+
+void MOL_Common_Parser::command_log_close() {
+    if (command_log) std::fclose(command_log);
+    command_log = nullptr;
+}
+
+void MOL_Common_Parser::debugdump(FILE* f) {
+    if (!f) return;
+    debugdump_title(f, "MOL_Common_Parser");
+    debugdump_content(f, "op", op);
+    debugdump_end(f, "MOL_Common_Parser");
+    upages.debugdump(f);
+    asic.debugdump(f);
+    module.debugdump(f);
+    fpga.debugdump(f);
+    env.debugdump(f);
+    common.debugdump(f);
+    wave.debugdump(f);
+    usb.debugdump(f);
+}
+
+}  // namespace MOL

@@ -1,0 +1,80 @@
+#include "sim/Sim_SRAM.h"
+
+#include "sim/Sim_Handlers.h"
+#include "sim/Virtual_Module.h"
+
+namespace Sim {
+
+namespace {
+
+constexpr uint8_t ASIC_INITIAL_PAGE = 0x47;
+constexpr uint8_t USB_STATUS = 0xDC;
+constexpr uint8_t FPGA_ACCESS = 0xCA;
+constexpr uint8_t SFR_WRITE = 0x17;
+constexpr uint8_t SFR_UPAGE_LENGTH_LOW = 0x10;
+constexpr uint8_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
+
+enum Frame : uint8_t { FIRST_FULL = 0, LATER_FULL = 1, CLOSING = 2, ONLY = 3 };
+
+// Endpoint-2 memory packets into the SRAM words.
+void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
+    if (n < 3) return;
+    Sim_SRAM& s = m.state<Sim_SRAM>();
+    const int sram = ((data[0] >> 6) & 3) | ((data[0] >> 2) & 0xC);
+    const uint8_t kind = data[0] & 3;
+    size_t payload = static_cast<size_t>(data[1]) | (static_cast<size_t>(data[2]) << 8);
+    if (payload > n - 3) payload = n - 3;
+    ++s.packets;
+    if (kind == FIRST_FULL || kind == ONLY) s.offset[sram] = 0;
+
+    std::vector<uint32_t>& mem = s.memory[sram];
+    for (size_t i = 0; i + 3 <= payload; i += 3) {
+        const uint8_t* w = data + 3 + i;
+        const uint64_t address = static_cast<uint64_t>(s.ip) * s.upage_words + s.offset[sram]++;
+        if (address >= Sim_SRAM::MAX_WORDS) continue;
+        if (mem.size() <= address) mem.resize(static_cast<size_t>(address) + 1, 0);
+        mem[static_cast<size_t>(address)] = w[0] | (w[1] << 8) | (static_cast<uint32_t>(w[2]) << 16);
+    }
+    if (kind == CLOSING || kind == ONLY) {
+        ++s.streams;
+        s.busy = s.busy_polls_per_stream;
+    }
+}
+
+// Endpoint-1 packets the memory model follows (their own handlers answer
+// them): the initial page, the uPage length registers, the USB status.
+void memory_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
+    Sim_SRAM& s = m.state<Sim_SRAM>();
+    if (p[0] == ASIC_INITIAL_PAGE && n >= 2) {
+        s.ip = p[1];
+        for (uint32_t& o : s.offset) o = 0;
+    } else if (p[0] == FPGA_ACCESS && n >= 4 && p[1] == SFR_WRITE) {
+        if (p[2] == SFR_UPAGE_LENGTH_LOW) s.length_low = p[3];
+        if (p[2] == SFR_UPAGE_LENGTH_HIGH) s.lengths.push_back({s.ip, static_cast<uint32_t>(s.length_low | (p[3] << 8))});
+    } else if (p[0] == USB_STATUS && s.busy > 0) {
+        --s.busy;
+        uint8_t reply[Virtual_Module::REPLY_SIZE];
+        m.take_reply(reply);
+        reply[0] |= 1;  // still consuming endpoint-2 data
+        m.reply(reply, sizeof reply);
+    }
+}
+
+}  // namespace
+
+uint32_t Sim_SRAM::word(int sram, uint32_t address) const {
+    if (sram < 0 || sram >= SRAMS || address >= memory[sram].size()) return 0;
+    return memory[sram][address];
+}
+
+std::vector<uint32_t> Sim_SRAM::words(int sram, uint32_t address, uint32_t n) const {
+    std::vector<uint32_t> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) out.push_back(word(sram, address + i));
+    return out;
+}
+
+ZEVRA_SIM_EP2(memory_packet);
+ZEVRA_SIM_EP1_OBSERVER(memory_commands);
+
+}  // namespace Sim

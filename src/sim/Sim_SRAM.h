@@ -1,0 +1,50 @@
+// Virtual module: the waveform memory. Every SRAM of the module is a memory
+// of 24-bit words. Endpoint-2 memory packets (SRAM number and frame kind in
+// byte 0, payload length in bytes 1-2, then 3-byte words least significant
+// first) are placed where the firmware puts them: from the start of the uPage
+// that the ASIC's initial page (command 47) selects, advancing word by word.
+// A new stream (frame kind 0 or 3) and a new initial page start again at the
+// beginning of the uPage.
+//
+// The model also records the uPage lengths it is sent (FPGA SFR 16 and 15,
+// written before each uPage) and, after each stream, reports itself busy
+// (bit 0 of the USB status reply, command DC) for a few polls.
+//
+// Tests reach it with m.state<Sim::Sim_SRAM>().
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Sim {
+
+struct Sim_SRAM {
+    static constexpr int SRAMS = 16;
+    static constexpr uint32_t MAX_WORDS = 0x1000000;  // per SRAM
+
+    struct Upage_Length {
+        uint32_t upage;   // the initial page in force when it was sent
+        uint32_t length;  // SFR 16 (low byte) and SFR 15 (high byte)
+    };
+
+    // Address distance of two uPages (the module's SRAM size / its uPages).
+    uint32_t upage_words = 0x8000;
+    // Polls of the USB status that read busy after a stream ends.
+    uint32_t busy_polls_per_stream = 3;
+
+    uint32_t ip = 0;                  // initial page (command 47)
+    uint32_t offset[SRAMS] = {};      // next word of each SRAM within the uPage
+    std::vector<uint32_t> memory[SRAMS];
+    std::vector<Upage_Length> lengths;
+    uint32_t busy = 0;                // busy polls still to report
+    uint32_t streams = 0;             // streams ended (frame kind 2 or 3)
+    uint32_t packets = 0;             // memory packets received
+    uint8_t length_low = 0;           // SFR 16 as last sent
+
+    // Word at address of SRAM sram (0 where nothing was written).
+    uint32_t word(int sram, uint32_t address) const;
+    // n words from address of SRAM sram.
+    std::vector<uint32_t> words(int sram, uint32_t address, uint32_t n) const;
+};
+
+}  // namespace Sim
