@@ -5,6 +5,8 @@
 // RAM) of a record of 0x4000 addresses per RAM.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -96,7 +98,51 @@ void BM_AWG_Words(benchmark::State& state) {
     state.SetLabel(std::string(m.name) + " " + KIND_NAMES[kind]);
 }
 
+long peak_rss_kb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A full-size AWG_KE download's words (one user page over all 16 uPages of
+// 0x7FF0 words: 0x7FF00 addresses, 8,384,512 samples) through the fast path,
+// one RAM's words at a time as the download streams them. Reports the bytes
+// the path holds and the process's peak resident size.
+void BM_AWG_Full_Size_KE(benchmark::State& state) {
+    constexpr uint32_t n = 16 * 0x7FF0;
+    const AWG_Model& m = *awg_model(0x1800);
+    MY_LOG log;
+    log.log_off();
+    WAVEFORM g(log);
+    setup(g, 0x1800, K_SINE);
+    g.wf->data_length = n * m.mux_factor;
+    g.Real_Length = g.wf->data_length;
+    const long before = peak_rss_kb();
+    size_t held = 0;
+    for (auto _ : state) {
+        AWG_Fast_Words groups;
+        std::vector<uint32_t> ram(n);
+        groups.prepare(g, m.ram_number, n, g.wf->code);
+        for (uint32_t w = 0; w < m.ram_word_loop; ++w) {
+            g.high_half_word = static_cast<uint8_t>(w);
+            for (uint32_t r = 0; r < m.ram_number; ++r) {
+                groups.ram_words(g, r, ram.data());
+                benchmark::DoNotOptimize(ram.data());
+            }
+        }
+        held = groups.bytes() + ram.capacity() * sizeof(uint32_t);
+    }
+    state.counters["words_per_s"] = benchmark::Counter(
+        static_cast<double>(n) * m.ram_number * m.ram_word_loop, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+    state.counters["one_pass_set_MB"] = static_cast<double>(n) * m.ram_number * 4 / 1e6;
+    state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1e3;
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_rss_kb() - before) / 1e3;
+}
+
 }  // namespace
+
+BENCHMARK(BM_AWG_Full_Size_KE)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_AWG_Words)
     ->ArgsProduct({{0x1000, 0x1400, 0x1800}, {K_SINE, K_PNS, K_SINE_FILTER}})
