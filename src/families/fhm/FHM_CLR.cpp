@@ -34,11 +34,8 @@ constexpr K FHM_TABLE[] = {
 }  // namespace
 
 FHM_CLR::FHM_CLR() : stream(usb, log, usb_cpu) {
-    command_log_open("FHM_KA.log", "FHM_KA Default Log File initiated!!\n");
-    log.set_name("FHM_KA_function");
-    log.log_on();
-    log.ini();
-    log.log_report("FHM generic function log file initiadted\n");
+    family_logs_open(*this, "FHM_KA.log", "FHM_KA Default Log File initiated!!\n", "FHM_KA_function",
+                     "FHM generic function log file initiadted\n");
 }
 
 void FHM_CLR::device_ini(uint32_t pid_, uint32_t sn) { usb.ini_sn(pid_, sn); }

@@ -69,11 +69,8 @@ constexpr K WM_TABLE[] = {
 }  // namespace
 
 WM_CLR::WM_CLR() : stream(usb, log, usb_cpu) {
-    command_log_open("WM_KA.log", "WM_KA Default Log File initiated!!\n");
-    log.set_name("Waveform_Module_function");
-    log.log_on();
-    log.ini();
-    log.log_report("WM generic function log file initiadted\n");
+    family_logs_open(*this, "WM_KA.log", "WM_KA Default Log File initiated!!\n", "Waveform_Module_function",
+                     "WM generic function log file initiadted\n");
 }
 
 void WM_CLR::device_ini(uint32_t pid_, uint32_t sn) { usb.ini_sn(pid_, sn); }
