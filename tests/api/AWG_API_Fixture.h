@@ -103,6 +103,33 @@ protected:
         return read_file(Test_AWG_API::COMMAND_LOG) + read_file(prefix() + "_API.log");
     }
 
+    // Forget what the module received and what the function log holds.
+    void capture() {
+        clear();
+        api->test_device().log.log_purge();
+    }
+    // The lines the interpreter caught since capture(), in order; lines of
+    // its first table as "first <line without its first character>".
+    std::vector<std::string> caught() const {
+        std::vector<std::string> out;
+        const std::string text = read_file(prefix() + "_function.log");
+        static const std::string CATCH = "MOL_Common_Parser::parser catches: ( ";
+        static const std::string FIRST = "MOL_Common_Parser::parser_common0( ";
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string l = text.substr(at, end - at);
+            if (l.rfind(CATCH, 0) == 0 && l.size() >= CATCH.size() + 2)
+                out.push_back(l.substr(CATCH.size(), l.size() - CATCH.size() - 2));
+            else if (l.rfind(FIRST, 0) == 0 && l.size() >= FIRST.size() + 2)
+                out.push_back("first " + l.substr(FIRST.size(), l.size() - FIRST.size() - 2));
+            at = end + 1;
+        }
+        return out;
+    }
+    std::string log_now() const { return read_file(prefix() + "_function.log"); }
+
     Scratch_Dir dir;
     std::unique_ptr<Test_AWG_API> api;
     Sim::Virtual_Module* vm = nullptr;
