@@ -116,10 +116,11 @@ TEST_F(AwgDownload, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
             dl.dump_data();
             streams[fast] = ports.streams;
             for (const auto& e : ports.events)
-                if (e.rfind("pass_words", 0) != 0) events[fast].push_back(e);
-            EXPECT_EQ(ports.count("pass_words 16") + ports.count("pass_words 8") +
-                          ports.count("pass_words 4"),
-                      fast == 1 ? size_t(ports.geo.ram_word_loop) : 0u);
+                if (e.find("_fast") == std::string::npos) events[fast].push_back(e);
+            // The fast path prepares its groups once for all passes and releases them.
+            const uint32_t n = waveform_padding(0x40, 0, ports.geo.mux_factor);
+            EXPECT_EQ(ports.count("prepare_fast " + std::to_string(n)), fast == 1 ? 1u : 0u);
+            EXPECT_EQ(ports.count("release_fast"), fast == 1 ? 1u : 0u);
         }
         SCOPED_TRACE(testing::Message() << std::hex << id);
         EXPECT_EQ(streams[0], streams[1]);
@@ -148,15 +149,16 @@ TEST_F(AwgDownload, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
     }
 }
 
-TEST_F(AwgDownload, ReferenceWalkTakesOverWhenThePassPathIsNotOffered) {
+TEST_F(AwgDownload, ReferenceWalkTakesOverWhenTheFastPathIsNotOffered) {
     model(0x1400);
-    ports.offers_pass_words = false;
+    ports.offers_fast_words = false;
     dl.dump_data();
     ASSERT_EQ(ports.streams.size(), 6u);
     for (uint32_t r = 0; r < 6; ++r)
         EXPECT_EQ(ports.streams[r][3], pack(Recording_Ports::word_of(r, 3, 1, false)));
-    // One restart for the pass, then one for every RAM the walk computes.
+    // One restart before the first pass, then one for every RAM the walk computes.
     EXPECT_EQ(ports.restarts, 7u);
+    EXPECT_EQ(ports.count("release_fast"), 0u);
 }
 
 TEST_F(AwgDownload, OutOfUpagesStopsAfterThePreludeAtProgress100) {

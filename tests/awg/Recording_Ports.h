@@ -64,7 +64,8 @@ public:
     uint32_t aux_delay = 13, aux_length = 64;
     bool out_of_upages = false;
     uint32_t busy_polls = 0;  // polls answering "busy" after each flush
-    bool offers_pass_words = true;
+    bool offers_fast_words = true;
+    uint32_t fast_n = 0;
     bool high = false;
     uint32_t restarts = 0;
     uint32_t current_ram = 0;
@@ -127,13 +128,18 @@ public:
     uint32_t wave_function(uint32_t ram, uint32_t address, uint32_t code) override {
         return word_of(ram, address, code, high);
     }
-    bool pass_words(uint32_t n, uint32_t code, uint32_t* words) override {
-        if (!offers_pass_words) return false;
-        ev("pass_words %u", n);
-        for (uint32_t r = 0; r < geo.ram_number; ++r)
-            for (uint32_t a = 0; a < n; ++a) words[r * n + a] = word_of(r, a, code, high);
+    uint32_t fast_code = 0;
+    bool prepare_fast_words(uint32_t n, uint32_t code) override {
+        if (!offers_fast_words) return false;
+        ev("prepare_fast %u", n);
+        fast_n = n;
+        fast_code = code;
         return true;
     }
+    void fast_ram_words(uint32_t r, uint32_t* words) override {
+        for (uint32_t a = 0; a < fast_n; ++a) words[a] = word_of(r, a, fast_code, high);
+    }
+    void release_fast_words() override { ev("release_fast"); }
     uint32_t sample(uint32_t i) override { return (i * 37u) & 0xFFFu; }
     uint32_t marker_bits(uint32_t i) override { return i % 8; }
     uint32_t function_mask() override { return 0xFFFFFFFFu; }

@@ -28,19 +28,29 @@ uint32_t AWG_Download::waveform_padding() {
     return AWG::waveform_padding(rec.data_length, rec.delay, ports_.geometry().mux_factor);
 }
 
-bool AWG_Download::prepare_pass(uint32_t n, uint32_t code, uint32_t ram_number) {
-    pass_ready_ = false;
-    if (!fast_) return false;
-    pass_words_.assign(static_cast<size_t>(n) * ram_number, 0);
-    pass_ready_ = ports_.pass_words(n, code, pass_words_.data());
-    return pass_ready_;
+void AWG_Download::prepare_words(uint32_t n, uint32_t code) {
+    // The generator starts its sequences over for every RAM the walk
+    // writes, and its samples do not depend on the pass, so one restart and
+    // one set of sample groups stand for every RAM of every pass.
+    ports_.set_restart();
+    fast_ready_ = fast_ && ports_.prepare_fast_words(n, code);
 }
 
 const uint32_t* AWG_Download::ram_words(uint32_t r, uint32_t n, uint32_t code) {
-    if (pass_ready_) return pass_words_.data() + static_cast<size_t>(r) * n;
     ram_words_.resize(n);
+    if (fast_ready_) {
+        ports_.fast_ram_words(r, ram_words_.data());
+        return ram_words_.data();
+    }
+    ports_.set_restart();
     for (uint32_t a = 0; a < n; ++a) ram_words_[a] = ports_.wave_function(r, a, code);
     return ram_words_.data();
+}
+
+void AWG_Download::release_words() {
+    if (fast_ready_) ports_.release_fast_words();
+    fast_ready_ = false;
+    std::vector<uint32_t>().swap(ram_words_);
 }
 
 void AWG_Download::dump_ram(FILE* dump, uint32_t r, const uint32_t* words, uint32_t n) {
@@ -112,16 +122,10 @@ void AWG_Download::dump_data() {
             else
                 ports_.set_bws1(1);
         }
-        // The generator starts its sequences over for every RAM the reference
-        // walk writes, so one restart before the fast pass stands for all.
-        if (fast_) {
-            ports_.set_restart();
-            prepare_pass(n, rec.code, g.ram_number);
-        }
+        if (w == 0) prepare_words(n, rec.code);
         for (uint32_t r = 0; r < g.ram_number; ++r) {
             if (awg_ram_skipped(model, channel, r)) continue;
             ports_.assign_ram(r);
-            if (!pass_ready_) ports_.set_restart();
             ports_.rewind_user_page();
             ports_.is_control(r == g.ram_control && w == g.ram_control_half_word);
             const uint32_t* words = ram_words(r, n, rec.code);
@@ -132,7 +136,7 @@ void AWG_Download::dump_data() {
             ports_.set_progress(advance(ports_.progress(), step));
         }
     }
-    pass_ready_ = false;
+    release_words();
 
     ports_.set_memory_dump(kept_dump);
     my_delay(100);
@@ -261,13 +265,9 @@ void AWG_Download::dump_data_gpio_wf(const char* file) {
     ports_.set_progress(0);
     for (uint32_t w = 0; w < g.ram_word_loop; ++w) {
         ports_.set_high_half_word(w >= 1);
-        if (fast_) {
-            ports_.set_restart();
-            prepare_pass(n, rec.code, g.ram_number);
-        }
+        if (w == 0) prepare_words(n, rec.code);
         for (uint32_t r = 0; r < g.ram_number; ++r) {
             ports_.assign_ram_gpio_user_page(r);
-            if (!pass_ready_) ports_.set_restart();
             ports_.rewind_gpio_user_page();
             const uint32_t* words = ram_words(r, n, rec.code);
             for (uint32_t a = 0; a < n; ++a)
@@ -275,7 +275,7 @@ void AWG_Download::dump_data_gpio_wf(const char* file) {
             ports_.set_progress(advance(ports_.progress(), step));
         }
     }
-    pass_ready_ = false;
+    release_words();
     ports_.conclude_gpio_wf(out);
     out.close();
     ports_.set_progress(100);

@@ -3,11 +3,12 @@
 // page, the memory image file, the firmware tables, the stream file and the
 // download report.
 //
-// Two ways to produce the RAM words of a pass: the reference walk asks the
-// generator for every RAM word (wave_function per RAM and address, so every
-// sample is computed once per RAM), the fast path takes all RAMs' words of a
-// pass from one sample group per address (AWG_Ports::pass_words). Both give
-// the same words; the fast path is used whenever the generator offers it.
+// Two ways to produce the RAM words: the reference walk asks the generator
+// for every RAM word (wave_function per RAM and address, so every sample is
+// computed once per RAM and pass), the fast path computes each address's
+// sample group once per download and packs every RAM's words of every pass
+// from it (AWG_Ports::prepare_fast_words). Both give the same words; the fast
+// path is used whenever the generator offers it.
 #pragma once
 
 #include <cstdint>
@@ -51,20 +52,20 @@ public:
     uint8_t saved_doff = 0;
 
 private:
-    // Words of RAM r at the current pass: from the pass buffer filled by
-    // prepare_pass, or computed now by the reference walk.
+    // Before the first pass: the generator's restart flag and, when the
+    // fast path is on and offered, the sample groups of the download.
+    void prepare_words(uint32_t n, uint32_t code);
+    // Words of RAM r at the current pass (restart flag per RAM on the walk).
     const uint32_t* ram_words(uint32_t r, uint32_t n, uint32_t code);
-    // Fills the pass buffer through the fast path; false when not offered.
-    bool prepare_pass(uint32_t n, uint32_t code, uint32_t ram_number);
+    void release_words();
     void poll_usb_status();
     void dump_ram(FILE* dump, uint32_t r, const uint32_t* words, uint32_t n);
 
     AWG_Ports& ports_;
     MY_LOG& log_;
     bool fast_ = true;
-    bool pass_ready_ = false;
-    std::vector<uint32_t> pass_words_;  // one pass of one RAM set
-    std::vector<uint32_t> ram_words_;   // one RAM, reference walk
+    bool fast_ready_ = false;
+    std::vector<uint32_t> ram_words_;  // the words of one RAM
 };
 
 }  // namespace MOL::AWG

@@ -97,11 +97,13 @@ public:
     virtual void set_high_half_word(bool on) = 0;
     virtual void set_restart() = 0;                // bit 28 of the operation word
     virtual uint32_t wave_function(uint32_t ram, uint32_t address, uint32_t code) = 0;
-    // The words of every RAM at one pass, ram_number blocks of n words
-    // (block r holds RAM r), computed from one sample group per address.
-    // Returns false when the generator offers no such path; the engine then
-    // takes the reference walk.
-    virtual bool pass_words(uint32_t n, uint32_t code, uint32_t* words) = 0;
+    // The fast word path: computes every address's sample group once for
+    // the download (n addresses); false when the generator's model offers no
+    // such path, and the engine then takes the reference walk.
+    virtual bool prepare_fast_words(uint32_t n, uint32_t code) = 0;
+    // The n words of RAM r at the current pass from the prepared groups.
+    virtual void fast_ram_words(uint32_t r, uint32_t* words) = 0;
+    virtual void release_fast_words() = 0;
     virtual uint32_t sample(uint32_t i) = 0;       // fc(i) of the current record
     virtual uint32_t marker_bits(uint32_t i) = 0;  // bit 0 marker, bit 1 marker2, bit 2 marker3
     virtual uint32_t function_mask() = 0;

@@ -1,0 +1,186 @@
+// Construction, binding and categorisation of AWG_API against the virtual
+// module.
+#include <gtest/gtest.h>
+
+#include "api/MODULE_ID.h"
+#include "api/AWG_API.h"
+#include "sim/Sim.h"
+#include "support/Core_Fixture.h"
+#include "support/Sim_Test_Support.h"
+
+#include <algorithm>
+#include "AWG_API_Fixture.h"
+
+using namespace MOL;
+using namespace zevra_test;
+
+namespace {
+
+TEST(AwgApiConstruction, VersionsAndDescriptionBeforeBinding) {
+    Scratch_Dir dir;
+    Sim::reset();
+    ASSERT_TRUE(Sim::configure("AWG_KE:7"));
+    Test_AWG_API api;
+    EXPECT_EQ(api.get_api_version(), 1u);
+    EXPECT_EQ(api.get_api_subversion(), 2u);
+    EXPECT_EQ(api.get_api_aux(), 0u);
+    EXPECT_EQ(api.get_api_description().rfind("Zevra API\nMar. 30, 2010\n", 0), 0u);
+    EXPECT_EQ(api.waveform_ext, "wfa");
+    EXPECT_EQ(api.ini_file_name, "awg_win.ini");
+    EXPECT_EQ(api.get_progress(), 0u);
+    // The construction defaults: marker 2 and 3 on with polarity, and the
+    // DAC reset, all before any module is there to hear them.
+    EXPECT_TRUE(api.get_marker2_enabled());
+    EXPECT_TRUE(api.get_marker3_polarity());
+    EXPECT_EQ(api.parts().calls.front(), "dac_reset 1");
+    EXPECT_EQ(Sim::find(7)->received().size(), 0u);
+    Sim::reset();
+}
+
+struct Row_Case {
+    const char* entry;
+    uint32_t sn;
+    uint32_t id;
+    const char* name;
+    uint32_t mux;
+    int16_t words_per_address;
+    int16_t upages;
+    uint32_t ram_words;
+    bool fpga;
+    bool lcd_lines;
+};
+
+class AwgCategorisation : public AWG_API_Fixture, public ::testing::WithParamInterface<Row_Case> {};
+
+TEST_P(AwgCategorisation, ModelSettingsFromTheReportedIdentity) {
+    const Row_Case& c = GetParam();
+    bind(c.entry, static_cast<int32_t>(c.sn));
+    EXPECT_EQ(api->get_module_id(), c.id);
+    EXPECT_EQ(api->get_module_id_number(), api->get_module_id());
+    EXPECT_EQ(api->get_module_name_string(), c.name);
+    EXPECT_EQ(api->test_device().module.mux_factor, c.mux);
+    EXPECT_EQ(api->test_device().wave.word_per_address, c.words_per_address);
+    EXPECT_EQ(api->get_total_upage(), c.upages);
+    EXPECT_EQ(api->test_device().upages.ram_size_get(), c.ram_words);
+    EXPECT_EQ(api->get_is_fpga_exist(), c.fpga);
+    if (c.fpga) {
+        EXPECT_EQ(api->get_version_fpga(), 1u);
+    }
+    EXPECT_EQ(api->get_version_asic(), 0x3A2u);
+    const std::string log = function_log();
+    EXPECT_TRUE(contains_in_order(log, {"Device CAT:    1\n", "Device SUBCAT: ", "Device AUX:    ", "RAM Number:    ",
+                                        "RAM Control:   ", "RAM Control Half Word: ", "QNP bit: ",
+                                        "RAM Bit Count: ", std::string("FPGA Exist:    ") + (c.fpga ? "true" : "false")}))
+        << log;
+    EXPECT_EQ(api->test_device().common.lcd_exist_get(), c.lcd_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AwgCategorisation,
+    ::testing::Values(Row_Case{"AWG_KE:7", 7, AWG_KE, "AWG_KE", 16, 64, 16, 0x80000, true, true},
+                      Row_Case{"AWG_KE:8:aux=3", 8, AWG_KE, "AWG_KE", 16, 64, 8, 0x80000, true, false},
+                      Row_Case{"AWG_KB:5:subcat=2:aux=2", 5, AWG_KB, "AWG_KB", 8, 64, 16, 0x100000, false, false},
+                      Row_Case{"AWG_KB:6", 6, AWG_KB, "AWG_KB", 8, 32, 16, 0x100000, true, false},
+                      Row_Case{"AWG_KC:4", 4, AWG_KC, "AWG_KC", 8, 32, 16, 0x80000, true, false},
+                      Row_Case{"AWG_KA:3", 3, AWG_KA, "AWG_KA", 4, 16, 16, 0x100000, false, false}));
+
+TEST_F(AWG_API_Fixture, SubcatSevenKeepsModelButStillLogsTheIdentity) {
+    bind("AWG_KA:3:subcat=7", 3);
+    EXPECT_EQ(api->get_module_id(), 0u);
+    EXPECT_EQ(api->get_module_name_string(), "Unknown");
+    EXPECT_EQ(api->test_device().module.mux_factor, 4u);  // from Common_API_AWG::ini
+    EXPECT_EQ(api->test_device().module.ram_number, 3u);  // from the module steps
+    const std::string log = function_log();
+    EXPECT_NE(log.find("Device SUBCAT: 7\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("RAM Number:    3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("RAM Bit Count: 18\n"), std::string::npos) << log;
+}
+
+// The bytes written to the LCD data register, repeats folded (each byte is
+// latched by several writes).
+std::string lcd_bytes(const std::vector<std::string>& packets) {
+    std::string out;
+    for (const std::string& p : packets) {
+        if (p.rfind("CA 17 18 ", 0) != 0) continue;
+        char c = static_cast<char>(std::stoul(p.substr(9, 2), nullptr, 16));
+        if (out.empty() || out.back() != c) out += c;
+    }
+    return out;
+}
+
+std::string folded(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (out.empty() || out.back() != c) out += c;
+    return out;
+}
+
+TEST_F(AWG_API_Fixture, LcdLinesOnlyWhereTheRowHasAnLcd) {
+    bind("AWG_KE:7", 7);
+    clear();
+    api->categorize();
+    const std::string shown = lcd_bytes(wire());
+    EXPECT_NE(shown.find(folded("   Zevra Inc.")), std::string::npos) << shown;
+    EXPECT_NE(shown.find(folded("     AWG_KE")), std::string::npos) << shown;
+
+    bind("AWG_KE:8:aux=3", 8);
+    clear();
+    api->categorize();
+    EXPECT_EQ(lcd_bytes(wire()), "");
+}
+
+TEST_F(AWG_API_Fixture, UnknownSerialLeavesTheObjectUsable) {
+    bind("AWG_KE:7", 9);
+    EXPECT_EQ(api->get_firmware_name(), "No Zevra Firmware");
+    EXPECT_EQ(api->get_firmware_version(), 0u);
+    EXPECT_EQ(api->get_module_id(), 0u);
+    EXPECT_NE(function_log().find("Device CAT:    0\n"), std::string::npos);
+    Sim::find(7)->clear_received();  // the search walked it
+    api->set_loop_count(300);
+    EXPECT_EQ(api->get_loop_count(), 44u);
+    api->arm();
+    api->download();
+    EXPECT_EQ(Sim::find(7)->received().size(), 0u);
+}
+
+TEST_F(AWG_API_Fixture, PostBindingStepsOfKbAndKe) {
+    bind("AWG_KB:6", 6);
+    EXPECT_NE(function_log().find("MOL_Common_Parser::parser catches: ( !datalengthenable 1 )"), std::string::npos)
+        << function_log();
+
+    // On the KE the multiplexer reset goes 0 then 1: the component's own
+    // packets for that pair appear, in one run, in what binding sent.
+    bind("AWG_KE:7", 7);
+    MOL::Module_4MUX& mux = api->test_device().module;
+    mux.module_mux_rst(false);
+    mux.module_mux_rst(true);
+    const std::vector<std::string> reset_pair = wire();
+    ASSERT_FALSE(reset_pair.empty());
+    bind("AWG_KE:7", 7, true);
+    const std::vector<std::string> sent = wire();
+    EXPECT_NE(std::search(sent.begin(), sent.end(), reset_pair.begin(), reset_pair.end()), sent.end());
+    bind("AWG_KB:6", 6, true);
+    const std::vector<std::string> kb = wire();
+    EXPECT_EQ(std::search(kb.begin(), kb.end(), reset_pair.begin(), reset_pair.end()), kb.end());
+    bind("AWG_KE:7", 7);
+    EXPECT_EQ(function_log().find("!datalengthenable"), std::string::npos);
+}
+
+TEST_F(AWG_API_Fixture, DisposeFreesTheModuleForANewObject) {
+    bind("AWG_KE:7", 7);
+    EXPECT_EQ(api->get_firmware_name(), "AWG_KE Firmware");
+    {
+        Trace_File trace("dispose.txt");
+        api->Dispose();
+        api->Dispose();  // once only
+        std::vector<std::string> lines = trace.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "CLOSE"), 1);
+    }
+    EXPECT_EQ(api->device, nullptr);
+    Test_AWG_API second;
+    second.ini(7);
+    EXPECT_EQ(second.get_firmware_name(), "AWG_KE Firmware");
+    EXPECT_EQ(second.get_module_id(), static_cast<uint32_t>(AWG_KE));
+}
+
+}  // namespace

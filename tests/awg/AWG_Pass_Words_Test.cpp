@@ -1,0 +1,128 @@
+// The fast word path against the straightforward walk on the generator, for
+// every six-RAM model, both passes and codes whose samples depend on the
+// order of the generator's calls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "families/awg/AWG_Model.h"
+#include "families/awg/AWG_Pass_Words.h"
+#include "interpreter/MY_LOG.h"
+#include "support/Test_Support.h"
+#include "waveform/WAVEFORM.h"
+
+using namespace MOL;
+using namespace MOL::AWG;
+
+namespace {
+
+enum Code : uint32_t { SINE = 1, PULSE = 50, PNS = 100, BITWORD = 102, QPSK = 110, RAMP = 31 };
+
+struct Code_Setup {
+    const char* what;
+    uint32_t code;
+    bool filter;
+};
+
+// Parameters that make each code busy: a sine of a few cycles, a long
+// pulse, 15th-order noise with shaped edges, QPSK, a 3-lane bit word.
+void apply(WAVEFORM& g, Waveform::WF& wf, uint32_t code, uint8_t ch, uint32_t length) {
+    wf.code = code;
+    wf.data_length = length;
+    wf.delay = 5;
+    wf.ch = ch;
+    wf.markers[0] = {3, 40, 1, 0};
+    wf.markers[1] = {100, 7, 1, 0};
+    wf.markers[2] = {0, 0, 1, 0};
+    wf.para_u.assign(8, 1);
+    wf.para_d.assign(8, 1.0);
+    switch (code) {
+        case SINE: wf.para_d[0] = 1.7e8; break;
+        case PULSE: wf.para_u = {20, 30, 200, 50, 1, 1, 1, 1}; wf.para_d[0] = 0.8; break;
+        case PNS: wf.para_u = {15, 0, 3, 1, 1, 1, 1, 1}; wf.para_d = {0.2, 0.3, 0.9, 1, 1, 1, 1, 1}; break;
+        case QPSK: wf.para_u[0] = 3; wf.para_d[0] = 0.1; break;
+        case RAMP: wf.para_u = {7, 3, 1, 1, 1, 1, 1, 1}; break;
+        default: break;
+    }
+    if (code == BITWORD) {
+        g.para_grid_ini(3, 3);
+        const double rows[3][3] = {{0, 7, 0}, {4, 9, 0}, {9, 5, 0}};
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t c = 0; c < 3; ++c) g.para_grid_assign_member(r, c, rows[r][c]);
+    }
+}
+
+class AwgPassWords : public ::testing::Test {
+protected:
+    zevra_test::Scratch_Dir dir;
+    MY_LOG log;
+};
+
+TEST_F(AwgPassWords, EqualsTheWalkForEverySixRamModelPassAndCode) {
+    const Code_Setup setups[] = {
+        {"sine", SINE, false},  {"sine+filter", SINE, true}, {"pns", PNS, false},
+        {"pns+filter", PNS, true}, {"qpsk", QPSK, false},    {"qpsk+filter", QPSK, true},
+        {"bit word", BITWORD, false}, {"pulse+filter", PULSE, true}, {"ramp", RAMP, false},
+    };
+    struct Model { uint32_t id, aux; } models[] = {
+        {0x1400, 0}, {0x1600, 0}, {0x1600, 1}, {0x1700, 0}, {0x1800, 0}, {0x2200, 0},
+    };
+    for (const Model& m : models)
+        for (const Code_Setup& s : setups) {
+            const AWG_Model* row = awg_model(m.id);
+            ASSERT_NE(row, nullptr);
+            const uint32_t n = 0x40;  // addresses per RAM; crosses the INT1 edge at sample 16
+            const uint32_t length = n * row->mux_factor - 9;
+            std::vector<uint32_t> ref(6 * n), fast(6 * n, 0xDEAD);
+            // One generator walks every pass and RAM as a download does; the
+            // other prepares its groups once and packs both passes from them.
+            WAVEFORM walk(log), quick(log);
+            for (WAVEFORM* g : {&walk, &quick}) {
+                g->module_type = m.id;
+                g->device_aux = m.aux;
+                g->filter_on = s.filter ? 1 : 0;
+                apply(*g, *g->wf, s.code, 0, length);
+                // The two channels play different codes on their own generators.
+                apply(*g, g->wfa, s.code, 0, length);
+                apply(*g, g->wfb, s.code == SINE ? PNS : s.code, 1, length - 17);
+            }
+            AWG_Fast_Words groups;
+            ASSERT_TRUE(groups.prepare(quick, 6, n, s.code));
+            // 12 bits a sample and 4 marker bits an address.
+            EXPECT_EQ(groups.bytes(), n * row->mux_factor * (row->two_channel ? 2 : 1) * 3 / 2 + n / 2);
+            for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
+                walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
+                reference_pass_words(walk, 6, n, s.code, ref.data());
+                for (uint32_t r = 0; r < 6; ++r) ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
+                SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass "
+                                                << pass << " " << s.what);
+                for (uint32_t i = 0; i < 6 * n; ++i)
+                    ASSERT_EQ(fast[i], ref[i]) << "RAM " << i / n << " address " << i % n;
+            }
+        }
+}
+
+TEST_F(AwgPassWords, ThreeWordAndNibbleModelsKeepTheWalk) {
+    for (uint32_t id : {0x1000u, 1u, 2u, 0x3300u}) {
+        WAVEFORM g(log);
+        g.module_type = id;
+        EXPECT_FALSE(pass_words_offered(g)) << id;
+        AWG_Fast_Words groups;
+        EXPECT_FALSE(groups.prepare(g, 6, 8, SINE));
+        std::vector<uint32_t> words(8, 7);
+        EXPECT_FALSE(groups.ram_words(g, 0, words.data()));
+        EXPECT_EQ(words[0], 7u);
+    }
+    WAVEFORM kb(log);
+    kb.module_type = 0x1400;
+    AWG_Fast_Words groups;
+    EXPECT_FALSE(groups.prepare(kb, 3, 8, SINE));  // not a six-RAM geometry
+    ASSERT_TRUE(groups.prepare(kb, 6, 8, SINE));
+    kb.module_type = 0x1800;  // groups of another model are not used
+    std::vector<uint32_t> words(8);
+    EXPECT_FALSE(groups.ram_words(kb, 0, words.data()));
+}
+
+}  // namespace
