@@ -1,6 +1,6 @@
 // An AWG_API over the core test device (the AWG device class stands behind
-// the same interface), with real 4-MUX and user-page components, its logs in
-// a scratch working directory and the virtual bus configured per test.
+// the same interface) with recorded DAC controls, its logs in a scratch
+// working directory and the virtual bus configured per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 
 #include "api/AWG_API.h"
 #include "api/detail/AWG_Device_Access.h"
-#include "hardware/Module_4MUX.h"
-#include "hardware/uPage_Manager.h"
 #include "sim/Sim.h"
 #include "support/Core_Test_Device.h"
 #include "support/Core_Wire.h"
@@ -21,13 +19,10 @@
 namespace zevra_test {
 
 struct Recording_AWG_Parts : MOL::AWG_Device_Access {
-    explicit Recording_AWG_Parts(MOL::MOL_Common_Parser& d)
-        : dev(d), mux_(d.usb, d.log, d.fpga), pages_(d.usb, d.log, d.sram, d.asic, d.fpga, d.module) {}
+    explicit Recording_AWG_Parts(MOL::MOL_Common_Parser& d) : dev(d) {}
     void dac_reset(bool on) override { calls.push_back(std::string("dac_reset ") + (on ? "1" : "0")); }
     void dac_select(uint8_t v) override { calls.push_back("dac_select " + std::to_string(v)); }
     void dac_select_offset(uint8_t v) override { calls.push_back("dac_select_offset " + std::to_string(v)); }
-    MOL::Module_4MUX* mux() override { return &mux_; }
-    MOL::uPage_Manager* pages() override { return &pages_; }
     void parser(const char* line) override {
         calls.push_back(std::string("parser ") + line);
         dev.parser(line);
@@ -35,8 +30,6 @@ struct Recording_AWG_Parts : MOL::AWG_Device_Access {
     void dump_stream() override { calls.push_back("dump_stream"); }
 
     MOL::MOL_Common_Parser& dev;
-    MOL::Module_4MUX mux_;
-    MOL::uPage_Manager pages_;
     std::vector<std::string> calls;
 };
 
@@ -102,6 +95,33 @@ protected:
     std::string command_log() const {
         return read_file(Test_AWG_API::COMMAND_LOG) + read_file(prefix() + "_API.log");
     }
+
+    // Forget what the module received and what the function log holds.
+    void capture() {
+        clear();
+        api->test_device().log.log_purge();
+    }
+    // The lines the interpreter caught since capture(), in order; lines of
+    // its first table as "first <line without its first character>".
+    std::vector<std::string> caught() const {
+        std::vector<std::string> out;
+        const std::string text = read_file(prefix() + "_function.log");
+        static const std::string CATCH = "MOL_Common_Parser::parser catches: ( ";
+        static const std::string FIRST = "MOL_Common_Parser::parser_common0( ";
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string l = text.substr(at, end - at);
+            if (l.rfind(CATCH, 0) == 0 && l.size() >= CATCH.size() + 2)
+                out.push_back(l.substr(CATCH.size(), l.size() - CATCH.size() - 2));
+            else if (l.rfind(FIRST, 0) == 0 && l.size() >= FIRST.size() + 2)
+                out.push_back("first " + l.substr(FIRST.size(), l.size() - FIRST.size() - 2));
+            at = end + 1;
+        }
+        return out;
+    }
+    std::string log_now() const { return read_file(prefix() + "_function.log"); }
 
     Scratch_Dir dir;
     std::unique_ptr<Test_AWG_API> api;
