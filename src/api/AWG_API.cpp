@@ -4,8 +4,6 @@
 #include "api/detail/API_Tables.h"
 #include "api/detail/AWG_Device_Access.h"
 #include "files/Utilities.h"
-#include "hardware/Module_4MUX.h"
-#include "hardware/uPage_Manager.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "signature/SIGNATURE.h"
 #include "signature/SIGNATURE_MANAGER.h"
@@ -58,8 +56,6 @@ void AWG_API::dispose_family() {
     awg = nullptr;
 }
 
-uPage_Manager* AWG_API::pages() { return parts_ ? parts_->pages() : nullptr; }
-
 // ------------------------------------------------------------------- binding
 
 void AWG_API::ini(int32_t sn) {
@@ -103,10 +99,8 @@ void AWG_API::module_ini() {
     if (id == AWG_KB) {
         device->parser("!datalengthenable 1");
     } else if (id == AWG_KE) {
-        if (Module_4MUX* m = parts_ ? parts_->mux() : nullptr) {
-            m->module_mux_rst(false);
-            m->module_mux_rst(true);
-        }
+        device->module.module_mux_rst(false);
+        device->module.module_mux_rst(true);
     }
 }
 
@@ -241,10 +235,10 @@ void AWG_API::set_dac_sel_offset(uint8_t v) {
     if (parts_) parts_->dac_select_offset(v);
 }
 void AWG_API::set_mux_sel(uint8_t v) {
-    if (Module_4MUX* m = parts_ ? parts_->mux() : nullptr) m->module_mux_sel(v);
+    if (device) device->module.module_mux_sel(v);
 }
 void AWG_API::set_awg_ke_lapol(bool b) {
-    if (Module_4MUX* m = parts_ ? parts_->mux() : nullptr) m->module_la_pol(b);
+    if (device) device->module.module_la_pol(b);
 }
 void AWG_API::set_awg_ke_ladcc(uint32_t v) {
     if (device) device->specific.awg_ke_ladcc(v);

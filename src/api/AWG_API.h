@@ -113,7 +113,6 @@ protected:
     // For a device object made elsewhere (tests): the construction steps
     // with that device and its AWG parts.
     AWG_API(std::unique_ptr<MOL_Common_Parser> device_object, std::unique_ptr<AWG_Device_Access> parts);
-    uPage_Manager* pages() override;
     void dispose_family() override;
 
 private:

@@ -10,7 +10,6 @@
 #include "files/Utilities.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
-#include "hardware/uPage_Manager.h"
 #include "interpreter/Debug_Dump.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "signature/SIGNATURE.h"
@@ -487,6 +486,8 @@ void Common_API::set_waveform_parameter_d(int i, double v) {
 }
 
 // ----------------------------------------------------------------- user pages
+
+uPage_Manager* Common_API::pages() { return device ? &device->upages : nullptr; }
 
 int16_t Common_API::get_total_upage() {
     uPage_Manager* p = pages();

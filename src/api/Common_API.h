@@ -426,8 +426,7 @@ protected:
 
     // The family part of Dispose (runs first, once).
     virtual void dispose_family() { ini_file_name.clear(); }
-    // The family's user-page manager, when its device object has one.
-    virtual uPage_Manager* pages() { return nullptr; }
+    uPage_Manager* pages();  // the device object's user-page manager
     // Creates the library manager (the family's ini_WF_manager).
     void create_manager();
 

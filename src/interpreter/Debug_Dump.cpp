@@ -25,9 +25,11 @@ void debugdump_pop_level() {
 uint32_t debugdump_level() { return g_level; }
 
 void debugdump_title(FILE* f, const char* name) {
-    if (!f) return;
-    debugdump_print_level(f);
-    std::fprintf(f, "%s::\n", name);
+    // The level rises with or without a file, as debugdump_end lowers it.
+    if (f) {
+        debugdump_print_level(f);
+        std::fprintf(f, "%s::\n", name);
+    }
     debugdump_push_level();
 }
 

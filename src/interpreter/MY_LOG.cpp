@@ -17,9 +17,11 @@ void log_folder_store(const char* folder) { bounded_copy(g_log_folder, folder ? 
 
 FILE* MY_LOG_fopen(const char* name) {
     if (!name) return nullptr;
-    char path[1024];
-    bounded_printf(path, sizeof path, "%s%c%s", g_log_folder, PATH_SEP, name);
-    return std::fopen(path, "w");
+    // A path longer than 1023 characters is not cut (that would open some
+    // other file): the log is left without a file, as for a failed open.
+    const std::string path = path_join(g_log_folder, name);
+    if (path.size() > sizeof g_log_folder - 1) return nullptr;
+    return std::fopen(path.c_str(), "w");
 }
 
 MY_LOG::~MY_LOG() { close(); }

@@ -20,9 +20,10 @@ void USB_Group::ini(uint32_t product_id) {
     const int n = list.device_count();
     reportf("USB_Group -> Totally %d Devices\n", n);
     for (int i = 0; i < n; i++) {
-        list.open(static_cast<uint8_t>(i));
+        const bool opened = list.open(static_cast<uint8_t>(i));
         reportf("Walk %d device, VID:%04X PID:%04X\n", i, list.vendor_id(), list.product_id());
-        if (list.product_id() == pid && is_zevra_vid(list.vendor_id())) {
+        // A module that cannot be opened has no serial number to record.
+        if (opened && list.product_id() == pid && is_zevra_vid(list.vendor_id())) {
             handle = list.take_handle();
             USBX::device_info();
             if (count_ < MAX_MODULES) sn_[count_++] = di.sn;

@@ -145,12 +145,15 @@ void USB_IDC::ini(uint32_t product_id, int32_t category, int32_t aux_code) {
 
     bool taken = false;
     for (int i = 0; i < n && !taken; i++) {
-        cy_device->open(static_cast<uint8_t>(i));
+        const bool opened = cy_device->open(static_cast<uint8_t>(i));
         const uint16_t vid = cy_device->vendor_id();
         const uint16_t dev_pid = cy_device->product_id();
         reportf("Walk %d device, VID:%04X PID:%04X\n", i, vid, dev_pid);
         if (dev_pid != pid || !is_zevra_vid(vid)) continue;
         log_open_error(*cy_device, i);
+        // A device that cannot be opened is passed by: its replies would read
+        // as zeros and could pass for a module (serial number 0, any category).
+        if (!opened) continue;
         op |= OP_OPEN;
         handle = cy_device->take_handle();
         firmware_info();
@@ -190,12 +193,15 @@ void USB_IDC::ini_sn(uint32_t product_id, uint32_t sn) {
 
     bool taken = false;
     for (int i = 0; i < n && !taken; i++) {
-        cy_device->open(static_cast<uint8_t>(i));
+        const bool opened = cy_device->open(static_cast<uint8_t>(i));
         const uint16_t vid = cy_device->vendor_id();
         const uint16_t dev_pid = cy_device->product_id();
         reportf("Walk %d device, VID:%04X PID:%04X\n", i, vid, dev_pid);
         if (dev_pid != pid || !is_zevra_vid(vid)) continue;
         log_open_error(*cy_device, i);
+        // A device that cannot be opened is passed by: its replies would read
+        // as zeros and could pass for a module (serial number 0, any category).
+        if (!opened) continue;
         op |= OP_OPEN;
         handle = cy_device->take_handle();
         device_info();
@@ -241,11 +247,12 @@ void USB_IDC::ini_generic() {
 
     bool taken = false;
     for (int i = 0; i < n && !taken; i++) {
-        cy_device->open(static_cast<uint8_t>(i));
+        const bool opened = cy_device->open(static_cast<uint8_t>(i));
         const uint16_t vid = cy_device->vendor_id();
         const uint16_t dev_pid = cy_device->product_id();
-        if (dev_pid == FX2_PID && vid == CYPRESS_VID) {
-            log_open_error(*cy_device, i);
+        const bool fx2 = dev_pid == FX2_PID && vid == CYPRESS_VID;
+        if (fx2) log_open_error(*cy_device, i);
+        if (fx2 && opened) {  // one that cannot be opened is walked past
             op |= OP_OPEN;
             handle = cy_device->take_handle();
             taken = true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <exception>
 
 #include "api/MODULE_ID.h"
 #include "files/Utilities.h"
@@ -363,7 +364,16 @@ void WAVEFORM::para_grid_ini(uint32_t nx, uint32_t ny) {
         para_grid_nx = para_grid_ny = 0;
         return;
     }
-    para_grid.assign(static_cast<size_t>(cells), 0.0);
+    // The sizes come from the client: a grid too large to hold leaves no
+    // grid rather than letting the allocation failure reach the caller.
+    try {
+        para_grid.assign(static_cast<size_t>(cells), 0.0);
+    } catch (const std::exception&) {
+        para_grid.clear();
+        para_grid_nx = para_grid_ny = 0;
+        log_.log_report(cells, "para_grid_ini: no memory for %llu entries, no grid\n");
+        return;
+    }
     para_grid_nx = nx;
     para_grid_ny = ny;
 }

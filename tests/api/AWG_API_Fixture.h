@@ -1,6 +1,6 @@
 // An AWG_API over the core test device (the AWG device class stands behind
-// the same interface), with real 4-MUX and user-page components, its logs in
-// a scratch working directory and the virtual bus configured per test.
+// the same interface) with recorded DAC controls, its logs in a scratch
+// working directory and the virtual bus configured per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 
 #include "api/AWG_API.h"
 #include "api/detail/AWG_Device_Access.h"
-#include "hardware/Module_4MUX.h"
-#include "hardware/uPage_Manager.h"
 #include "sim/Sim.h"
 #include "support/Core_Test_Device.h"
 #include "support/Core_Wire.h"
@@ -21,13 +19,10 @@
 namespace zevra_test {
 
 struct Recording_AWG_Parts : MOL::AWG_Device_Access {
-    explicit Recording_AWG_Parts(MOL::MOL_Common_Parser& d)
-        : dev(d), mux_(d.usb, d.log, d.fpga), pages_(d.usb, d.log, d.sram, d.asic, d.fpga, d.module) {}
+    explicit Recording_AWG_Parts(MOL::MOL_Common_Parser& d) : dev(d) {}
     void dac_reset(bool on) override { calls.push_back(std::string("dac_reset ") + (on ? "1" : "0")); }
     void dac_select(uint8_t v) override { calls.push_back("dac_select " + std::to_string(v)); }
     void dac_select_offset(uint8_t v) override { calls.push_back("dac_select_offset " + std::to_string(v)); }
-    MOL::Module_4MUX* mux() override { return &mux_; }
-    MOL::uPage_Manager* pages() override { return &pages_; }
     void parser(const char* line) override {
         calls.push_back(std::string("parser ") + line);
         dev.parser(line);
@@ -35,8 +30,6 @@ struct Recording_AWG_Parts : MOL::AWG_Device_Access {
     void dump_stream() override { calls.push_back("dump_stream"); }
 
     MOL::MOL_Common_Parser& dev;
-    MOL::Module_4MUX mux_;
-    MOL::uPage_Manager pages_;
     std::vector<std::string> calls;
 };
 

@@ -61,7 +61,7 @@ TEST_P(AwgCategorisation, ModelSettingsFromTheReportedIdentity) {
     EXPECT_EQ(api->test_device().module.mux_factor, c.mux);
     EXPECT_EQ(api->test_device().wave.word_per_address, c.words_per_address);
     EXPECT_EQ(api->get_total_upage(), c.upages);
-    EXPECT_EQ(api->parts().pages_.ram_size_get(), c.ram_words);
+    EXPECT_EQ(api->test_device().upages.ram_size_get(), c.ram_words);
     EXPECT_EQ(api->get_is_fpga_exist(), c.fpga);
     if (c.fpga) {
         EXPECT_EQ(api->get_version_fpga(), 1u);
@@ -151,7 +151,7 @@ TEST_F(AWG_API_Fixture, PostBindingStepsOfKbAndKe) {
     // On the KE the multiplexer reset goes 0 then 1: the component's own
     // packets for that pair appear, in one run, in what binding sent.
     bind("AWG_KE:7", 7);
-    MOL::Module_4MUX& mux = api->parts().mux_;
+    MOL::Module_4MUX& mux = api->test_device().module;
     mux.module_mux_rst(false);
     mux.module_mux_rst(true);
     const std::vector<std::string> reset_pair = wire();

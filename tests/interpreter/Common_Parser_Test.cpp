@@ -72,6 +72,11 @@ TEST_F(Common_Parser, run_control_lines) {
         {"!?status", 1, {"14 00"}, {}},
         {"!mrkoe 1", 1, {"C8 01 01 01 00"}, {}},
         {"!mrksel 0", 1, {"C8 02 01 00 00"}, {}},
+        {"!resel 1", 1, {"53 01 00"}, {CAUGHT}},
+        {"!sesel 1", 1, {"54 01 00"}, {}},
+        {"!rsel 1", 1, {"52 01 00"}, {}},
+        {"!rst 1", 1, {"50 01 00"}, {}},
+        {"!pre 1", 1, {"51 01 00"}, {}},
         {"!module_id", 1, {}, {"Module_ID: 5120\n"}, [](Core_Test_Device& d) { d.module_0.module_id = 0x1400; }},
     });
     EXPECT_EQ(dev->module.VREF_write, 800u);
@@ -101,6 +106,16 @@ TEST_F(Common_Parser, asic_lines) {
         {"@ate 1", 1, {"2B 01 00"}, {}},
         {"@ke 0", 1, {"2C 00 00"}, {}},
         {"@null 7", 1, {"35 07 00"}, {}},
+        {"@reset 1", 1, {"28 01 00"}, {CAUGHT}},
+        {"@stop 1", 1, {"29 01 00"}, {}},
+        {"@wr 1", 1, {"2A 01 00"}, {}},
+        {"@ks 1", 1, {"2E 01 00"}, {}},
+        {"@hspc 1", 1, {"2F 01 00"}, {}},
+        {"@hstc 1", 1, {"30 01 00"}, {}},
+        {"@rpss 1", 1, {"31 01 00"}, {}},
+        {"@ck2s 1", 1, {"32 01 00"}, {}},
+        {"@ckie 1", 1, {"33 01 00"}, {}},
+        {"@pe 1", 1, {"34 01 00"}, {}},
         {"a1", 1, {"2B 01 00"}, {CAUGHT}},
         {"a0", 1, {"2B 00 00"}, {}},
         {"d 3FFFF", 1, {"03 FF FF C0/64"}, {}},
@@ -155,7 +170,10 @@ TEST_F(Common_Parser, first_table_and_general_table) {
         {"!bootup", 1, {"E6 06 00"}, {"MOL_Common_Parser::parser_common0( bootup )\n"}},
         {"%fw_data", 1, {}, {"MOL_Common_Parser::parser_common0( fw_data )\n"}},
         {"%aux_upage 13 64", 1, {}, {"MOL_Common_Parser::parser_general( %aux_upage 13 64 )\n", "AUX uPage: 13 64\n", CAUGHT}},
-        {"%jtag_tck 1", 1, ANY_WIRE, {"MOL_Common_Parser::parser_general( %jtag_tck 1 )\n", CAUGHT}},
+        {"%jtag_tck 1", 1, {"C8 0B 01 00"}, {"MOL_Common_Parser::parser_general( %jtag_tck 1 )\n", CAUGHT}},
+        {"%jtag_tms 1", 1, {"C8 0A 01 00"}, {}},
+        {"%jtag_tdi 1", 1, {"C8 0C 01 00"}, {}},
+        {"%jtag_tdo 1", 1, {"C8 0D 01 00"}, {}},
         {"!download", 1, {}, {CAUGHT}},
     });
     EXPECT_EQ(dev->calls, (Lines{"dump_data"}));  // the calls of the last case only
@@ -212,11 +230,18 @@ TEST_F(Common_Parser, usb_cpu_and_eprom_sub_parsers) {
         {"@cpu 3 FF", 1, {"B8 FF 00"}, {"Parser_USB_CPU::parser_usb_cpu( cpu 3 FF )\n"}},
         {"!debugger", 1, ANY_WIRE, {"Parser_USB_CPU -- Debug\n", "Parser_USB_CPU::parser_usb_cpu( debugger )\n"}},
         {"!test", 1, {}, {"Parser_USB_CPU -- Tset\n", "MOL_Common_Parser -- Test\n", "parser_usb_cpu( test )\n"}},
+        {"!debug_dump_ram 1000 64", 1, {"E6 02 00 10 00", "E6 02 40 10 00"},
+         {"Parser_USB_CPU -- Debug Dump RAM\n", "RAM Dump: 1000\n", "RAM Dump: 1040\n", "parser_usb_cpu( debug_dump_ram 1000 64 )\n"}},
+        {"!debug_dump_rom 1000 40", 1, {"E6 03 00 10 00"}, {"Parser_USB_CPU -- Debug Dump ROM\n", "ROM Dump: 1000\n"}},
+        {"!debug_map_ram 1000 40", 1, {"E6 02 00 10 00"}, {"Parser_USB_CPU -- Debug Map RAM\n", "RAM Dump: 1000\n"}},
         {"!logcomment note 1", 1, {}, {"note 1Parser_USB_CPU::parser_usb_cpu( logcomment note 1 )\n"}},
         {"%eprom_exist", 1, ANY_WIRE, {"EPROM Eixst: true\n", "Parser_EPROM::parser_eprom( eprom_exist )\n"}},
         {"%eprom_id_model Model X", 1, {}, {"Parser_EPROM::parser_eprom( eprom_id_model Model X )\n"}},
+        {"%eprom_id_company Acme Inc", 1, {}, {"Parser_EPROM::parser_eprom( eprom_id_company Acme Inc )\n"}},
     });
     EXPECT_STREQ(dev->eprom.get_eprom_id_model(), "Model X");
+    EXPECT_STREQ(dev->eprom.get_eprom_id_company(), "Acme Inc");
+    EXPECT_TRUE(file_exists("ram_map.bin"));
 
     clear();
     EXPECT_EQ(dev->parser("!logoff"), 1);
@@ -238,6 +263,16 @@ TEST_F(Common_Parser, fpga_sub_parser_lines) {
         {"!cpu_sfrmap_rea", 1, {"CA 1D 00"}, {FPGA_CAUGHT}},
         {"!fpga_status", 1, {"CA 1A 00"}, {"FPGA Status: ", FPGA_CAUGHT}},
         {"!!c", 1, {"CA 11 02 00", "CA 10 02 00"}, {FPGA_CAUGHT}},
+        {"!sfr_write 10 1F", 1, {"CA 17 10 1F 00"}, {FPGA_CAUGHT}},
+        {"!hsr_read 2A", 1, {"CA 19 2A 00"}, {"HSR[2A] = 00\n", FPGA_CAUGHT}},
+        {"@b 17 3 1", 1, {"CA 18 11 00", "CA 17 11 08 00"}, {FPGA_CAUGHT}},
+        {"@tb 17 0", 1, {"CA 18 11 00", "CA 17 11 09 00"}, {FPGA_CAUGHT}},
+        {"!cpu_c 5", 1, {"CA 01 05 00"}, {}},
+        {"!cpu_d 5", 1, {"CA 02 05 00"}, {}},
+        {"!cpu_e_oe 5", 1, {"CA 04 05 00"}, {}},
+        {"!cpu_e 5", 1, {"CA 03 05 00"}, {}},
+        {"!clock_freq_detect_enable 1", 1, {"CB 04 01 00"}, {}},
+        {"!bus_attention", 1, {"CA 1E 00"}, {FPGA_CAUGHT}},
     });
 }
 

@@ -85,6 +85,18 @@ TEST_F(Logging, MissingLogFolderSkipsWrites) {
     EXPECT_EQ(MY_LOG_fopen("x.log"), nullptr);
 }
 
+TEST_F(Logging, LogPathOverItsLimitIsNotCut) {
+    std::string folder = ".";
+    while (folder.size() < 1011) folder += "/.";  // an existing folder, 1011 characters
+    log_folder_store(folder.c_str());
+    EXPECT_EQ(MY_LOG_fopen("long_name_of_a_log.log"), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "no file under a cut name";
+    FILE* f = MY_LOG_fopen("x.log");  // 1017 characters: fits
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(zevra_test::file_exists("x.log"));
+}
+
 TEST_F(Logging, HexDumpOfTwentyBytes) {
     uint8_t data[20];
     for (int i = 0; i < 20; ++i) data[i] = static_cast<uint8_t>(0x30 + i);
@@ -172,6 +184,13 @@ TEST_F(Logging, DebugDumpFormats) {
     expected += line;
     expected += "\t// note\nEnd of Outer\n\nEnd of Extra\n\n";
     EXPECT_EQ(read_file("dump.txt"), expected);
+
+    // A section dumped without a file leaves the level where it was.
+    debugdump_push_level();
+    debugdump_title(nullptr, "Inner");
+    debugdump_end(nullptr, "Inner");
+    EXPECT_EQ(debugdump_level(), 1u);
+    debugdump_pop_level();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "sim/Sim.h"
+#include "sim/Sim_Handlers.h"
 #include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
 #include "usb/UIDC2.h"
@@ -21,6 +23,19 @@ size_t occurrences(const std::string& text, const std::string& what) {
 }
 
 constexpr uint32_t OPEN_BY_SN = 0x30000003;  // bits 0, 1, 28, 29
+
+// Makes one module leave the bus as soon as another receives a command, so a
+// search meets a listed module that can no longer be opened.
+struct Vanish {
+    Sim::Virtual_Module* when_asked = nullptr;
+    Sim::Virtual_Module* target = nullptr;
+} g_vanish;
+void vanish_on_request(Sim::Virtual_Module& m, const uint8_t*, size_t) {
+    if (&m != g_vanish.when_asked || !g_vanish.target) return;
+    g_vanish.target->detach();
+    g_vanish = Vanish();
+}
+ZEVRA_SIM_EP1_OBSERVER(vanish_on_request);
 
 TEST(Discovery, ini_sn_opens_the_module_with_that_serial_number) {
     Scratch_Dir dir;
@@ -95,6 +110,37 @@ TEST(Discovery, searches_that_find_nothing) {
     EXPECT_EQ(usb.op, 0x30000000u);
 }
 
+TEST(Discovery, a_listed_module_that_cannot_be_opened_is_passed_by) {
+    Scratch_Dir dir;
+    // Its replies would read as zeros: serial number 0, category 0, aux 0.
+    struct Case {
+        const char* what;
+        std::function<void(USB::UIDC2&)> search;
+    } cases[] = {
+        {"ini_sn for serial number 0", [](USB::UIDC2& u) { u.ini_sn(0x100, 0); }},
+        {"ini for category 0, aux 0", [](USB::UIDC2& u) { u.ini(0x100, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        Sim_Bus bus("AWG_KA:3,AWG_KE:0");
+        g_vanish = {&bus.module(3), &bus.module(0)};
+        USB::UIDC2 usb;
+        c.search(usb);
+        EXPECT_FALSE(usb.is_device_exist()) << c.what;
+        EXPECT_FALSE(usb.device_exist()) << c.what;
+        EXPECT_EQ(usb.fw_name, "No Zevra Firmware") << c.what;
+        const std::string m = usb.get_usb_message();
+        EXPECT_NE(m.find("Walk 1 device, VID:5168 PID:0100\nDevice PID0100"), std::string::npos) << c.what << "\n" << m;
+        const std::string log = read_file(dir.file("usb_phy.log"));
+        EXPECT_NE(log.find("Open device 1: virtual module left the bus\n"), std::string::npos) << c.what;
+    }
+    Sim_Bus bus("AWG_KA:3,AWG_KE:0");
+    g_vanish = {&bus.module(3), &bus.module(0)};
+    USB::USB_Group g;
+    g.ini(0x100);
+    ASSERT_EQ(g.get_count(), 1u) << "no serial number for a module that was not asked";
+    EXPECT_EQ(g.get_sn(0), 3u);
+}
+
 TEST(Discovery, ini_by_category_and_any_category) {
     Scratch_Dir dir;
     Sim_Bus bus("DSM_KB:1:fwaux=5,DSM_KD:2:fwaux=9");
@@ -112,6 +158,8 @@ TEST(Discovery, ini_by_category_and_any_category) {
     EXPECT_EQ(m.rfind("Totally 2 Devices\n", 0), 0u);
     EXPECT_NE(m.find("Found Device_VID5168_PID0101\n"), std::string::npos);
     EXPECT_NE(m.find("SN          : 2\n"), std::string::npos) << "ini ends with the device information";
+    EXPECT_NE(read_file(dir.file("usb_phy.log")).find("Totally 2 Devices\n"), std::string::npos)
+        << "ini also logs the device count";
 }
 
 TEST(Discovery, found_line_names_vendor_5168_for_either_vendor_id) {

@@ -174,6 +174,12 @@ TEST_F(Waveform_Test, NTonesSumTheGridRowsUnnormalised) {
     EXPECT_EQ(wv.fc(2), 6093u & 0xFFFu);
     wv.para_grid_ini(0, 3);
     EXPECT_EQ(wv.fc(1), 0x800u);
+    // Sizes that cannot be held leave no grid; nothing reaches the caller.
+    wv.para_grid_ini(2, 3);
+    EXPECT_NO_THROW(wv.para_grid_ini(0xFFFFFFFFu, 0xFFFFFFFFu));
+    EXPECT_EQ(wv.para_grid_nx, 0u);
+    EXPECT_EQ(wv.para_grid_ny, 0u);
+    EXPECT_EQ(wv.fc(1), 0x800u);
 }
 
 TEST_F(Waveform_Test, WindowsShapeTheRecord) {

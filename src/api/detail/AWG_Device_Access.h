@@ -1,6 +1,6 @@
 // What AWG_API needs of its device object beyond the common device core:
-// the DAC multiplexer controls, the 4-MUX component, the user-page manager,
-// the family front parser and the engine's per-sample and stream outputs.
+// the DAC multiplexer controls, the family front parser and the engine's
+// stream output.
 // The AWG device class supplies one; tests supply a recording one over a
 // test device. Internal to the library.
 #pragma once
@@ -9,17 +9,12 @@
 
 namespace MOL {
 
-class Module_4MUX;
-class uPage_Manager;
-
 class AWG_Device_Access {
 public:
     virtual ~AWG_Device_Access() = default;
     virtual void dac_reset(bool on) = 0;
     virtual void dac_select(uint8_t v) = 0;
     virtual void dac_select_offset(uint8_t v) = 0;
-    virtual Module_4MUX* mux() = 0;
-    virtual uPage_Manager* pages() = 0;
     // The family front function: family keywords first, then the common
     // interpreter.
     virtual void parser(const char* line) = 0;

@@ -1,0 +1,67 @@
+#include "families/dsm2/DSM2_CLR.h"
+
+#include "families/dsm/DDS_Family_Front.h"
+#include "interpreter/Command_Table.h"
+
+namespace MOL::DSM2 {
+
+namespace {
+
+using K = Keyword<DSM2_Engine>;
+constexpr Arg_Form HEX_HEX_HEX{{Arg::HEX, Arg::HEX, Arg::HEX}};
+
+// In this order: a keyword that begins a longer one stands after it.
+constexpr K DSM2_KEYWORDS[] = {
+    {"!chirp1", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.chirp1_set(a.u(0)); }},
+    {"!chirp2", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.chirp2_set(a.u(0)); }},
+    {"!chirp3", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.chirp3_set(a.u(0)); }},
+    {"!chirp", HEX_HEX_HEX,
+     [](DSM2_Engine& e, const Args& a) {
+         e.chirp1_set(a.u(0));
+         e.chirp2_set(a.u(1));
+         e.chirp3_set(a.u(2));
+     }},
+    {"!acc", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.acc(a.i[0] != 0); }},
+    {"!clock_div", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.clock_div_set(a.byte(0)); }},
+    {"!clock_pol", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.clock_pol_set(a.i[0] != 0); }},
+    {"!clock", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.clock(a.i[0] != 0); }},
+    {"!freq", FORM::NONE,
+     [](DSM2_Engine& e, const Args&) {
+         e.log.log_report(static_cast<int32_t>(e.clock_freq()), "Detected Clock Freq: %d\n");
+     }},
+    {"!datan", FORM::DEC,
+     [](DSM2_Engine& e, const Args& a) {
+         if (e.module_0.module_id != DSM2_Engine::MODULE_ID_SYN_KA) e.module.module_datan(a.u(0));
+     }},
+    {"!triangle", FORM::DEC, [](DSM2_Engine& e, const Args& a) { e.triangle_chirp(a.i[0] != 0); }},
+};
+
+}  // namespace
+
+DSM2_CLR::DSM2_CLR() {
+    command_log_open("DSM2_Engine.log", "DSM Default Log File initiated!!\n", true);
+    log.log_report("DSM_Parser ini done\n");
+    log.log_report("DSM2_CLR ini done\n");
+}
+
+DSM2_CLR::~DSM2_CLR() {
+    if (usb.is_device_exist()) usb.kill();
+}
+
+void DSM2_CLR::device_ini(uint32_t sn) {
+    device_ini(DEFAULT_PID, sn);
+    module_0.sn = sn;
+}
+
+void DSM2_CLR::device_ini(uint32_t pid_, uint32_t sn) {
+    usb.ini_sn(pid_, sn);
+    phase_reset(0);
+}
+
+bool DSM2_CLR::parser(const char* line) {
+    DSM2_Engine& engine = *this;
+    return DSM::register_family_front(engine, DSM2_KEYWORDS, line,
+                                      {"DSM_Parser::parser( %s )\n", "DSM2_CLR::parser catches: ( %s )\n"});
+}
+
+}  // namespace MOL::DSM2
