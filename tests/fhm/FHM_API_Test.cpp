@@ -10,6 +10,7 @@
 #include "sim/Sim.h"
 #include "sim/Sim_FHM.h"
 #include "sim/Sim_FPGA.h"
+#include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 using MOL::FHM::FHM_API;
 using zevra_test::read_file;
 
-struct Bus {
-    explicit Bus(const char* entries) {
-        Sim::reset();
-        Sim::configure(entries);
-    }
-    ~Bus() { Sim::reset(); }
-};
+using Bus = zevra_test::Sim_Bus;
 
 struct Find_Case {
     const char* entries;

@@ -13,6 +13,7 @@
 #include "sim/Sim_FPGA.h"
 #include "sim/Sim_WM.h"
 #include "support/Core_Wire.h"
+#include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
 
 namespace {
@@ -20,13 +21,7 @@ namespace {
 using MOL::WM::WM_API;
 using zevra_test::read_file;
 
-struct Bus {
-    explicit Bus(const char* entries) {
-        Sim::reset();
-        Sim::configure(entries);
-    }
-    ~Bus() { Sim::reset(); }
-};
+using Bus = zevra_test::Sim_Bus;
 
 std::vector<std::string> wire_starting(const Sim::Virtual_Module& m, const std::string& prefix) {
     std::vector<std::string> out;
