@@ -1,14 +1,8 @@
 #!/usr/bin/env bash
-# The main job. Until the API layer exists it runs the example generator and
-# shows what it wrote.
+# The main job with no hardware: zevra demo on the virtual module, in
+# demo-out/ (logs, demo.svg).
 set -euo pipefail
 B=${1:-build}
 mkdir -p demo-out
 cd demo-out
-"../$B/uda_generator"
-echo
-echo "--- head of user_define_forKE.uda ---"
-head -n 12 user_define_forKE.uda
-echo "..."
-tail -n 3 user_define_forKE.uda
-echo "--- $(wc -l < user_define_forKE.uda) lines ---"
+"../$B/zevra" demo

@@ -18,6 +18,8 @@ class AWG_Device_Access;
 
 namespace AWG {
 
+class AWG_CLR;
+
 class AWG_API : public Common_API_AWG {
 public:
     static constexpr uint32_t PRODUCT_ID = 0x100;
@@ -116,6 +118,7 @@ protected:
     void dispose_family() override;
 
 private:
+    explicit AWG_API(AWG_CLR* device_object);  // takes ownership
     void construct();
     std::unique_ptr<AWG_Device_Access> parts_;
 };

@@ -291,12 +291,20 @@ bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32
 }
 
 void FW_Installer::update_image(FW_Info& info, USB::USB_IDC& device_usb, const char* image) {
+    // Only a copy of the image named now may reach the boot memory: a copy
+    // left by an earlier update, or one made from the record's earlier image
+    // when this one cannot be read, is never written. Without a readable
+    // image no copy exists, and write_fw_rom reports the missing firmware.
+    std::remove(TEMP_IMAGE);
+    FILE* probe = image ? std::fopen(image, "rb") : nullptr;
+    const bool readable = probe != nullptr;
+    if (probe) std::fclose(probe);
     info.get_info(image);
     info.dev_bytes[3] = static_cast<uint8_t>(device_usb.di.sn & 0xFF);
     FW_Info::set_text(&info.dev_name, device_usb.di.name.c_str());
     FW_Info::set_text(&info.dev_alias, device_usb.di.alias.c_str());
     FW_Info::set_text(&info.maker_text, MAKER_WORD);
-    info.save_as(TEMP_IMAGE);
+    if (readable) info.save_as(TEMP_IMAGE);
     pid_ = device_usb.pid;
     sn_ = device_usb.di.sn;
     if (!bit(flags, 0)) use_connection(device_usb);

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
@@ -320,23 +322,27 @@ void Module_EPROM::file_to_eprom(uint32_t /*address*/, const char* name) {
     std::string path = std::string(name ? name : "") + ".bin";
     log_.log_report(path.c_str(), "Open File %s\n");
     TP in(path.c_str(), TP_R, TP_NOCMT, static_cast<int32_t>(4096));
-    uint8_t chunk[BOOT_FILE_CHUNK];
-    uint32_t words[BOOT_FILE_CHUNK];
-    uint32_t fill = 0, total = 0;
-    auto write_chunk = [&]() {
-        if (fill == 0) return;
-        log_.print_hex(chunk, fill);
-        for (uint32_t i = 0; i < fill; ++i) words[i] = chunk[i];
-        usb_.write_rom(BOOT_FILE_ADDRESS + total, fill, words);
-        total += fill;
-        fill = 0;
-    };
+    // Boot-memory addresses are 16 bits wide: a file running past 0xFFFF
+    // would wrap to address 0 and overwrite the controller's boot image, so
+    // the whole file is read (one byte beyond what fits, at most) before
+    // anything is written, and a file that does not fit is not written.
+    std::vector<uint8_t> bytes;
     // getcc delivers the last character with END_F already set.
-    while (in.is_open() && !in.END_F) {
-        chunk[fill++] = static_cast<uint8_t>(in.getcc());
-        if (fill == BOOT_FILE_CHUNK) write_chunk();
+    while (in.is_open() && !in.END_F && bytes.size() <= BOOT_FILE_ROOM)
+        bytes.push_back(static_cast<uint8_t>(in.getcc()));
+    uint32_t total = 0;
+    if (bytes.size() > BOOT_FILE_ROOM) {
+        log_.log_report(static_cast<int32_t>(BOOT_FILE_ROOM), "File larger than the %d bytes above 0x9000, not written\n");
+    } else {
+        uint32_t words[BOOT_FILE_CHUNK];
+        while (total < bytes.size()) {
+            uint32_t fill = static_cast<uint32_t>(std::min<size_t>(BOOT_FILE_CHUNK, bytes.size() - total));
+            log_.print_hex(bytes.data() + total, fill);
+            for (uint32_t i = 0; i < fill; ++i) words[i] = bytes[total + i];
+            usb_.write_rom(BOOT_FILE_ADDRESS + total, fill, words);
+            total += fill;
+        }
     }
-    write_chunk();
     log_.log_report(static_cast<int32_t>(total), "Write %d byte to ROM @0x9000\n");
 }
 

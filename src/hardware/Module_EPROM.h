@@ -34,6 +34,8 @@ public:
     static constexpr uint32_t HALF_SIZE = 64;
     static constexpr uint32_t BOOT_FILE_ADDRESS = 0x9000;
     static constexpr uint32_t BOOT_FILE_CHUNK = 64;
+    // Bytes from BOOT_FILE_ADDRESS to the end of the 16-bit boot-memory space.
+    static constexpr uint32_t BOOT_FILE_ROOM = 0x10000 - BOOT_FILE_ADDRESS;
 
     // Documented defaults of the two identity settings: written when an
     // identity file has no "company" or "key" line (company also when the

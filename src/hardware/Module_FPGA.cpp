@@ -82,6 +82,8 @@ constexpr Report_Row FULL_REPORT[] = {
     {Row_Kind::BREAK, 0, 0, 0, nullptr},
     {Row_Kind::SFR, 10, 7, 1, "ck fe reset"},
     {Row_Kind::SFR, 1, 4, 2, "ck fe phase select"},
+    // The delay select lives in SFR 2 bits 0-2 (sync_timing_control_delay);
+    // SFR 1 bits 0-3 would show the pulsed reset bit 2 instead.
     {Row_Kind::SFR, 2, 0, 3, "ck fe delay select"},
     {Row_Kind::SFR, 22, 0, 1, "fe frequency change sqr clear"},
     {Row_Kind::HSR, 29, 0, 8, "fe frequency readback"},

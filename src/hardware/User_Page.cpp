@@ -145,7 +145,11 @@ void User_Page::conclude() {
 
 void User_Page::rewind() {
     if (!exist()) return;
-    conclude();
+    // Only a stream still being written needs ending; concluding a written
+    // page or one in error would record a misuse (error 3) that did not
+    // happen, on every page of every download of more than one SRAM, and
+    // would hide the cause of a real error.
+    if (state == 2) conclude();
     fp = 0;
     word_count = 0;
     index = 0;

@@ -64,6 +64,9 @@ double VEMO_pns::value(double x) {
     if (b == b_old) return b ? high : low;
     transition = 1;
     double e = x - t;
+    // Time only moves forward: a call before the current chip's start reads
+    // that chip's level instead of running the edge backwards past it.
+    if (e < 0.0) return b ? high : low;
     // A zero edge time is a step: the new level at once.
     if (b) return (Tr > 0.0 && e <= Tr) ? low + e * (high - low) / Tr : high;
     return (Tf > 0.0 && e <= Tf) ? high - e * (high - low) / Tf : low;

@@ -320,6 +320,12 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
     EXPECT_EQ(dev->fpga.fpga_sfr_read(46) & 3u, 3u);
     EXPECT_EQ((dev->fpga.fpga_sfr_read(47) >> 2) & 3u, 3u);
     EXPECT_EQ((dev->fpga.fpga_sfr_read(25) >> 5) & 1u, 1u);
+    // The offset adds to the selection in register 46, modulo 4; other bits stay.
+    dev->fpga.fpga_sfr_write(47, 0xC3);
+    dev->muxdac.DAC_select_offset(2);
+    EXPECT_EQ(dev->fpga.fpga_sfr_read(47), 0xC3u | (((3u + 2u) & 3u) << 2));
+    dev->parser("@dac_reset 0");
+    EXPECT_EQ((dev->fpga.fpga_sfr_read(25) >> 5) & 1u, 0u);
     const std::string log = read_file("AWG_module_function.log");
     EXPECT_NE(log.find("AWG_CLR::parser( @dac_reset 1 )\nAWG_Parser::parser( @dac_reset 1 )\n"
                        "AWG_CLR::DAC Reset::is_fpga_exist: true\n"),
@@ -338,6 +344,59 @@ TEST_F(AwgDevice, DacControlsWithoutFpgaAreEndpointMessages) {
     EXPECT_EQ(zevra_test::ep1_packets(*vm), (std::vector<std::string>{"68 06/64", "69 03/64"}));
     EXPECT_EQ(dev->muxdac.dac_sel, 2u);
     EXPECT_EQ(dev->muxdac.dac_reset, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AwgDevice, StreamFileImportsBackAsTheRecordsSamplesAndMarkers) {
+    bind(MODELS[7]);  // AWG_KE, 16 samples an address
+    dev->module_0.assign_module_name("X");
+    set_record(PULSE_MARKERS, 200);
+    dev->wave.wf->set_name("my wave");
+    dev->dump_stream();
+    const std::string file = "X_SN010_my_wave.udas";
+    ASSERT_TRUE(zevra_test::file_exists(file));
+    const uint32_t count = waveform_padding(203, 0, 16) * 16;
+    EXPECT_EQ(read_file(file).size(), 2u * count);
+    ASSERT_EQ(dev->common.import_user_data_stream(1, file.c_str()), static_cast<int32_t>(count));
+    const USER_DATA& u = dev->common.user_data;
+    ASSERT_TRUE(u.has_control(1));
+    uint32_t marked = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(u.sample(1, i), dev->wave.fc(i)) << i;
+        const uint32_t m = (dev->wave.marker(i) ? 1u : 0u) | (dev->wave.marker2(i) ? 2u : 0u) |
+                           (dev->wave.marker3(i) ? 4u : 0u);
+        ASSERT_EQ(u.control(1, i), m) << i;
+        marked += m != 0;
+    }
+    EXPECT_GT(marked, 0u);
+}
+
+TEST_F(AwgDevice, ImageFileAndFirmwareTablesFromTheCommandLanguage) {
+    bind(MODELS[3]);  // AWG_KB
+    set_record(SINE, 8 * 12 - 3);  // 12 words a RAM
+    dev->parser("%fw_data");
+    const std::string text = read_file("AWG_FW.dat");
+    const std::string bin = read_file("AWG_FW.bin");
+    ASSERT_EQ(bin.size(), 6u * 12u * 3u);
+    EXPECT_EQ(text.rfind("BYTE\txdata\tRAMA_DATA_L[] = {", 0), 0u);
+    EXPECT_NE(text.find("BYTE\txdata\tRAMF_DATA_L[] = {"), std::string::npos);
+    // Byte k of item a of RAM r is byte k of the packed RAM word, low first.
+    std::vector<uint32_t> ref(6 * 12);
+    reference_pass_words(dev->wave, 6, 12, dev->wave.wf->code, ref.data());
+    for (uint32_t i = 0; i < 6 * 12; ++i)
+        for (uint32_t k = 0; k < 3; ++k)
+            ASSERT_EQ(static_cast<uint8_t>(bin[3 * i + k]), (pack(ref[i]) >> (8 * k)) & 0xFF) << i;
+
+    dev->dump_data_gpio_wf("gpio_wf.bin");
+    const std::string img = read_file("gpio_wf.bin");
+    // Six segments (a 6-byte header, 12 words of 3 bytes) and the end marker.
+    ASSERT_EQ(img.size(), 6u * (6u + 12u * 3u) + 6u);
+    EXPECT_EQ(static_cast<uint8_t>(img[0]), 0xFF);
+    EXPECT_EQ(img.substr(img.size() - 6), std::string("\xFF\0\0\0\0\0", 6));
+    EXPECT_EQ(dev->progress, 100u);
 }
 
 }  // namespace

@@ -350,6 +350,38 @@ TEST_F(Installer, ImageUpdateWritesTheModulesIdentityIntoBootMemory) {
     EXPECT_TRUE(device.is_device_exist());  // the module's own link stays open
 }
 
+// A missing image must not let another image reach the boot memory: neither
+// the record's earlier image nor a copy left by an earlier update.
+TEST_F(Installer, ImageUpdateWithAMissingImageWritesNothing) {
+    struct Case {
+        const char* what;
+        bool earlier_update;  // else: only a stale copy lies on disk
+    };
+    const Case cases[] = {{"record read an earlier image", true}, {"stale copy on disk", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus("AWG_KE:7");
+        write_file("base.iic", base_image());
+        USB::USB_IDC device;
+        device.ini_sn(0x100, 7);
+        FW_Info info;
+        FW_Installer inst;
+        if (c.earlier_update)
+            inst.update_image(info, device, "base.iic");
+        else
+            write_file(FW_Installer::TEMP_IMAGE, base_image());
+        Sim::Virtual_Module* m = Sim::find(7);
+        m->clear_received();
+        inst.update_image(info, device, "absent.iic");
+        EXPECT_TRUE(controls(m).empty());
+        EXPECT_EQ(inst.get_progress(), 100u);
+        EXPECT_STREQ(info.info_text1, FW_Info::NOT_FOUND);
+        EXPECT_STREQ(info.info_text2, "absent.iic");
+        EXPECT_TRUE(contains(installer_log(), "No firmware exists!!\n"));
+        EXPECT_TRUE(device.is_device_exist());
+    }
+}
+
 TEST_F(Installer, GenericControllerIsProgrammedBeforeItsBootMemoryIsWritten) {
     struct Case {
         const char* bus;

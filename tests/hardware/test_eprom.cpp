@@ -234,6 +234,28 @@ TEST(Module_EPROM, FileToEpromChunks) {
     }
 }
 
+// Boot-memory addresses are 16 bits: a file that runs past 0xFFFF would wrap
+// onto address 0 (the controller's boot image), so it is not written at all.
+TEST(Module_EPROM, FileToEpromStaysInsideTheBootMemory) {
+    struct Room_Case { size_t size; size_t writes; };
+    const Room_Case cases[] = {{0x7000, 0x7000 / 64}, {0x7001, 0}};
+    for (const Room_Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Eprom_Rig rig;
+        zevra_test::write_file(rig.dir.file("boot.bin"), std::string(c.size, '\x5A'));
+        rig.eprom.file_to_eprom(0, "boot");
+        std::vector<uint32_t> ends;
+        for (const Sim::Received& r : rig.module().received())
+            if (r.kind == Sim::Received::CONTROL) ends.push_back(r.setup.value + r.setup.length);
+        ASSERT_EQ(ends.size(), c.writes);
+        for (uint32_t end : ends) EXPECT_LE(end, 0x10000u);
+        const std::vector<uint8_t>& boot = Sim::boot_memory(rig.module());
+        EXPECT_NE(boot.size() > 0 ? boot[0] : 0, 0x5A);
+        const std::string written = c.writes ? std::to_string(c.size) : "0";
+        EXPECT_NE(rig.log_text().find("Write " + written + " byte to ROM @0x9000\n"), std::string::npos);
+    }
+}
+
 TEST(Module_USB_CPU, PortsStatusMessagePurge) {
     Module_Rig rig;
     MOL::Module_FPGA fpga(rig.usb, rig.log);

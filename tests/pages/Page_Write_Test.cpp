@@ -139,6 +139,7 @@ TEST_F(Pages, MisuseEndsInTheErrorState) {
     // Rewind recovers: the page is written again from its start.
     mgr.rewind_user_page();
     EXPECT_EQ(p.state, 1);
+    EXPECT_EQ(p.error_code, 1);  // the cause of the error is kept
     for (uint32_t w : {7u, 8u, 9u}) mgr.write_word_stream(w);
     EXPECT_EQ(p.state, 3);
     EXPECT_EQ(sram_model().words(0, 0, 3), (Words{7, 8, 9}));
@@ -162,6 +163,9 @@ TEST_F(Pages, EverySramOfAPassLandsAtThePageUPages) {
         for (uint32_t i = 0; i < 6; ++i) mgr.write_word_stream(ram * 100 + i);
         mgr.flush();
     }
+    // Rewinding the written page for the next SRAM is no misuse.
+    EXPECT_EQ(mgr.current().state, 3);
+    EXPECT_EQ(mgr.current().error_code, 0);
     for (int ram = 0; ram < 6; ++ram) {
         EXPECT_EQ(sram_model().words(ram, 0x8000, 6),
                   (Words{ram * 100u, ram * 100u + 1, ram * 100u + 2, ram * 100u + 3, ram * 100u + 4, ram * 100u + 5}))

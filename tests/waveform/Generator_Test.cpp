@@ -255,7 +255,10 @@ TEST_F(Waveform_Test, PnsLevelsAndEdges) {
     // edges take one sample (Tr = Tf = 1).
     struct Case {
         uint32_t n, code;
-    } cases[] = {{0, 4070}, {3, 4070}, {4, 4066}, {5, 26}, {7, 26}, {9, 26}, {11, 26}, {12, 30}, {13, 4070}};
+    } cases[] = {{0, 4070}, {3, 4070}, {4, 4066}, {5, 26}, {7, 26}, {9, 26}, {11, 26}, {12, 30}, {13, 4070},
+                 // Time does not run back: an earlier sample reads the level
+                 // of the current (rising) chip, not an extended edge.
+                 {10, 4070}, {8, 4070}};
     for (const Case& c : cases) EXPECT_EQ(wv.fc(c.n), c.code) << c.n;
 }
 

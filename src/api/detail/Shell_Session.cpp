@@ -21,14 +21,16 @@ void Shell_Session::help() {
     }
 }
 
+namespace {
+// A text of blanks and line ends only counts as empty.
+bool blank(const std::string& t) { return t.find_first_not_of(" \t\r\n") == std::string::npos; }
+}  // namespace
+
 void Shell_Session::talk() {
-    if (target_.talk) {
-        std::string t = target_.talk();
-        if (!t.empty()) out_ << t << (t.back() == '\n' ? "" : "\n");
-    }
-    if (target_.talk2) {
-        std::string t = target_.talk2();
-        if (!t.empty()) out_ << t << (t.back() == '\n' ? "" : "\n");
+    for (const auto* source : {&target_.talk, &target_.talk2}) {
+        if (!*source) continue;
+        const std::string t = (*source)();
+        if (!blank(t)) out_ << t << (t.back() == '\n' ? "" : "\n");
     }
 }
 
@@ -89,8 +91,11 @@ bool Shell_Session::line(const std::string& raw) {
 int Shell_Session::run(std::istream& in) {
     int refused = 0;
     std::string text;
-    while (std::getline(in, text))
+    while (std::getline(in, text)) {
         if (!line(text)) ++refused;
+        out_.flush();
+        err_.flush();
+    }
     return refused;
 }
 

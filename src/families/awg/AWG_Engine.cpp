@@ -181,7 +181,10 @@ void AWG_Engine::fw_data() {
     download_->fw_data();
 }
 
-void AWG_Engine::dump_stream() { download_->dump_stream(); }
+void AWG_Engine::dump_stream() {
+    generator_identity();
+    download_->dump_stream();
+}
 uint32_t AWG_Engine::waveform_padding() { return download_->waveform_padding(); }
 void AWG_Engine::dump_data_prelude() { download_->dump_data_prelude(); }
 void AWG_Engine::dump_data_finale() { download_->dump_data_finale(); }

@@ -47,7 +47,7 @@ std::string safe_name_component(const char* name, size_t max_len) {
 std::string stream_file_name(const char* module_name, uint32_t sn, const char* wf_name) {
     char sn_text[16];
     bounded_printf(sn_text, sizeof sn_text, "%03d", static_cast<int>(sn));
-    return safe_name_component(module_name, 127) + "_SN" + sn_text + "_" +
+    return std::string(module_name != nullptr ? module_name : "") + "_SN" + sn_text + "_" +
            safe_name_component(wf_name, 127) + ".udas";
 }
 

@@ -44,7 +44,8 @@ const char* fw_separator(uint32_t i);
 // be empty, "." or ".." becomes "_". At most max_len characters are kept.
 std::string safe_name_component(const char* name, size_t max_len = 127);
 
-// "%s_SN%03d_%s.udas" of the module name, serial number and waveform name.
+// "%s_SN%03d_%s.udas" of the module name, serial number and waveform name
+// (the waveform name made safe; the module name as the log files use it).
 std::string stream_file_name(const char* module_name, uint32_t sn, const char* wf_name);
 
 }  // namespace MOL::AWG

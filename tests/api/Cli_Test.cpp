@@ -1,0 +1,141 @@
+// The zevra shell, download and demo commands, run as a user runs them, on
+// the virtual module.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/Test_Support.h"
+
+using namespace zevra_test;
+
+namespace {
+
+struct Cli_Run {
+    int rc;
+    std::string out;
+};
+
+// Runs zevra with the virtual bus, standard input from a file, both output
+// streams together.
+Cli_Run zevra(const std::string& args, const std::string& input = "", const std::string& bus = "AWG_KE:7") {
+    write_file("stdin.txt", input);
+    const std::string cmd =
+        "ZEVRA_SIM='" + bus + "' " ZEVRA_BINARY_DIR "/zevra " + args + " < stdin.txt 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    Cli_Run r{-1, ""};
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(ZevraShell, PropertyLinesAndParserLines) {
+    Scratch_Dir dir;
+    const Cli_Run r = zevra("shell awg 7",
+                        ":loop_count 300\n:loop_count\n:nosuch 1\n:sync_T1 5\n:sync_T1\n:loop_count abc\n"
+                        ":module_name_string\n:wv_full_scale 12\n:wv_full_scale\n!arm\n:help\n");
+    EXPECT_EQ(r.rc, 0);
+    const char* expected[] = {
+        "awg: AWG_KE SN 7, AWG_KE Firmware\n",
+        "loop_count = 44\n",
+        "unknown property 'nosuch' (:help lists them)\n",
+        "sync_T1 = 6\n",
+        "bad value 'abc' for loop_count (u32): not a whole number\n",
+        "module_name_string = AWG_KE\n",
+        "wv_full_scale = 12\n",
+        "  :Clock_Frequency",
+    };
+    size_t at = 0;
+    for (const char* e : expected) {
+        size_t f = r.out.find(e, at);
+        ASSERT_NE(f, std::string::npos) << e << "\n---\n" << r.out;
+        at = f;
+    }
+    // The parser line reached the module's command log with the family tag.
+    EXPECT_NE(read_file("AWG_KE_SN007_API.log").find("AWG CMD: !arm\n"), std::string::npos);
+}
+
+TEST(ZevraShell, PlainErrors) {
+    Scratch_Dir dir;
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"shell", "usage: zevra shell FAMILY SN\n"},
+        {"shell xyz 7", "unknown family 'xyz' (known: awg)\n"},
+        {"shell awg seven", "bad serial number 'seven'\n"},
+    };
+    for (const auto& c : cases) {
+        const Cli_Run r = zevra(c.args);
+        EXPECT_EQ(r.rc, 2) << c.args;
+        EXPECT_EQ(r.out, c.message) << c.args;
+    }
+    const Cli_Run unbound = zevra("shell awg 9", ":module_id\n");
+    EXPECT_EQ(unbound.rc, 0);
+    EXPECT_NE(unbound.out.find("awg: no module with serial number 9 (the object stays unbound)\n"),
+              std::string::npos)
+        << unbound.out;
+    EXPECT_NE(unbound.out.find("module_id = 0\n"), std::string::npos);
+}
+
+TEST(ZevraDownload, LoadsDownloadsAndArms) {
+    Scratch_Dir dir;
+    const Cli_Run r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("bound to AWG_KE SN 7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(2048 samples) at 2e+09 Hz\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("] 100%\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 0x"), std::string::npos) << r.out;
+
+    const struct {
+        const char* args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"download missing.wfa awg 7", 1, "no such file: missing.wfa\n"},
+        {"download x.wfa awg 9", 1, "no module with serial number 9\n"},
+        {"download x.wfa awg 7 --clock fast", 2, "bad clock 'fast' (Hz, e.g. 2e9)\n"},
+        {"download x.wfa awg", 2, "usage: zevra download FILE FAMILY SN [--clock HZ] [--page P]\n"},
+        {"download x.wfa dsm 7", 2, "unknown family 'dsm' (known: awg)\n"},
+    };
+    for (const auto& c : cases) {
+        const Cli_Run e = zevra(c.args);
+        EXPECT_EQ(e.rc, c.rc) << c.args << "\n" << e.out;
+        EXPECT_NE(e.out.find(c.message), std::string::npos) << c.args << "\n" << e.out;
+    }
+}
+
+TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
+    Scratch_Dir dir;
+    const Cli_Run r = zevra("demo", "", "");  // no ZEVRA_SIM: the default AWG_KE:7
+    EXPECT_EQ(r.rc, 0) << r.out;
+    const char* steps[] = {
+        "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1",
+        "categorised as AWG_KE (module id 0x1800), ASIC 0x3A2, FPGA present, 16 uPages",
+        "waveform \"Sine with markers\": code 1 (Sine), 2048 samples",
+        "] 100%\n",
+        "the module holds exactly the image the host computed: 1536 words in 12 streams match\n",
+        "wrote demo.svg",
+    };
+    for (const char* s : steps) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n---\n" << r.out;
+    const std::string svg = read_file("demo.svg");
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_NE(svg.find("Sine with markers, rebuilt from the module's memory"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
+}
+
+TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
+    Scratch_Dir dir;
+    const Cli_Run r = zevra("demo", "", "AWG_KE:12");
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("bind AWG_API to SN 12"), std::string::npos) << r.out;
+    const Cli_Run bad = zevra("demo", "", "NOPE:1");
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_NE(bad.out.find("unknown model 'NOPE'"), std::string::npos) << bad.out;
+}
+
+}  // namespace
