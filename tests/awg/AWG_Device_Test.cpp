@@ -320,6 +320,12 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
     EXPECT_EQ(dev->fpga.fpga_sfr_read(46) & 3u, 3u);
     EXPECT_EQ((dev->fpga.fpga_sfr_read(47) >> 2) & 3u, 3u);
     EXPECT_EQ((dev->fpga.fpga_sfr_read(25) >> 5) & 1u, 1u);
+    // The offset adds to the selection in register 46, modulo 4; other bits stay.
+    dev->fpga.fpga_sfr_write(47, 0xC3);
+    dev->muxdac.DAC_select_offset(2);
+    EXPECT_EQ(dev->fpga.fpga_sfr_read(47), 0xC3u | (((3u + 2u) & 3u) << 2));
+    dev->parser("@dac_reset 0");
+    EXPECT_EQ((dev->fpga.fpga_sfr_read(25) >> 5) & 1u, 0u);
     const std::string log = read_file("AWG_module_function.log");
     EXPECT_NE(log.find("AWG_CLR::parser( @dac_reset 1 )\nAWG_Parser::parser( @dac_reset 1 )\n"
                        "AWG_CLR::DAC Reset::is_fpga_exist: true\n"),
