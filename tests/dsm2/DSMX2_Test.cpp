@@ -3,10 +3,12 @@
 // order and the reference-voltage line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/DSMX2.h"
+#include "api/detail/Shell_Session.h"
 #include "families/dsm2/DSM2_CLR.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FPGA.h"
@@ -156,6 +158,25 @@ TEST_F(DSMX2_Test, StrobeVrefSendsDatanWithoutACommandLogLine) {
     api->parser("!chirp1 5\n");
     EXPECT_EQ(api->get_chirp1(), 5u);
     EXPECT_NE(zevra_test::read_file(command_log).find("DSM CMD: !chirp1 5\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DSMX2_Test, PropertiesByNameThroughAShellSession) {
+    bind("DSM_KC:9");
+    MOL::Shell_Target target;
+    target.properties = DSMX2::property_table().bind(*api);
+    target.parser = [this](const std::string& line) { api->parser(line); };
+    std::ostringstream out, err;
+    MOL::Shell_Session session(std::move(target), out, err);
+    EXPECT_TRUE(session.line(":chirp3 0"));
+    EXPECT_TRUE(session.line(":datalength"));
+    EXPECT_TRUE(session.line("!clock_div 3"));
+    EXPECT_FALSE(session.line(":is_with_level_control yes please"));
+    EXPECT_NE(out.str().find("datalength = 4294967295"), std::string::npos) << out.str();
+    EXPECT_EQ(regs().sfr[8] & 0x1C, 3 << 2);
 }
 
 }  // namespace
