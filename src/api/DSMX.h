@@ -117,7 +117,6 @@ namespace DST {
 class DST : public DSM::DSMX {
 private:
     DST();
-    friend struct DST_Access;
 };
 
 }  // namespace DST
