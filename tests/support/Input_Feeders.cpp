@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "api/AWG_API.h"
+#include "api/FHM_API.h"
+#include "api/WM_API.h"
+#include "families/awg/AWG_CLR.h"
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "firmware/FW_Info.h"
@@ -270,7 +273,7 @@ std::string feed_eprom_id(const uint8_t* data, size_t size) {
         log.ini("eprom_function");
         MOL::Module_EPROM e(usb, log);
         write_bytes("unit.id", in.data, in.size);
-        write_bytes("unit", in.data, in.size);
+        write_bytes("unit.bin", in.data, in.size);
         e.eprom_id_file("unit");
         // The text fields travel in the 128-byte identity block.
         if (!bounded_text(e.get_eprom_id_model(), 127) || !bounded_text(e.get_eprom_id_company(), 127) ||
@@ -334,27 +337,80 @@ std::string feed_sim_entries(const uint8_t* data, size_t size) {
     return "";
 }
 
+namespace {
+
+// Runs each '\n'-separated line of text through the family entry and through
+// the common interpreter entry of api, as the selector's low bits pick.
+template <class Api>
+void run_lines(Api& api, const std::string& text, uint8_t selector) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        switch (selector % 3) {
+            case 0: api.parser(line + "\n"); break;
+            case 1: api.My_Intepreter(line); break;
+            default: api.My_Intepreter(line.c_str()); break;
+        }
+        at = end + 1;
+    }
+    (void)api.get_Talk();
+    (void)api.get_Talk2();
+}
+
+}  // namespace
+
 std::string feed_command_lines(const uint8_t* data, size_t size) {
     Input in = split(data, size);
-    if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
-    {
-        MOL::AWG::AWG_API api;
-        api.ini(7);
-        const std::string text = text_of(in.data, in.size);
-        size_t at = 0;
-        while (at <= text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            switch (in.selector % 3) {
-                case 0: api.parser(line + "\n"); break;
-                case 1: api.My_Intepreter(line); break;
-                default: api.My_Intepreter(line.c_str()); break;
+    const std::string text = text_of(in.data, in.size);
+    // Bits 2-3 pick the entry: the AWG object, the AWG device object's
+    // parsers directly (no length cut in front of them), WM, FHM.
+    switch ((in.selector >> 2) & 3) {
+        case 1: {
+            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+            MOL::AWG::AWG_CLR dev;
+            dev.device_ini(0x100, 7);
+            size_t at = 0;
+            while (at <= text.size()) {
+                size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                std::string line = text.substr(at, end - at);
+                switch (in.selector % 8) {
+                    case 0: dev.parser(line.c_str()); break;
+                    case 1: dev.AWG_Parser::parser(&line[0]); break;
+                    case 2: dev.MOL_Common_Parser::parser(line.c_str()); break;
+                    case 3: dev.parser_common0(line.c_str()); break;
+                    case 4: dev.parser_general(line.c_str()); break;
+                    case 5: dev.parser_usb_cpu(line.c_str()); break;
+                    case 6: dev.parser_eprom(line.c_str()); break;
+                    default: dev.parser_fpga(line.c_str()); break;
+                }
+                at = end + 1;
             }
-            at = end + 1;
+            break;
         }
-        (void)api.get_Talk();
-        (void)api.get_Talk2();
+        case 2: {
+            if (!Sim::configure("WM_KA:3")) return "virtual module refused";
+            MOL::WM::WM_API api;
+            api.ini(3);
+            run_lines(api, text, in.selector);
+            break;
+        }
+        case 3: {
+            if (!Sim::configure("FHM_KA:4")) return "virtual module refused";
+            MOL::FHM::FHM_API api;
+            api.ini();
+            run_lines(api, text, in.selector);
+            break;
+        }
+        default: {
+            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+            MOL::AWG::AWG_API api;
+            api.ini(7);
+            run_lines(api, text, in.selector);
+            break;
+        }
     }
     Sim::reset();
     return "";
