@@ -88,7 +88,7 @@ struct Budget {
 const Budget BUDGETS[] = {
     {"tp", 60},        {"para_setup", 40},    {"wf", 40},          {"user_data", 50},
     {"signature", 40}, {"eprom_id", 30},      {"intel_hex", 40},   {"fw_info", 40},
-    {"sim_entries", 60}, {"command_lines", 25}, {"module_replies", 25},
+    {"sim_entries", 60}, {"command_lines", 25}, {"family_lines", 25}, {"module_replies", 25},
 };
 
 class Seeded_Inputs : public ::testing::TestWithParam<Budget> {

@@ -8,6 +8,9 @@
 #include "api/FHM_API.h"
 #include "api/WM_API.h"
 #include "families/awg/AWG_CLR.h"
+#include "families/dsm/DSM_CLR.h"
+#include "families/dsm2/DSM2_CLR.h"
+#include "families/syn/SYN_CLR.h"
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "firmware/FW_Info.h"
@@ -416,6 +419,41 @@ std::string feed_command_lines(const uint8_t* data, size_t size) {
     return "";
 }
 
+namespace {
+
+// Binds a device object of the family to the virtual module and hands it
+// every '\n'-separated line of text.
+template <class Device>
+std::string run_device_lines(const char* entry, uint32_t sn, const std::string& text) {
+    if (!Sim::configure(entry)) return "virtual module refused";
+    {
+        Device dev;
+        dev.device_ini(Device::DEFAULT_PID, sn);
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            dev.parser(text.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+    }
+    Sim::reset();
+    return "";
+}
+
+}  // namespace
+
+std::string feed_family_lines(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    const std::string text = text_of(in.data, in.size);
+    switch (in.selector % 4) {
+        case 0: return run_device_lines<MOL::DSM::DSM_CLR>("DSM_KB:3", 3, text);
+        case 1: return run_device_lines<MOL::DSM::DSM_CLR>("DST_KA:3", 3, text);
+        case 2: return run_device_lines<MOL::DSM2::DSM2_CLR>("DSM_KC:3", 3, text);
+        default: return run_device_lines<MOL::SYN::SYN_CLR>("SYN_KA:3", 3, text);
+    }
+}
+
 std::string feed_module_replies(const uint8_t* data, size_t size) {
     install_garbage_observer();
     Input in = split(data, size);
@@ -452,6 +490,7 @@ const Named_Feeder* feeders(size_t& count) {
         {"fw_info", feed_fw_info},
         {"sim_entries", feed_sim_entries},
         {"command_lines", feed_command_lines},
+        {"family_lines", feed_family_lines},
         {"module_replies", feed_module_replies},
     };
     count = sizeof table / sizeof table[0];

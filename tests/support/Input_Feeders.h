@@ -39,6 +39,8 @@ std::string feed_fw_info(const uint8_t* data, size_t size);
 std::string feed_sim_entries(const uint8_t* data, size_t size);
 // Lines separated by '\n' handed to an AWG object bound to a virtual module.
 std::string feed_command_lines(const uint8_t* data, size_t size);
+// Lines handed to the DSM, DST, DSM2 and SYN device objects.
+std::string feed_family_lines(const uint8_t* data, size_t size);
 // The bytes become every endpoint-1 reply of a virtual module (64 at a time,
 // wrapping) while an object binds to it and runs the commands that answer.
 std::string feed_module_replies(const uint8_t* data, size_t size);
