@@ -558,18 +558,11 @@ void Common_API::set_Clock(double f) {
     device->fpga.fpga_ck_fe_reset();
 }
 
-void Common_API::eprom_request_signature(double clock) {
-    if (!device) return;
-    double steps = clock / 100000000.0;
-    uint32_t slot = (steps >= 0.0 && steps < 4294967296.0) ? static_cast<uint32_t>(steps) : 0;
-    device->common.eprom_signature_update(static_cast<uint8_t>(slot & 0xFF));
-}
-
 void Common_API::set_Clock_Frequency(double f) {
     if (!device) return;
     set_Clock(f);
     if (sgn_manager && sgn_manager->auto_sgn && device->fpga.is_fpga_exist) {
-        eprom_request_signature(f);
+        device->common.eprom_signature_update();  // the slot of the clock just set
         return;
     }
     device->log.log_report(f, "Update Signature Parameter at %G Hz\n");
@@ -616,7 +609,7 @@ void Common_API::set_auto_sgn_update(bool b) {
     if (!device) return;
     device->fpga.auto_sgn_set(b);
     if (sgn_manager) sgn_manager->auto_sgn = device->fpga.is_fpga_exist ? b : false;
-    if (b) eprom_request_signature(get_Clock());
+    if (b) device->common.eprom_signature_update();  // the slot of the current clock
 }
 
 // ---------------------------------------------- signature-dependent settings

@@ -434,7 +434,6 @@ protected:
     SIGNATURE& signature_for(uint16_t freq);
     void apply_signature_record(const SIGNATURE& s);
     void signature_save_file();
-    void eprom_request_signature(double clock);
 
 private:
     void line(const char* text);  // through My_Intepreter

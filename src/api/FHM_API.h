@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/Common_API.h"
+#include "api/Property_Table.h"
 
 namespace MOL {
 namespace FHM {
@@ -29,6 +30,9 @@ public:
     ~FHM_API() override;
 
     bool get_is_device_exist() const { return __is_device_exist; }
+
+    // One property table for the class (public and internal rows).
+    static const Property_Table<FHM_API>& property_table();
 
     // =====================================================================
     // Internal tier

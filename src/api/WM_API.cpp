@@ -36,7 +36,8 @@ uint32_t field_value(const WM_Signature& s, Slot_Field f) {
         case Slot_Field::TSEL2_PHASE: return s.tsel2_phase;
         case Slot_Field::TC: {
             uint32_t v = 0;
-            for (int i = 0; i < WM_API::TC_COUNT; ++i) v |= (s.tc[i] ? 1u : 0u) << i;
+            for (uint32_t k = 0; k < WM_API::TC_COUNT; ++k)
+                if (s.tc[k]) v |= 1u << k;
             return v;
         }
     }
@@ -50,7 +51,7 @@ void field_store(WM_Signature& s, Slot_Field f, uint32_t v) {
         case Slot_Field::TSEL0_PHASE: s.tsel0_phase = static_cast<uint8_t>(v); break;
         case Slot_Field::TSEL2_PHASE: s.tsel2_phase = static_cast<uint8_t>(v); break;
         case Slot_Field::TC:
-            for (int i = 0; i < WM_API::TC_COUNT; ++i) s.tc[i] = ((v >> i) & 1u) != 0;
+            for (uint32_t k = 0; k < WM_API::TC_COUNT; ++k) s.tc[k] = ((v >> k) & 1u) != 0;
             break;
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "api/Common_API.h"
+#include "api/Property_Table.h"
 
 namespace USB {
 class USB_Group;
@@ -42,6 +43,9 @@ public:
 
     WM_API();
     ~WM_API() override;
+
+    // One property table for the class (public and internal rows).
+    static const Property_Table<WM_API>& property_table();
 
     // =====================================================================
     // Internal tier

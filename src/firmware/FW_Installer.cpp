@@ -14,12 +14,7 @@
 
 namespace MOL {
 
-FW_Installer::FW_Installer() {
-    log_ = MY_LOG_fopen(LOG_NAME);
-    // The installer's connection keeps its traffic log apart from the
-    // module's own "usb_phy.log".
-    own_.assign_log_file(USB_LOG_NAME);
-}
+FW_Installer::FW_Installer() { log_ = MY_LOG_fopen(LOG_NAME); }
 
 FW_Installer::~FW_Installer() {
     own_.kill();

@@ -95,7 +95,9 @@ private:
 
     uint32_t pid_ = GENERIC_PID;  // identity the installed firmware comes back with
     uint32_t sn_ = 0;
-    USB::USB_IDC own_;
+    // The installer's own connection keeps its traffic log apart from the
+    // module's "usb_phy.log" (opening that name again would truncate it).
+    USB::USB_IDC own_{USB_LOG_NAME};
     USB::USB_IDC* usb_ = &own_;
     FILE* log_ = nullptr;
 };

@@ -21,7 +21,9 @@ constexpr unsigned ROM_TIMEOUT_MS = 1000u * 1000u;
 
 }  // namespace
 
-USB_IDC::USB_IDC() { log_file = MOL::MY_LOG_fopen("usb_phy.log"); }
+USB_IDC::USB_IDC() : USB_IDC("usb_phy.log") {}
+
+USB_IDC::USB_IDC(const char* log_name) { log_file = MOL::MY_LOG_fopen(log_name); }
 
 USB_IDC::USB_IDC(uint32_t product_id, int32_t category, int32_t aux_code) : USB_IDC() {
     ini(product_id, category, aux_code);

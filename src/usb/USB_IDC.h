@@ -20,7 +20,10 @@ public:
     // Clears the identity and opens the traffic log "usb_phy.log" in the log
     // folder (truncating it).
     USB_IDC();
-    // As above, then ini(pid, cat, aux).
+    // Same, with a traffic log of another name (a second connection of the
+    // process keeps its traffic apart and leaves "usb_phy.log" untouched).
+    explicit USB_IDC(const char* log_name);
+    // As the first form, then ini(pid, cat, aux).
     USB_IDC(uint32_t pid, int32_t cat, int32_t aux);
     ~USB_IDC() override;
 

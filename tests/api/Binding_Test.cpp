@@ -4,6 +4,7 @@
 
 #include "api/MODULE_ID.h"
 #include "api/AWG_API.h"
+#include "signature/SIGNATURE.h"
 #include "sim/Sim.h"
 #include "support/Core_Fixture.h"
 #include "support/Sim_Test_Support.h"
@@ -181,6 +182,45 @@ TEST_F(AWG_API_Fixture, DisposeFreesTheModuleForANewObject) {
     second.ini(7);
     EXPECT_EQ(second.get_firmware_name(), "AWG_KE Firmware");
     EXPECT_EQ(second.get_module_id(), static_cast<uint32_t>(AWG_KE));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AWG_API_Fixture, ModuleIdSetterStoresTheSignatureContext) {
+    bind("AWG_KE:7", 7);
+    EXPECT_EQ(MOL::SIGNATURE::module_id, static_cast<uint32_t>(AWG_KE));
+    EXPECT_EQ(MOL::SIGNATURE::module_device_aux, 1u);
+    api->set_module_id_sub(3);
+    EXPECT_EQ(MOL::SIGNATURE::module_id_sub, 3u);
+}
+
+TEST_F(AWG_API_Fixture, ReconnectReopensTheSameModule) {
+    bind("AWG_KE:7", 7);
+    api->Talk2.clear();
+    api->USB_Reconnect();
+    EXPECT_NE(api->get_Talk2().find("SN: 7"), std::string::npos) << api->get_Talk2();
+    EXPECT_EQ(api->get_firmware_name(), "AWG_KE Firmware");
+    capture();
+    api->arm();
+    EXPECT_FALSE(wire().empty());
+}
+
+TEST(AwgApiWithItsDevice, BindsAndTagsTheCommandLog) {
+    Scratch_Dir dir;
+    Sim::reset();
+    ASSERT_TRUE(Sim::configure("AWG_KB:6"));
+    {
+        AWG::AWG_API api;
+        EXPECT_EQ(api.ini_file_name, "awg_win.ini");
+        api.ini(6);
+        EXPECT_EQ(api.get_module_id(), static_cast<uint32_t>(AWG_KB));
+        api.parser("!arm\n");
+        api.set_Clock_Frequency(1.2e9);
+    }
+    EXPECT_NE(read_file("AWG_KB_SN006_API.log").find("AWG CMD: !arm\n"), std::string::npos);
+    Sim::reset();
 }
 
 }  // namespace

@@ -267,3 +267,34 @@ TEST_F(AWG_API_Fixture, GeneratorSettingsOfTheAwg) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AWG_API_Fixture, AutoArmedReachesTriggerAutoNotTrigger) {
+    bind("AWG_KE:7", 7);
+    capture();
+    api->test_device().module.trigger_auto(1);
+    const Lines trigger_auto = wire();
+    capture();
+    api->test_device().module.module_trigger();
+    const Lines trigger = wire();
+    ASSERT_NE(trigger_auto, trigger);
+    capture();
+    api->set_auto_armed(true);
+    EXPECT_EQ(wire(), trigger_auto);
+    EXPECT_TRUE(api->get_auto_armed());
+}
+
+TEST(AwgPropertyTable, NamesAreUniqueAndEveryRowCanBeUsed) {
+    const auto& rows = AWG::AWG_API::property_table().rows();
+    std::vector<std::string> names;
+    for (const auto& r : rows) {
+        names.push_back(r.name);
+        EXPECT_TRUE(r.get || r.set) << r.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    EXPECT_GT(rows.size(), 150u);
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ protected:
         bind("DSM_KC:9", 9, "MY_LOG.log");
         dev->common.version_asic = 0;  // as the categorisation of a DSM_KC sets it
     }
+    bool caught(const std::string& line) { return DDS_Family_Fixture::caught(line, "DSM2_CLR::parser catches: ( "); }
     Sim::Sim_FPGA& regs() { return vm->state<Sim::Sim_FPGA>(); }
     uint32_t module_u32(int reg) {
         uint32_t v = 0;
@@ -198,29 +199,27 @@ TEST_F(DSM2_Test, CommandLinesSetTheRegisters) {
 
 TEST_F(DSM2_Test, ClockDivLineIsNotTakenForClock) {
     dev->fpga.sfr[8] = 0;
-    EXPECT_TRUE(dev->parser("!clock_div 3"));
+    dev->parser("!clock_div 3");
     EXPECT_EQ(regs().sfr[8], 0x0C);
-    EXPECT_TRUE(dev->parser("!clock 1"));
-    EXPECT_EQ(regs().sfr[8], 0x0D);
-    EXPECT_TRUE(dev->parser("!clock_pol 1"));
-    EXPECT_TRUE(dev->parser("!acc 1"));
-    EXPECT_TRUE(dev->parser("!triangle 1"));
-    EXPECT_EQ(regs().sfr[8], 0x0F);
-    EXPECT_EQ(regs().sfr[9], 0x41);
     const std::string log = log_text();
     const size_t entry = log.find("DSM_Parser::parser( !clock_div 3 )\n");
-    const size_t caught = log.find("DSM2_CLR::parser catches: ( !clock_div 3 )\n");
+    const size_t catches = log.find("DSM2_CLR::parser catches: ( !clock_div 3 )\n");
     ASSERT_NE(entry, std::string::npos) << log;
-    ASSERT_NE(caught, std::string::npos) << log;
-    EXPECT_LT(entry, caught);
+    ASSERT_NE(catches, std::string::npos) << log;
+    EXPECT_LT(entry, catches);
+    EXPECT_TRUE(caught("!clock 1"));
+    EXPECT_EQ(regs().sfr[8], 0x0D);
+    EXPECT_TRUE(caught("!clock_pol 1"));
+    EXPECT_TRUE(caught("!acc 1"));
+    EXPECT_TRUE(caught("!triangle 1"));
+    EXPECT_EQ(regs().sfr[8], 0x0F);
+    EXPECT_EQ(regs().sfr[9], 0x41);
 }
 
 TEST_F(DSM2_Test, LinesTheFamilyDoesNotKnowGoToTheCommonInterpreter) {
-    EXPECT_FALSE(dev->parser("arm"));
-    EXPECT_FALSE(dev->parser("!nonsense_line"));
-    const std::string log = log_text();
-    EXPECT_NE(log.find("Null Command: ( !nonsense_line )\n"), std::string::npos);
-    EXPECT_EQ(log.find("catches: ( arm )"), std::string::npos);
+    EXPECT_FALSE(caught("arm"));
+    EXPECT_FALSE(caught("!nonsense_line"));
+    EXPECT_NE(log_text().find("Null Command: ( !nonsense_line )\n"), std::string::npos);
 }
 
 TEST_F(DSM2_Test, DatanIsSkippedOnSynKa) {
@@ -251,7 +250,7 @@ TEST_F(DSM2_Test, WithoutFpgaNothingIsSentAndGettersReadZero) {
 
 TEST_F(DSM2_Test, OverlongLineIsCutToTheWorkingCopy) {
     std::string line = "!chirp1 77" + std::string(3000, ' ') + "tail";
-    EXPECT_TRUE(dev->parser(line.c_str()));
+    EXPECT_TRUE(caught(line.c_str()));
     EXPECT_EQ(dev->chirp1_get(), 77u);
 }
 

@@ -417,3 +417,21 @@ TEST_F(Installer, GenericControllerIsProgrammedBeforeItsBootMemoryIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installer's connection must not reopen (and so truncate) the module's
+// traffic log, which the device connection is already writing.
+TEST(Installer_Log, ModuleTrafficLogSurvivesTheInstaller) {
+    Scratch_Dir dir;
+    {
+        USB::USB_IDC module_link;
+        module_link.print("module line\n");
+        FW_Installer installer;
+        module_link.print("after installer\n");
+    }
+    EXPECT_EQ(read_file("usb_phy.log"), "module line\nafter installer\n");
+    EXPECT_TRUE(file_exists("FW_Installer_usb_phy.log"));
+}
+
+}  // namespace

@@ -45,6 +45,13 @@ protected:
     }
     std::vector<std::string> wire() const { return ep1_packets(*vm); }
     std::string log_text() const { return read_file(log_file); }
+    // Runs one line through the front function and tells whether the family
+    // logged it as caught (catch_prefix: the catch line up to the line).
+    bool caught(const std::string& line, const std::string& catch_prefix) {
+        dev->log.log_purge();
+        dev->parser(line.c_str());
+        return log_text().find(catch_prefix + line + " )\n") != std::string::npos;
+    }
     // Endpoint-1 packets that begin with prefix ("CA 17 0A").
     std::vector<std::string> wire_starting(const std::string& prefix) const {
         std::vector<std::string> out;

@@ -25,6 +25,7 @@ protected:
         dev->module_0.module_id = 0x3100;
         syn().writes.clear();
     }
+    bool caught(const std::string& line) { return DDS_Family_Fixture::caught(line, "SYN_CLR::parser catches: ( "); }
     Sim::Sim_SYN& syn() { return vm->state<Sim::Sim_SYN>(); }
 };
 
@@ -119,16 +120,15 @@ TEST_F(SYN_Test, CommandLinesLoadHexadecimalCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_TRUE(dev->parser(c.line));
+        EXPECT_TRUE(caught(c.line));
         const Sim::Sim_SYN::Channel& ch = syn().loaded[c.channel];
         EXPECT_EQ(c.phase ? ch.phase : ch.frequency, c.expect);
     }
     EXPECT_NE(log_text().find("SYN_Parser::parser( !phaseb 100 )\n"), std::string::npos);
-    EXPECT_NE(log_text().find("SYN_CLR::parser catches: ( !phaseb 100 )\n"), std::string::npos);
 }
 
 TEST_F(SYN_Test, LineWithoutBangReachesOnlyTheCommonInterpreter) {
-    EXPECT_FALSE(dev->parser("freqa 10"));
+    EXPECT_FALSE(caught("freqa 10"));
     EXPECT_TRUE(syn().writes.empty());
     EXPECT_EQ(log_text().find("SYN_CLR::parser catches"), std::string::npos);
     EXPECT_NE(log_text().find("Null Command: ( freqa 10 )\n"), std::string::npos);

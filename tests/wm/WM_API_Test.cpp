@@ -3,10 +3,12 @@
 // the command entry and the group scan.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/WM_API.h"
+#include "api/detail/Shell_Session.h"
 #include "families/wm/WM_CLR.h"
 #include "sim/Sim.h"
 #include "sim/Sim_Device_Core.h"
@@ -206,6 +208,23 @@ TEST(WM_Group, ScansProductId2) {
     Bus empty("AWG_KE:6");
     MOL::WM::WM_Group_API none;
     EXPECT_EQ(none.get_number(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WM_API_Bound, ShellDrivesThePropertyTable) {
+    MOL::Shell_Target target;
+    target.properties = WM_API::property_table().bind(api);
+    target.parser = [this](const std::string& line) { api.parser(line); };
+    std::ostringstream out, err;
+    MOL::Shell_Session shell(std::move(target), out, err);
+    std::istringstream in(":sel 2\n:sel\n:freq_B 0\n:freq_B\n:tsel3 1\n!A 11\n:freq_A\n");
+    EXPECT_EQ(shell.run(in), 0);
+    EXPECT_EQ(out.str(), "sel = 2\nfreq_B = 32\nfreq_A = 17\n");
+    EXPECT_EQ(fpga().sfr[12] & 3, 2);
+    EXPECT_EQ(fpga().sfr[16] & 3, 1);
 }
 
 }  // namespace

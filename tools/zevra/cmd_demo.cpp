@@ -198,6 +198,8 @@ int cmd_demo(const std::vector<std::string>&) {
 
     std::printf("\n== 3. clock %g Hz\n", CLOCK);
     api.set_Clock_Frequency(CLOCK);
+    std::printf("Clock_Frequency reads %g Hz; DAC reference %u mV from the signature for %d MHz\n",
+                api.get_Clock_Frequency(), api.get_vref(), static_cast<int>(CLOCK / 1e6));
 
     const std::string example = find_example();
     std::printf("\n== 4. load %s\n", example.empty() ? EXAMPLE : example.c_str());

@@ -20,9 +20,8 @@ public:
     void device_ini(uint32_t pid, uint32_t sn) override;
 
     // The family front function: the "!" keywords of the family, then the
-    // common interpreter in every case. Returns whether the family
-    // recognised the line (callers may ignore it).
-    bool parser(const char* line);
+    // common interpreter in every case.
+    void parser(const char* line);
 };
 
 }  // namespace MOL::DSM2

@@ -1,6 +1,6 @@
 #include "families/syn/SYN_CLR.h"
 
-#include "families/dsm/DDS_Family_Front.h"
+#include "families/wm/Family_Front.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::SYN {
@@ -34,10 +34,9 @@ void SYN_CLR::device_ini(uint32_t pid_, uint32_t sn) {
     reset(false);
 }
 
-bool SYN_CLR::parser(const char* line) {
+void SYN_CLR::parser(const char* line) {
     SYN_Engine& engine = *this;
-    return DSM::register_family_front(engine, SYN_KEYWORDS, line,
-                                      {"SYN_Parser::parser( %s )\n", "SYN_CLR::parser catches: ( %s )\n"});
+    family_front(engine, SYN_KEYWORDS, line, "SYN_Parser::parser( %s )\n", "SYN_CLR::parser catches: ( %s )\n");
 }
 
 }  // namespace MOL::SYN

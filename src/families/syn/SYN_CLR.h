@@ -20,8 +20,7 @@ public:
 
     // The family front function ("!freqa", "!freqb", "!phasea", "!phaseb",
     // hexadecimal codes), then the common interpreter in every case.
-    // Returns whether the family recognised the line.
-    bool parser(const char* line);
+    void parser(const char* line);
 };
 
 }  // namespace MOL::SYN

@@ -1,0 +1,87 @@
+#include "api/SYN.h"
+
+#include "api/detail/Family_Entry.h"
+#include "families/syn/SYN_CLR.h"
+#include "usb/USB_DEVICE_INFO.h"
+
+namespace MOL {
+namespace SYN {
+
+namespace {
+constexpr uint32_t CAT_SYN = 6;
+constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
+}  // namespace
+
+SYN::SYN() : Common_API(std::make_unique<SYN_CLR>()) {
+    waveform_ext = WAVEFORM_EXT;
+    syn = static_cast<SYN_CLR*>(device);
+    syn->command_log_write("SYN::SYN ini\n");
+    syn->log.log_report("SYN::syn API ini done!!\n");
+    Common_API::ini();
+    device->module_0.assign_module_name("SYN");
+    ini_file_name = INI_FILE;
+}
+
+SYN::~SYN() { Dispose(); }
+
+void SYN::dispose_family() {
+    ini_file_name.clear();
+    syn = nullptr;
+}
+
+void SYN::ini(uint32_t sn) {
+    if (!device) return;
+    device->device_ini(sn);
+    module_ini();
+    device->redirect_by_sn();
+    Common_API::module_ini();
+    ini_default_value();
+}
+
+void SYN::module_ini() {
+    if (!device) return;
+    const USB::USB_DEVICE_INFO& di = device->usb.di;
+    if (device->usb.is_device_exist() && di.cat == CAT_SYN) {
+        set_module_id(MODULE_ID_SYN_KA);
+        device->fpga.is_fpga_exist = true;
+        device->fpga.version_fpga = 1;
+        device->module_0.assign_module_name("SYN_KA");
+        set_version_asic(0);
+    } else {
+        device->module_0.assign_module_name("Unknown Device");
+    }
+    API_Family::log_device_category(device->log, di);
+}
+
+void SYN::ini_default_value() {
+    if (!syn) return;
+    set_reset(false);
+    syn->synci(true);
+    syn->synci(false);
+    syn->rz(false);
+}
+
+void SYN::parser(const std::string& text) {
+    if (!syn) return;
+    API_Family::command_entry(*device, text, "SYN CMD: %s\n", [this](const char* line) { syn->parser(line); });
+    update();
+}
+
+void SYN::set_reset(bool b) {
+    if (syn) syn->reset(b);
+}
+void SYN::set_frequency_code_cha(uint32_t v) {
+    if (syn) syn->vina_set(v);
+}
+void SYN::set_frequency_code_chb(uint32_t v) {
+    if (syn) syn->vinb_set(v);
+}
+void SYN::set_phase_code_cha(uint32_t v) {
+    if (syn) syn->pina_set(v);
+}
+void SYN::set_phase_code_chb(uint32_t v) {
+    if (syn) syn->pinb_set(v);
+}
+
+}  // namespace SYN
+}  // namespace MOL

@@ -1,0 +1,57 @@
+// The property tables of WM_API and FHM_API: every member that reads or
+// sets one value, by name, with its tier.
+#include "api/FHM_API.h"
+#include "api/WM_API.h"
+
+namespace MOL {
+
+namespace WM {
+
+const Property_Table<WM_API>& WM_API::property_table() {
+    using A = WM_API;
+    constexpr Property_Tier P = Property_Tier::Public;
+    constexpr Property_Tier I = Property_Tier::Internal;
+    static const Property_Table<A> table({
+        property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
+        property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
+        property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
+        property<A>("dac_reset", I, nullptr, &A::set_dac_reset),
+        property<A>("index_reset", I, nullptr, &A::set_index_reset),
+        property<A>("rz", I, nullptr, &A::set_rz),
+        property<A>("sel", I, &A::get_sel, &A::set_sel),
+        property<A>("tsel0", I, &A::get_tsel0, &A::set_tsel0),
+        property<A>("tsel1", I, &A::get_tsel1, &A::set_tsel1),
+        property<A>("tsel2", I, &A::get_tsel2, &A::set_tsel2),
+        property<A>("tsel3", I, nullptr, &A::set_tsel3),
+        property<A>("freq_A", I, &A::get_freq_A, &A::set_freq_A),
+        property<A>("freq_B", I, &A::get_freq_B, &A::set_freq_B),
+        property<A>("tsel0_phase", I, &A::get_tsel0_phase, &A::set_tsel0_phase),
+        property<A>("tsel2_phase", I, &A::get_tsel2_phase, &A::set_tsel2_phase),
+        property<A>("Clock", I, &A::get_Clock, &A::set_Clock),
+    });
+    return table;
+}
+
+}  // namespace WM
+
+namespace FHM {
+
+const Property_Table<FHM_API>& FHM_API::property_table() {
+    using A = FHM_API;
+    constexpr Property_Tier P = Property_Tier::Public;
+    constexpr Property_Tier I = Property_Tier::Internal;
+    static const Property_Table<A> table({
+        property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
+        property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
+        property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
+        property<A>("is_device_exist", P, &A::get_is_device_exist, nullptr),
+        property<A>("gain_i", I, nullptr, &A::set_gain_i),
+        property<A>("gain_q", I, nullptr, &A::set_gain_q),
+        property<A>("dds_reset", I, nullptr, &A::dds_reset),
+        property<A>("dds_sync", I, nullptr, &A::dds_sync),
+    });
+    return table;
+}
+
+}  // namespace FHM
+}  // namespace MOL
