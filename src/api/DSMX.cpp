@@ -191,10 +191,7 @@ void DSMX::categorize() {
         pages.total_pn_set(KB4_UPAGES);
         pages.upage_size_set(KB4_UPAGE_WORDS);
     }
-    MY_LOG& log = device->log;
-    log.log_report(static_cast<int32_t>(di.cat), "Device CAT:    %d\n");
-    log.log_report(static_cast<int32_t>(di.subcat), "Device SUBCAT: %d\n");
-    log.log_report(static_cast<int32_t>(di.aux), "Device AUX: %d\n");
+    API_Family::log_device_category(device->log, di);
 }
 
 void DSMX::ini_default_value() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "api/Common_Module_API.h"
+#include "api/Property_Table.h"
 
 namespace MOL {
 namespace DSM {
@@ -79,6 +80,9 @@ public:
     void sync();
     void set_mixed_mode(bool m);
 
+    // One property table for the class (public and internal rows).
+    static const Property_Table<DSMX>& property_table();
+
     // =====================================================================
     // Internal tier: for the system's own front-end applications.
     // =====================================================================
@@ -113,7 +117,6 @@ namespace DST {
 class DST : public DSM::DSMX {
 private:
     DST();
-    friend struct DST_Access;
 };
 
 }  // namespace DST

@@ -64,10 +64,7 @@ void DSMX2::module_ini() {
         device->module_0.assign_module_name("DSM_KC");
         set_version_asic(0);
     }
-    MY_LOG& log = device->log;
-    log.log_report(static_cast<int32_t>(di.cat), "Device CAT:    %d\n");
-    log.log_report(static_cast<int32_t>(di.subcat), "Device SUBCAT: %d\n");
-    log.log_report(static_cast<int32_t>(di.aux), "Device AUX: %d\n");
+    API_Family::log_device_category(device->log, di);
 }
 
 void DSMX2::ini_default_value() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "api/Common_API.h"
+#include "api/Property_Table.h"
 
 namespace MOL {
 namespace DSM2 {
@@ -68,6 +69,9 @@ public:
     void set_datalength(uint32_t v);
     // "!datan %d\n" straight to the device class's front function.
     void set_strobe_vref(uint32_t mv);
+
+    // One property table for the class (public and internal rows).
+    static const Property_Table<DSMX2>& property_table();
 
     // =====================================================================
     // Internal tier: for the system's own front-end applications.

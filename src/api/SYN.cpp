@@ -50,10 +50,7 @@ void SYN::module_ini() {
     } else {
         device->module_0.assign_module_name("Unknown Device");
     }
-    MY_LOG& log = device->log;
-    log.log_report(static_cast<int32_t>(di.cat), "Device CAT:    %d\n");
-    log.log_report(static_cast<int32_t>(di.subcat), "Device SUBCAT: %d\n");
-    log.log_report(static_cast<int32_t>(di.aux), "Device AUX: %d\n");
+    API_Family::log_device_category(device->log, di);
 }
 
 void SYN::ini_default_value() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/Common_API.h"
+#include "api/Property_Table.h"
 
 namespace MOL {
 namespace SYN {
@@ -34,6 +35,9 @@ public:
     void set_frequency_code_chb(uint32_t v);
     void set_phase_code_cha(uint32_t v);
     void set_phase_code_chb(uint32_t v);
+
+    // One property table for the class (public and internal rows).
+    static const Property_Table<SYN>& property_table();
 
     // =====================================================================
     // Internal tier: for the system's own front-end applications.

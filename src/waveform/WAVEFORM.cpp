@@ -442,7 +442,7 @@ void WAVEFORM::debugdump(FILE* f) const {
     for (int i = 0; i < 16; ++i) std::fprintf(f, "\t\t[%2d]: %05X\n", i, MaskRAM[i]);
     debugdump_content(f, "WV_FULL_SCALE", WV_FULL_SCALE);
     debugdump_content(f, "WV_SCALING_FACTOR", WV_SCALING_FACTOR);
-    debugdump_content(f, "WV_SINC_XSCALE", 0.05);
+    debugdump_content(f, "WV_SINC_XSCALE", WV_SINC_XSCALE);
     debugdump_content(f, "Length_0", static_cast<uint32_t>(0x100000));
     debugdump_content(f, "Length_data", static_cast<uint32_t>(64));
     debugdump_content(f, "sine_ini_phase", 0.0);

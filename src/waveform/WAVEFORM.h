@@ -107,6 +107,7 @@ public:
     uint32_t MaskRAM[16];
     uint32_t WV_FULL_SCALE = 0x800;
     double WV_SCALING_FACTOR = 0.9875;
+    double WV_SINC_XSCALE = 0.05;  // sinc x-scale as last set (AWG "WS"); only dumped
     DSP_Filter filter;
     uint8_t filter_on = 0;
     double F_isinc = 1.335;

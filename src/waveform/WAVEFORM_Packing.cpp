@@ -44,6 +44,13 @@ uint32_t spread(uint32_t v, uint32_t k) {
 
 }  // namespace
 
+int Packing::module_variant(uint32_t module_type, bool high_half_word, uint32_t device_aux) {
+    const Module_Packing* p = find_packing(module_type);
+    if (p == nullptr || p->kind != Packing_Kind::SIX_WORD) return -1;
+    const bool aux1 = device_aux == 1;
+    return high_half_word ? (aux1 ? p->aux1_high : p->high) : (aux1 ? p->aux1_low : p->low);
+}
+
 uint32_t WAVEFORM::wave_function(uint32_t word, uint32_t address) {
     return wave_function(word, address, wf->code);
 }
@@ -68,11 +75,9 @@ uint32_t WAVEFORM::wave_function(uint32_t word, uint32_t address, uint32_t code)
             return pack_three_word(word, address, code);
         case Packing_Kind::NIBBLE:
             return pack_nibble(word, address, code);
-        case Packing_Kind::SIX_WORD: {
-            bool aux1 = device_aux == 1;
-            int id = high_half_word ? (aux1 ? p->aux1_high : p->high) : (aux1 ? p->aux1_low : p->low);
-            return pack_six_word(id, word, address, code);
-        }
+        case Packing_Kind::SIX_WORD:
+            return pack_six_word(Packing::module_variant(module_type, high_half_word != 0, device_aux),
+                                 word, address, code);
         default:
             return 0;
     }

@@ -56,5 +56,11 @@ struct Inputs {
 // Word `word` (0..5) of a variant; the caller applies the SRAM mask.
 uint32_t pack(const Variant& v, int word, const Inputs& in);
 
+// The six-word variant a module type packs with, for the pass being written
+// (high_half_word) and the device AUX code; -1 when the module type packs
+// with another packing (three-word, nibble) or has none. This is the one
+// module-to-variant choice: the generator and the AWG fast word path use it.
+int module_variant(uint32_t module_type, bool high_half_word, uint32_t device_aux);
+
 }  // namespace Packing
 }  // namespace MOL

@@ -3,6 +3,7 @@
 // and the family command entry reaches the module's components.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,9 +313,22 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
     vm->clear_received();
     dev->parser("@dac_reset 1");
     dev->parser("s3\r\n");
+    dev->wave.WV_FULL_SCALE = 0;
     dev->parser("WF 800");
     dev->parser("!filter_on 1");
+    dev->parser("WS 0.25");
     EXPECT_EQ(dev->wave.WV_FULL_SCALE, 0x800u);
+    // The sinc x-scale is the generator's, and its dump shows the value set.
+    {
+        FILE* f = std::fopen("wave_dump.txt", "w");
+        ASSERT_NE(f, nullptr);
+        dev->wave.debugdump(f);
+        std::fclose(f);
+        const std::string dump = read_file("wave_dump.txt");
+        const size_t at = dump.find("WV_SINC_XSCALE");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(dump.substr(at, dump.find('\n', at) - at).find("2.500000e-01"), std::string::npos);
+    }
     EXPECT_EQ(dev->wave.filter_on, 1);
     // DAC select 3 lands in bits 0-1 of register 46 and, on AWG_KD, bits 2-3 of 47.
     EXPECT_EQ(dev->fpga.fpga_sfr_read(46) & 3u, 3u);

@@ -403,3 +403,28 @@ TEST(WM_Device, LogsAndBinding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WM_Device, DebugDumpHoldsTheGeneratorFields) {
+    Rig rig(ENTRY, SN);
+    rig.dev->parser("!A 40");
+    rig.dev->parser("!constant ABC");
+    FILE* f = std::fopen("wm_dump.txt", "w");
+    ASSERT_NE(f, nullptr);
+    rig.dev->debugdump(f);
+    std::fclose(f);
+    const std::string dump = zevra_test::read_file("wm_dump.txt");
+    const size_t at = dump.find("WM_CLR::\n");
+    ASSERT_NE(at, std::string::npos);
+    char line[128];
+    for (const auto& field : {std::make_pair("wave_kind", 2), std::make_pair("constant_value", 0xABC),
+                              std::make_pair("freq_A", 0x40), std::make_pair("freq_B", 32)}) {
+        std::snprintf(line, sizeof line, "\t%32s %8x (%10d)\n", field.first, field.second, field.second);
+        EXPECT_NE(dump.find(line, at), std::string::npos) << field.first;
+    }
+    // the common parts follow
+    EXPECT_NE(dump.find("MOL_Common_Parser::\n", at), std::string::npos);
+}
+
+}  // namespace

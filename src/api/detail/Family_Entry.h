@@ -1,11 +1,12 @@
-// The family command entry and the comment line the DSM, DSM2 and SYN API
-// classes share.
+// The family command entry, the comment line and the identity lines the
+// DSM, DSM2 and SYN API classes share.
 #pragma once
 
 #include <string>
 
 #include "files/Utilities.h"
 #include "interpreter/MOL_Common_Parser.h"
+#include "usb/USB_DEVICE_INFO.h"
 
 namespace MOL::API_Family {
 
@@ -32,6 +33,13 @@ inline void comment_line(MOL_Common_Parser& device, const std::string& text) {
     char line[260];
     bounded_printf(line, sizeof line, "%s\n", buf);
     device.command_log_write(line);
+}
+
+// The identity lines every DSM, DSM2 and SYN categorisation ends with.
+inline void log_device_category(MY_LOG& log, const USB::USB_DEVICE_INFO& di) {
+    log.log_report(static_cast<int32_t>(di.cat), "Device CAT:    %d\n");
+    log.log_report(static_cast<int32_t>(di.subcat), "Device SUBCAT: %d\n");
+    log.log_report(static_cast<int32_t>(di.aux), "Device AUX: %d\n");
 }
 
 }  // namespace MOL::API_Family

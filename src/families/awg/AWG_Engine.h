@@ -39,8 +39,6 @@ public:
     AWG_Download& download() { return *download_; }
 
     MUXDAC muxdac;
-    // The generator's sinc x-scale as last set ("WS"); nothing reads it.
-    double WV_SINC_XSCALE = 0.05;
 
 private:
     // The generator packs for the module the device is: its module type and

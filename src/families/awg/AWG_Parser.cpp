@@ -24,7 +24,7 @@ public:
     void set_filter_on(bool on) override { d_.wave.filter_on = on ? 1 : 0; }
     void filter_isinc_ini(int32_t taps) override { d_.wave.filter_isinc_ini(taps); }
     void set_full_scale(uint32_t v) override { d_.wave.WV_FULL_SCALE = v; }
-    void set_sinc_xscale(double x) override { d_.WV_SINC_XSCALE = x; }
+    void set_sinc_xscale(double x) override { d_.wave.WV_SINC_XSCALE = x; }
     void set_kc1(uint32_t v) override { d_.module.set_kc1(v); }
     void set_doff(uint32_t on) override { d_.module.set_doff(on); }
     void set_bws1(uint32_t v) override { d_.module.set_bws1(v); }

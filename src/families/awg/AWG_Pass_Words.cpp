@@ -9,30 +9,10 @@ namespace MOL::AWG {
 
 namespace {
 
-// The six-word packing of each model that has one: variant of the low and
-// the high pass, and of both passes when the device AUX code is 1.
-struct Six_Word_Model {
-    uint32_t module_id;
-    int low, high, aux1_low, aux1_high;
-};
-constexpr Six_Word_Model SIX_WORD_MODELS[] = {
-    {0x1400, Packing::KB, Packing::KB, Packing::KB, Packing::KB},
-    {0x1600, Packing::KC_L, Packing::KC_H, Packing::KC_V1_L, Packing::KC_V1_H},
-    {0x1700, Packing::KD, Packing::KD, Packing::KD, Packing::KD},
-    {0x1800, Packing::DWG_KB_L, Packing::DWG_KB_H, Packing::DWG_KB_L, Packing::DWG_KB_H},
-    {0x2200, Packing::DWG_KB_L, Packing::DWG_KB_H, Packing::DWG_KB_L, Packing::DWG_KB_H},
-};
-
-const Six_Word_Model* six_word_model(uint32_t module_type) {
-    for (const Six_Word_Model& m : SIX_WORD_MODELS)
-        if (m.module_id == module_type) return &m;
-    return nullptr;
-}
-
-int variant_id(const WAVEFORM& g, const Six_Word_Model& m) {
-    const bool aux1 = g.device_aux == 1;
-    if (g.high_half_word) return aux1 ? m.aux1_high : m.high;
-    return aux1 ? m.aux1_low : m.low;
+// The six-word variant the generator packs with at its current pass, or -1
+// when its module type has no six-word packing (the generator's own choice).
+int variant_id(const WAVEFORM& g) {
+    return Packing::module_variant(g.module_type, g.high_half_word != 0, g.device_aux);
 }
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
@@ -143,7 +123,7 @@ const Pack_Plan& plan(int variant) {
 
 }  // namespace
 
-bool pass_words_offered(const WAVEFORM& g) { return six_word_model(g.module_type) != nullptr; }
+bool pass_words_offered(const WAVEFORM& g) { return variant_id(g) >= 0; }
 
 void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code,
                           uint32_t* words) {
@@ -157,7 +137,7 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     release();
     if (!pass_words_offered(g) || ram_number != RAMS) return false;
     g.op |= WV_OP_PNS_RESTART;
-    const Packing::Variant& v = Packing::variant(variant_id(g, *six_word_model(g.module_type)));
+    const Packing::Variant& v = Packing::variant(variant_id(g));
     const uint32_t per_address = v.dual ? 2 * v.samples : v.samples;
     codes_.assign(static_cast<size_t>(n) * per_address * 3 / 2, 0);
     markers_.assign((static_cast<size_t>(n) + 1) / 2, 0);
@@ -208,7 +188,8 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
 
 bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t* words) const {
     if (n_ == 0 || r >= RAMS || g.module_type != module_type_) return false;
-    const int id = variant_id(g, *six_word_model(g.module_type));
+    const int id = variant_id(g);
+    if (id < 0) return false;
     plan(id).ram_words(r, n_, per_address_, Packing::variant(id).samples, codes_.data(),
                        markers_.data(), g.MaskRAM[r], words);
     return true;
