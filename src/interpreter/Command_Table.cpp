@@ -37,7 +37,9 @@ int64_t Arg_Scanner::dec(bool* ok) {
     while (*q >= '0' && *q <= '9') v = v * 10 + static_cast<uint64_t>(*q++ - '0');
     p_ = q;
     if (ok) *ok = true;
-    return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    // Negated as an unsigned value: "-9223372036854775808" has no positive
+    // 64-bit counterpart to negate.
+    return static_cast<int64_t>(negative ? 0 - v : v);
 }
 
 int64_t Arg_Scanner::hex(bool* ok) {

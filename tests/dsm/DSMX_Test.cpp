@@ -10,6 +10,7 @@
 #include "api/DDS_Group_API.h"
 #include "api/DSMX.h"
 #include "families/dsm/DSM_CLR.h"
+#include "signature/SIGNATURE.h"
 #include "sim/Sim.h"
 #include "sim/Sim_DSM.h"
 #include "sim/Virtual_Module.h"
@@ -30,15 +31,21 @@ protected:
     void bind(const std::string& entry, uint32_t sn) {
         api.reset();
         Sim::reset();
+        remove_logs();
         ASSERT_TRUE(Sim::configure(entry));
         api = std::make_unique<DSMX>();
         api->ini(sn);
+    }
+    static void remove_logs() {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().extension() == ".log") std::filesystem::remove(e.path());
     }
     // The function log before binding renamed it after the module, and after.
     std::string function_log() const {
         std::string text;
         for (const auto& e : std::filesystem::directory_iterator("."))
-            if (e.path().filename() == "DSM_module_function.log" || e.path().filename() == "DSM_KB_SN003_function.log")
+            if (e.path().filename() == "DSM_module_function.log" ||
+                e.path().filename().string().rfind("_SN003_function.log") != std::string::npos)
                 text += zevra_test::read_file(e.path().string());
         return text;
     }
@@ -159,8 +166,7 @@ TEST_F(DSMX_Test, ModuleNeedingReloadLoadsItsFirmwareFirst) {
         } else {
             EXPECT_NE(log.find("USB device cannot be Renumerated by the bootup loader\n"), std::string::npos);
         }
-        for (const auto& e : std::filesystem::directory_iterator("."))
-            if (e.path().extension() == ".log") std::filesystem::remove(e.path());
+        remove_logs();
     }
 }
 
@@ -181,7 +187,9 @@ TEST_F(DSMX_Test, DdsAndMixedModeMembers) {
     EXPECT_EQ(api->dsm->module.op_generic0 & 2u, 2u);
     const std::vector<std::string> sent = zevra_test::ep1_packets(*vm);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), "CC 03 0D 40 FF FF FF FF");
+    // The guard delay is the user-page manager's copy of intnp_delay, which
+    // the API's construction sets to 0.
+    EXPECT_EQ(sent.back(), "CC 03 00 40 FF FF FF FF");
     api->set_mixed_mode(false);
     EXPECT_EQ(api->dsm->module.op_generic0 & 2u, 0u);
 }
@@ -217,6 +225,38 @@ TEST_F(DSMX_Test, GroupListsTheModulesOfTheProductId) {
     EXPECT_EQ(group.get_sn(0), 3);
     EXPECT_EQ(group.get_sn(1), 9);
     EXPECT_EQ(group.get_sn(2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DSMX_Test, UnboundObjectsStayUsable) {
+    ASSERT_TRUE(Sim::configure("AWG_KA:5"));
+    api = std::make_unique<DSMX>();
+    api->ini(5);  // an AWG answers product id 0x100 only: nothing found
+    EXPECT_FALSE(api->dsm->usb.is_device_exist());
+    EXPECT_EQ(api->get_module_name_string(), "DSM_Engine");
+    api->parser("xdlen20\n");
+    api->set_mixed_mode(true);
+    api->download();
+    EXPECT_EQ(api->get_data_length(), 0x20u);
+    EXPECT_EQ(api->get_progress(), 0u);  // the fallback model's ASIC takes no download
+}
+
+TEST_F(DSMX_Test, ClockOfADsmKb4SetsTheSynciDelayFromTheSignature) {
+    bind("DSM_KB-4:3", 3);
+    api->set_Clock_Frequency(1.0e9);  // makes the record of 1 GHz current
+    ASSERT_NE(api->dsm->common.signature, nullptr);
+    const_cast<MOL::SIGNATURE*>(api->dsm->common.signature)->dds_synci_delay = 2;
+    api->set_Clock_Frequency(1.0e9);
+    EXPECT_NE(function_log().find("Synci_Delay: 2\n"), std::string::npos);
+
+    bind("DSM_KB:3", 3);  // other models leave the delay alone
+    api->set_Clock_Frequency(1.0e9);
+    const_cast<MOL::SIGNATURE*>(api->dsm->common.signature)->dds_synci_delay = 2;
+    api->set_Clock_Frequency(1.0e9);
+    EXPECT_EQ(function_log().find("Synci_Delay: "), std::string::npos);
 }
 
 }  // namespace

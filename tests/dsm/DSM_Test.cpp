@@ -4,6 +4,8 @@
 // guard-page request and the family command lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,17 @@ TEST_F(DSM_Test, TextDumpOfTheWords) {
               std::string::npos)
         << text;
 
+    // A name that would lead out of the dump folder names a file inside it.
+    std::filesystem::create_directory("dumps");
+    dev->common.dump_directory = "dumps";
+    dev->wave.wf->set_name("../up");
+    dev->write_data(0);
+    int inside = 0;
+    for (const auto& e : std::filesystem::directory_iterator("dumps")) inside += e.path().extension() == ".dat";
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(zevra_test::read_file("DSM_up.dat"), text);  // the first dump is untouched
+
+    dev->wave.wf->set_name("up");
     dev->common.dump_directory = "no/such/folder";
     dev->write_data(1);
     EXPECT_STREQ(dev->message.Message_error_get(), "No such file or directory: no/such/folder\\up\n");
@@ -323,6 +336,25 @@ TEST_F(DSM_Test, BindingSetsUpTheAsic) {
     EXPECT_EQ(wire().back(), "6A 00 00 00");
     EXPECT_EQ(other.module_0.module_id, DSM_Engine::MODULE_ID_DSM_ENGINE);
     EXPECT_DOUBLE_EQ(other.wave.Clock, 2000000000.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DSM_Test, GuardPageDownloadRunsThePreludeAndFinale) {
+    dev->dump_data_aux(5, 9);
+    const std::vector<std::string> sent = wire();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "6A 01 00 00"), sent.end());  // prelude: phase reset on
+    EXPECT_EQ(sent.back(), "6A 00 00 00");                                      // finale: off again
+    EXPECT_NE(log_text().find("End of Downloading DATA\n"), std::string::npos);
+    EXPECT_EQ(dev->progress, 100u);
+    clear();
+    dev->upages.aux_upage_delay = 7;
+    dev->upages.aux_upage_length = 3;
+    dev->dump_data_aux();
+    const std::vector<std::string> again = wire();
+    EXPECT_EQ(std::count(again.begin(), again.end(), again.empty() ? "" : again.back()), 1);
 }
 
 }  // namespace

@@ -356,10 +356,17 @@ TEST(Zevra_List, lists_the_modules_of_ZEVRA_SIM) {
     } cases[] = {
         {"ZEVRA_SIM=AWG_KE:7,AWG_KA:3",
          0,
-         "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1 (VID 5168)\n"
-         "PID 0100 SN 3 AWG_KA cat 1 subcat 2 aux 0 (VID 5168)\n"},
+         "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1 family awg (VID 5168)\n"
+         "PID 0100 SN 3 AWG_KA cat 1 subcat 2 aux 0 family awg (VID 5168)\n"},
         {"ZEVRA_SIM=FX2:0,WM_KA:2:subcat=2", 0,
-         "FX2 04B4:8613 unprogrammed microcontroller\nPID 0002 SN 2 WM_KA cat 7 subcat 2 aux 0 (VID 5168)\n"},
+         "FX2 04B4:8613 unprogrammed microcontroller\n"
+         "PID 0002 SN 2 WM_KA cat 7 subcat 2 aux 0 family wm (VID 5168)\n"},
+        {"ZEVRA_SIM=DSM_KB:1,DST_KA:2,DSM_KC:3,SYN_KA:4,FHM_KA:5", 0,
+         "PID 0101 SN 1 DSM_KB cat 3 subcat 1 aux 0 family dsm (VID 5168)\n"
+         "PID 0101 SN 2 DST_KA cat 5 subcat 1 aux 0 family dst (VID 5168)\n"
+         "PID 0101 SN 3 DSM_KC cat 4 subcat 0 aux 0 family dsm2 (VID 5168)\n"
+         "PID 0101 SN 4 SYN_KA cat 6 subcat 0 aux 0 family syn (VID 5168)\n"
+         "PID 0004 SN 5 FHM_KA cat 7 subcat 0 aux 0 family fhm (VID 5168)\n"},
         {"ZEVRA_SIM=' '", 0, "No Zevra module found\n"},
         {"ZEVRA_SIM=AWG_KE:7,BAD:3", 2, "ZEVRA_SIM entry 'BAD:3': unknown model 'BAD'\n"},
     };

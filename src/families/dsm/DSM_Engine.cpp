@@ -316,7 +316,9 @@ void DSM_Engine::write_data(uint32_t user) {
     const Waveform::WF& w = record();
     const char* name = w.name ? w.name : "";
     const std::string& dir = common.dump_directory;
-    const std::string file = std::string("DSM_") + name + ".dat";
+    // The record's name comes from a definition file: it names one file in
+    // the dump folder and cannot lead out of it.
+    const std::string file = std::string("DSM_") + AWG::safe_name_component(name) + ".dat";
     FILE* f = std::fopen(path_join(dir, file).c_str(), "w");
     if (f == nullptr) {
         char text[Message_Center::CHANNEL_SIZE];

@@ -1,0 +1,66 @@
+// One libFuzzer target per reader: ZEVRA_FEEDER names the feeder (see
+// tests/support/Input_Feeders.h). A broken property aborts so that the
+// fuzzer keeps the input; crashes and overruns are caught by the sanitizers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "files/Time_Source.h"
+#include "support/Input_Feeders.h"
+
+namespace {
+
+zevra_test::Feeder feeder = nullptr;
+
+// The target works in a folder of its own, so relative paths on the command
+// line (corpus folders, inputs, the dictionary, the artifact prefix) are made
+// absolute first.
+std::string absolute(const std::string& path, const std::string& cwd) {
+    if (path.empty() || path[0] == '/') return path;
+    return cwd + "/" + path;
+}
+
+void make_paths_absolute(int argc, char** argv) {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return;
+    const std::string cwd = here;
+    const char* const path_flags[] = {"-artifact_prefix=", "-dict=", "-exact_artifact_path=", "-seed_inputs="};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string fixed;
+        if (arg[0] != '-') {
+            fixed = absolute(arg, cwd);
+        } else {
+            for (const char* flag : path_flags) {
+                const std::string f = flag;
+                if (arg.compare(0, f.size(), f) == 0) fixed = f + absolute(arg.substr(f.size()), cwd);
+            }
+        }
+        if (!fixed.empty() && fixed != arg) argv[i] = strdup(fixed.c_str());  // lives as long as the process
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    make_paths_absolute(*argc, *argv);
+    // Every file the readers and the logs create lands in a private folder;
+    // virtual time keeps the library's waits from really sleeping.
+    char dir[] = "/tmp/zevra_fuzz_XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+    MOL::Time_Source::instance().set_virtual(true);
+    feeder = zevra_test::find_feeder(ZEVRA_FEEDER);
+    if (feeder == nullptr) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string fault = feeder(data, size);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "property broken: %s\n", fault.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+// Seeded random inputs through every reader of outside input and through the
+// command interpreter against the virtual module. The inputs are mutations of
+// the fuzz seeds (fuzz/seeds/<reader>) and plain random bytes from a fixed
+// seed, so every run feeds the same inputs; the checks are only what must
+// hold for any input (see support/Input_Feeders.h), the sanitizer build
+// catches the rest.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/Time_Source.h"
+#include "sim/Sim.h"
+#include "support/Input_Feeders.h"
+#include "support/Test_Support.h"
+
+namespace zevra_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> seeds_of(const std::string& reader) {
+    std::vector<Bytes> out;
+    const std::string folder = std::string(ZEVRA_SOURCE_DIR) + "/fuzz/seeds/" + reader;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return out;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());  // readdir order is not stable
+    for (const std::string& n : names) {
+        const std::string text = read_file(folder + "/" + n);
+        out.emplace_back(text.begin(), text.end());
+    }
+    return out;
+}
+
+// One random edit: overwrite, insert, delete, repeat a piece, cut, or add a
+// long run (longer than any fixed buffer of the readers).
+void mutate(Bytes& b, std::mt19937& rng) {
+    auto pick = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(rng() % n); };
+    const uint8_t special[] = {0, '\n', '\r', ' ', '=', ';', '{', '}', ':', ',', '#', '%', '!', '-', 0xFF, '9'};
+    const uint8_t byte = (rng() & 1) ? static_cast<uint8_t>(rng()) : special[rng() % sizeof special];
+    switch (rng() % 7) {
+        case 0:
+            if (!b.empty()) b[pick(b.size())] = byte;
+            break;
+        case 1: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), byte); break;
+        case 2:
+            if (!b.empty()) b.erase(b.begin() + static_cast<long>(pick(b.size())));
+            break;
+        case 3:
+            if (!b.empty()) {
+                const size_t at = pick(b.size()), n = 1 + pick(std::min<size_t>(64, b.size() - at));
+                Bytes piece(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+                b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), piece.begin(), piece.end());
+            }
+            break;
+        case 4: b.resize(pick(b.size() + 1)); break;
+        case 5: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), 1500 + pick(1500), byte); break;
+        default:
+            if (!b.empty()) b[pick(b.size())] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+    }
+}
+
+std::string printable(const Bytes& b) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < b.size() && i < 200; ++i) {
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s + (b.size() > 200 ? "..." : "");
+}
+
+struct Budget {
+    const char* reader;
+    int inputs;  // the readers that bind a module object per input cost more
+};
+
+const Budget BUDGETS[] = {
+    {"tp", 60},        {"para_setup", 40},    {"wf", 40},          {"user_data", 50},
+    {"signature", 40}, {"eprom_id", 30},      {"intel_hex", 40},   {"fw_info", 40},
+    {"sim_entries", 60}, {"command_lines", 25}, {"family_lines", 25}, {"module_replies", 25},
+};
+
+class Seeded_Inputs : public ::testing::TestWithParam<Budget> {
+protected:
+    void SetUp() override { MOL::Time_Source::instance().set_virtual(true); }
+    void TearDown() override { Sim::reset(); }
+    Scratch_Dir dir;
+};
+
+TEST_P(Seeded_Inputs, AnyInputKeepsTheReaderWithinBounds) {
+    const Budget& b = GetParam();
+    Feeder feed = find_feeder(b.reader);
+    ASSERT_NE(feed, nullptr);
+    const std::vector<Bytes> seeds = seeds_of(b.reader);
+    ASSERT_FALSE(seeds.empty()) << "no seed inputs for " << b.reader;
+    std::mt19937 rng(0x5EED0000u + static_cast<uint32_t>(std::string(b.reader).size()));
+    for (int i = 0; i < b.inputs; ++i) {
+        Bytes input;
+        if (i % 5 == 4) {  // plain random bytes
+            input.resize(rng() % 300);
+            for (uint8_t& c : input) c = static_cast<uint8_t>(rng());
+        } else {
+            input = seeds[static_cast<size_t>(i) % seeds.size()];
+            const int edits = 1 + static_cast<int>(rng() % 8);
+            for (int e = 0; e < edits; ++e) mutate(input, rng);
+        }
+        EXPECT_EQ(feed(input.data(), input.size()), "") << b.reader << " input " << i << ": " << printable(input);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, Seeded_Inputs, ::testing::ValuesIn(BUDGETS),
+                         [](const ::testing::TestParamInfo<Budget>& p) { return std::string(p.param.reader); });
+
+// Every reader has a budget here, so none is silently left out.
+TEST(Seeded_Inputs_Table, CoversEveryFeeder) {
+    size_t n = 0;
+    const Named_Feeder* all = feeders(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool listed = std::any_of(std::begin(BUDGETS), std::end(BUDGETS),
+                                        [&](const Budget& b) { return std::string(b.reader) == all[i].name; });
+        EXPECT_TRUE(listed) << all[i].name;
+    }
+}
+
+}  // namespace
+}  // namespace zevra_test

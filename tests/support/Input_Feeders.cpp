@@ -1,0 +1,508 @@
+#include "support/Input_Feeders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "api/AWG_API.h"
+#include "api/FHM_API.h"
+#include "api/WM_API.h"
+#include "families/awg/AWG_CLR.h"
+#include "families/dsm/DSM_CLR.h"
+#include "families/dsm2/DSM2_CLR.h"
+#include "families/syn/SYN_CLR.h"
+#include "files/PARA_SETUP.h"
+#include "files/TP.h"
+#include "firmware/FW_Info.h"
+#include "firmware/FW_Installer.h"
+#include "firmware/Intel_HEX.h"
+#include "hardware/Module_EPROM.h"
+#include "hardware/USER_DATA.h"
+#include "interpreter/MY_LOG.h"
+#include "signature/SIGNATURE_MANAGER.h"
+#include "sim/Sim.h"
+#include "sim/Sim_Handlers.h"
+#include "usb/UIDC2.h"
+#include "waveform/WF.h"
+
+namespace zevra_test {
+
+namespace {
+
+struct Input {
+    uint8_t selector = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+Input split(const uint8_t* data, size_t size) {
+    Input in;
+    if (size == 0) return in;
+    in.selector = data[0];
+    in.data = data + 1;
+    in.size = size - 1;
+    return in;
+}
+
+void write_bytes(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) return;
+    if (size != 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+std::string text_of(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A caller's buffer of cap bytes followed by guard bytes: a reader that
+// writes past cap, or leaves the text unterminated, is caught.
+class Guarded_Buffer {
+public:
+    static constexpr size_t GUARD = 16;
+    static constexpr char FILL = '\x5A';
+    explicit Guarded_Buffer(size_t cap) : cap_(cap), bytes_(cap + GUARD, FILL) {}
+    char* data() { return bytes_.data(); }
+    size_t cap() const { return cap_; }
+    // written: the reader reported that it stored a text.
+    std::string check(const char* what, bool written = true) const {
+        for (size_t i = cap_; i < bytes_.size(); ++i)
+            if (bytes_[i] != FILL) return std::string(what) + ": wrote past the buffer";
+        if (written && cap_ != 0 && std::memchr(bytes_.data(), 0, cap_) == nullptr)
+            return std::string(what) + ": text not terminated inside the buffer";
+        return "";
+    }
+
+private:
+    size_t cap_;
+    std::vector<char> bytes_;
+};
+
+bool bounded_text(const char* text, size_t limit) {
+    return text == nullptr || std::strlen(text) <= limit;
+}
+
+// ---- module replies: while a garbage source is set, every endpoint-1
+// command the virtual module receives leaves the next 64 bytes of it as the
+// reply, whatever the handler prepared.
+struct Garbage_Source {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+};
+Garbage_Source* garbage = nullptr;
+
+void garbage_observer(Sim::Virtual_Module& m, const uint8_t*, size_t) {
+    if (garbage == nullptr || garbage->size == 0) return;
+    uint8_t reply[Sim::Virtual_Module::REPLY_SIZE];
+    for (uint8_t& b : reply) {
+        b = garbage->data[garbage->at];
+        garbage->at = (garbage->at + 1) % garbage->size;
+    }
+    m.reply(reply, sizeof reply);
+}
+
+void install_garbage_observer() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Sim::register_ep1_observer(garbage_observer, "robustness feeders");
+}
+
+// Lines of the AWG command language that read replies or walk tables; the
+// reply feeder runs them against a module that answers garbage.
+const char* const ANSWERING_LINES[] = {
+    "!?status",        "!cpu_sfrmap_read", "!debug_dump_ram 0 40", "!debug_dump_rom 0 40", "!debug_map_ram 0 40",
+    "!fpga_status",    "!hsr_read 3",      "!hsrmap_read",         "!sfr_read 3",          "!sfrmap_read",
+    "%eprom_get 0",    "%eprom_id_get",    "!!",                   "!message",             "!module_id",
+    "!test",           "!debug",
+};
+
+}  // namespace
+
+std::string feed_tp(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("tp.in", in.data, in.size);
+    const uint32_t opts[] = {0, MOL::TP_BLK, MOL::TP_NOCMT, MOL::TP_EOL, MOL::TP_BLK | MOL::TP_EOL,
+                             MOL::TP_NOCMT | MOL::TP_EOL, MOL::TP_BLK | MOL::TP_NOCMT, MOL::TP_BLK | MOL::TP_NOCMT | MOL::TP_EOL};
+    const uint32_t options = opts[in.selector & 7] | ((in.selector & 8) ? MOL::TP_LOWER : 0);
+    const int32_t buffer_sizes[] = {1, 2, 3, 7, 64, 256, 16384, 0};
+    const int32_t buffer = buffer_sizes[(in.selector >> 4) & 7];
+    const char comments[] = {';', '%', '#', 0};
+    MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector >> 4) & 3], '{', '}');
+    MOL::TP w("tp.out", MOL::TP_W, 64);
+
+    // One of several reading styles, chosen by the top bit and the payload;
+    // every loop is bounded by far more steps than the input has bytes.
+    const size_t steps = 4 * in.size + 64;
+    std::string fault;
+    for (size_t i = 0; i < steps && !r.END_F && fault.empty(); ++i) {
+        const size_t caps[] = {0, 1, 2, 5, 32, 300};
+        switch ((i + in.selector) % 8) {
+            case 0: r.getcc(); break;
+            case 1: {
+                Guarded_Buffer b(caps[i % 6]);
+                r.read_line(b.data(), b.cap());
+                fault = b.check("TP::read_line");
+                break;
+            }
+            case 2: {
+                Guarded_Buffer b(caps[(i + 3) % 6]);
+                r.getstrz(b.data(), b.cap(), " \t\n=");
+                fault = b.check("TP::getstrz");
+                r.getcc();  // the stop character
+                break;
+            }
+            case 3: (void)!r; break;
+            case 4: r.skip_white(); r.getcc(); break;
+            case 5: r.skip_tab(); r.getcc(); break;
+            case 6: r.seek_text((in.selector & 0x80) ? "=" : "key"); break;
+            case 7: r.copy_until("\n", w); break;
+        }
+        if (r.END_F) break;
+    }
+    if (fault.empty()) {
+        r.rewind();
+        for (size_t i = 0; i < steps && !r.END_F; ++i) r.trash();
+        for (size_t i = 0; i < in.size; ++i) w.pushout(in.data[i]);
+        w.pushstr(text_of(in.data, in.size).c_str());
+    }
+    return fault;
+}
+
+std::string feed_para_setup(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("para.ini", in.data, in.size);
+    MOL::PARA_SETUP p("para.ini");
+    const char* const keys[] = {"File_Directory", "Dump_Directory", "NAME=", "key", "=", "", "a b", "[x]"};
+    const size_t caps[] = {1, 2, 8, 64, MOL::PARA_SETUP::VALUE_SIZE};
+    for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) {
+        Guarded_Buffer b(caps[(k + in.selector) % 5]);
+        const bool found = p.get(keys[k], b.data(), b.cap()) != 0;
+        std::string fault = b.check("PARA_SETUP::get", found);
+        if (!fault.empty()) return fault + " (key " + keys[k] + ")";
+    }
+    // The payload's own first word as a key.
+    std::string own = text_of(in.data, in.size).substr(0, 40);
+    own = own.substr(0, own.find_first_of(" \t\r\n="));
+    Guarded_Buffer b(caps[in.selector % 5]);
+    const bool found = p.get(own.c_str(), b.data(), b.cap()) != 0;
+    return b.check("PARA_SETUP::get (own key)", found);
+}
+
+std::string feed_wf(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    const char* const names[] = {"in.wf", "in.wfa", "in.wf2"};
+    const char* name = names[in.selector % 3];
+    write_bytes(name, in.data, in.size);
+    MOL::Waveform::WF wf;
+    wf.ini(".", name);
+    wf.analyze();
+    wf.analyze();  // a second read replaces what the first one stored
+    FILE* sink = std::fopen("wf_report.txt", "w");
+    if (sink != nullptr) {
+        wf.report(sink);
+        wf.debugdump(sink);
+        std::fclose(sink);
+    }
+    MOL::Waveform::WF copy(wf);
+    copy = wf;
+    copy.save_file();
+    return "";
+}
+
+std::string feed_user_data(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    MOL::MY_LOG log;
+    MOL::USER_DATA ud(log);
+    const int32_t ch = static_cast<int32_t>(in.selector & 3) - 1;  // -1 .. 2: also the invalid ones
+    const double clocks[] = {2.0e9, 1.0, 0.0, -1.0};
+    int32_t n;
+    if (in.selector & 0x80) {
+        write_bytes("in.udas", in.data, in.size);
+        n = ud.import_user_data_stream(ch, "in.udas");
+    } else {
+        write_bytes("in.uda", in.data, in.size);
+        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 3], (in.selector & 0x10) ? 0x800u : 0u);
+    }
+    if (n < 0) return "import: negative size";
+    if (MOL::USER_DATA::valid(ch)) {
+        const MOL::User_Data_Channel& c = ud.channel(ch);
+        if (c.size != c.data.size()) return "import: size differs from the stored samples";
+        if (c.has_control && c.control.size() != c.data.size()) return "import: markers differ from the samples";
+        for (uint32_t i = 0; i <= c.size; ++i) {  // one past the end reads as a sample too
+            (void)ud.user_sample(static_cast<uint32_t>(ch), i);
+            (void)ud.user_marker(static_cast<uint32_t>(ch), i);
+        }
+    }
+    for (uint32_t k = 0; k <= ud.list_count(); ++k) (void)ud.list_value(k);
+    FILE* sink = std::fopen("ud_dump.txt", "w");
+    if (sink != nullptr) {
+        ud.debugdump(sink);
+        std::fclose(sink);
+    }
+    log.close();
+    return "";
+}
+
+std::string feed_signature(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("sgn.dat", in.data, in.size);
+    MOL::SIGNATURE_MANAGER m;
+    m.ini("sgn.dat");
+    if (m.n() > m.n_max && m.n_max != 0) return "SIGNATURE_MANAGER: more records than n_max";
+    m.reorder();
+    const uint16_t freqs[] = {0, 1, 1000, 0xFFFF, static_cast<uint16_t>(in.selector * 37)};
+    for (uint16_t f : freqs) (void)m.get(f);
+    m.report();
+    FILE* sink = std::fopen("sgn_dump.txt", "w");
+    if (sink != nullptr) {
+        m.debugdump(sink);
+        std::fclose(sink);
+    }
+    m.save("sgn_out.dat");
+    m.kill();
+    return "";
+}
+
+std::string feed_eprom_id(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+    std::string fault;
+    {
+        USB::UIDC2 usb;
+        usb.ini_sn(0x100, 7);
+        MOL::MY_LOG log;
+        log.ini("eprom_function");
+        MOL::Module_EPROM e(usb, log);
+        write_bytes("unit.id", in.data, in.size);
+        write_bytes("unit.bin", in.data, in.size);
+        e.eprom_id_file("unit");
+        // The text fields travel in the 128-byte identity block.
+        if (!bounded_text(e.get_eprom_id_model(), 127) || !bounded_text(e.get_eprom_id_company(), 127) ||
+            !bounded_text(e.get_eprom_id_alias(), 127) || !bounded_text(e.get_eprom_id_pilot(), 127))
+            fault = "Module_EPROM: identity text longer than the block";
+        e.eprom_id_set();
+        e.eprom_id_get();
+        const uint32_t addresses[] = {0, 0x9000, 0xFFC0, 0xFFFF, 0x10000, 0xFFFFFFFFu};
+        e.file_to_eprom(addresses[in.selector % 6], "unit");
+        log.close();
+        usb.kill();
+    }
+    Sim::reset();
+    return fault;
+}
+
+std::string feed_intel_hex(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("fw.hex", in.data, in.size);
+    MOL::Intel_HEX hex;
+    const bool ok = hex.read("fw.hex");
+    for (const MOL::HEX_Record& r : hex.records())
+        if (r.data.size() != r.count) return "Intel_HEX: record data differs from its count";
+    if (!ok && hex.error.empty()) return "Intel_HEX: refused without a reason";
+    if (in.selector & 1) {
+        // The installer over a virtual module: the records reach the wire.
+        if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+        {
+            MOL::FW_Installer inst;
+            inst.ini(0x100, 7);
+            inst.write_fw_ram("fw.hex");
+            inst.write_fw_rom("fw.hex");
+        }
+        Sim::reset();
+    }
+    return "";
+}
+
+std::string feed_fw_info(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("fw.iic", in.data, in.size);
+    MOL::FW_Info info;
+    info.get_info("fw.iic");
+    const char* texts[] = {info.info_text1, info.info_text2, info.dev_name, info.dev_alias, info.maker_text};
+    for (const char* t : texts)
+        if (!bounded_text(t, MOL::FW_Info::TEXT_LIMIT)) return "FW_Info: text longer than its limit";
+    if (in.selector & 1) info.save_as("fw_out.iic");
+    return "";
+}
+
+std::string feed_sim_entries(const uint8_t* data, size_t size) {
+    std::string error;
+    const bool ok = Sim::configure(text_of(data, size), &error);
+    if (ok) {
+        for (size_t i = 0; i < Sim::count(); ++i)
+            if (Sim::module(i) == nullptr) return "Sim: a configured module is missing";
+    } else if (error.empty()) {
+        return "Sim::configure: refused without a reason";
+    }
+    Sim::reset();
+    return "";
+}
+
+namespace {
+
+// Runs each '\n'-separated line of text through the family entry and through
+// the common interpreter entry of api, as the selector's low bits pick.
+template <class Api>
+void run_lines(Api& api, const std::string& text, uint8_t selector) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        switch (selector % 3) {
+            case 0: api.parser(line + "\n"); break;
+            case 1: api.My_Intepreter(line); break;
+            default: api.My_Intepreter(line.c_str()); break;
+        }
+        at = end + 1;
+    }
+    (void)api.get_Talk();
+    (void)api.get_Talk2();
+}
+
+}  // namespace
+
+std::string feed_command_lines(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    const std::string text = text_of(in.data, in.size);
+    // Bits 2-3 pick the entry: the AWG object, the AWG device object's
+    // parsers directly (no length cut in front of them), WM, FHM.
+    switch ((in.selector >> 2) & 3) {
+        case 1: {
+            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+            MOL::AWG::AWG_CLR dev;
+            dev.device_ini(0x100, 7);
+            size_t at = 0;
+            while (at <= text.size()) {
+                size_t end = text.find('\n', at);
+                if (end == std::string::npos) end = text.size();
+                std::string line = text.substr(at, end - at);
+                switch (in.selector % 8) {
+                    case 0: dev.parser(line.c_str()); break;
+                    case 1: dev.AWG_Parser::parser(&line[0]); break;
+                    case 2: dev.MOL_Common_Parser::parser(line.c_str()); break;
+                    case 3: dev.parser_common0(line.c_str()); break;
+                    case 4: dev.parser_general(line.c_str()); break;
+                    case 5: dev.parser_usb_cpu(line.c_str()); break;
+                    case 6: dev.parser_eprom(line.c_str()); break;
+                    default: dev.parser_fpga(line.c_str()); break;
+                }
+                at = end + 1;
+            }
+            break;
+        }
+        case 2: {
+            if (!Sim::configure("WM_KA:3")) return "virtual module refused";
+            MOL::WM::WM_API api;
+            api.ini(3);
+            run_lines(api, text, in.selector);
+            break;
+        }
+        case 3: {
+            if (!Sim::configure("FHM_KA:4")) return "virtual module refused";
+            MOL::FHM::FHM_API api;
+            api.ini();
+            run_lines(api, text, in.selector);
+            break;
+        }
+        default: {
+            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+            MOL::AWG::AWG_API api;
+            api.ini(7);
+            run_lines(api, text, in.selector);
+            break;
+        }
+    }
+    Sim::reset();
+    return "";
+}
+
+namespace {
+
+// Binds a device object of the family to the virtual module and hands it
+// every '\n'-separated line of text.
+template <class Device>
+std::string run_device_lines(const char* entry, uint32_t sn, const std::string& text) {
+    if (!Sim::configure(entry)) return "virtual module refused";
+    {
+        Device dev;
+        dev.device_ini(Device::DEFAULT_PID, sn);
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            dev.parser(text.substr(at, end - at).c_str());
+            at = end + 1;
+        }
+    }
+    Sim::reset();
+    return "";
+}
+
+}  // namespace
+
+std::string feed_family_lines(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    const std::string text = text_of(in.data, in.size);
+    switch (in.selector % 4) {
+        case 0: return run_device_lines<MOL::DSM::DSM_CLR>("DSM_KB:3", 3, text);
+        case 1: return run_device_lines<MOL::DSM::DSM_CLR>("DST_KA:3", 3, text);
+        case 2: return run_device_lines<MOL::DSM2::DSM2_CLR>("DSM_KC:3", 3, text);
+        default: return run_device_lines<MOL::SYN::SYN_CLR>("SYN_KA:3", 3, text);
+    }
+}
+
+std::string feed_module_replies(const uint8_t* data, size_t size) {
+    install_garbage_observer();
+    Input in = split(data, size);
+    if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+    Garbage_Source source{in.data, in.size, 0};
+    garbage = &source;
+    {
+        MOL::AWG::AWG_API api;
+        api.ini(7);
+        const size_t n = sizeof ANSWERING_LINES / sizeof ANSWERING_LINES[0];
+        for (size_t i = 0; i < n; ++i) api.My_Intepreter(ANSWERING_LINES[(i + in.selector) % n]);
+        USB::UIDC2 usb;
+        usb.ini_sn(0x100, 7);
+        MOL::SIGNATURE_MANAGER m;
+        m.set_usb(&usb);
+        for (int k = 0; k < 3; ++k) (void)m.get_eprom_sgn(k * 61);
+        (void)m.get(static_cast<uint16_t>(in.selector * 100));
+        usb.kill();
+    }
+    garbage = nullptr;
+    Sim::reset();
+    return "";
+}
+
+const Named_Feeder* feeders(size_t& count) {
+    static const Named_Feeder table[] = {
+        {"tp", feed_tp},
+        {"para_setup", feed_para_setup},
+        {"wf", feed_wf},
+        {"user_data", feed_user_data},
+        {"signature", feed_signature},
+        {"eprom_id", feed_eprom_id},
+        {"intel_hex", feed_intel_hex},
+        {"fw_info", feed_fw_info},
+        {"sim_entries", feed_sim_entries},
+        {"command_lines", feed_command_lines},
+        {"family_lines", feed_family_lines},
+        {"module_replies", feed_module_replies},
+    };
+    count = sizeof table / sizeof table[0];
+    return table;
+}
+
+Feeder find_feeder(const std::string& name) {
+    size_t n = 0;
+    const Named_Feeder* t = feeders(n);
+    for (size_t i = 0; i < n; ++i)
+        if (name == t[i].name) return t[i].feed;
+    return nullptr;
+}
+
+}  // namespace zevra_test

@@ -1,0 +1,51 @@
+// Drivers that push arbitrary bytes through every reader of outside input:
+// the text file reader in its modes, the parameter-file lookup, waveform
+// definition files, user-data files, signature files, EEPROM identity files,
+// Intel HEX files, firmware images, virtual-module entries, command lines
+// and module replies. Used by the fuzz targets (fuzz/) and by the
+// deterministic robustness test (tests/robustness).
+//
+// Each feeder writes its input where the reader expects it (in the working
+// directory), runs the reader and then checks only what must hold whatever
+// the input: a text copied into a caller's buffer stays inside it, a count
+// the reader reports matches what it stored. It returns "" when everything
+// held, otherwise a description of the first broken property. Crashes, leaks
+// and overruns are left to the sanitizers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zevra_test {
+
+using Feeder = std::string (*)(const uint8_t* data, size_t size);
+
+struct Named_Feeder {
+    const char* name;
+    Feeder feed;
+};
+
+// The first byte of the input selects options (modes, buffer sizes, channels)
+// where a reader has them; the rest is the file or the text.
+std::string feed_tp(const uint8_t* data, size_t size);
+std::string feed_para_setup(const uint8_t* data, size_t size);
+std::string feed_wf(const uint8_t* data, size_t size);
+std::string feed_user_data(const uint8_t* data, size_t size);
+std::string feed_signature(const uint8_t* data, size_t size);
+std::string feed_eprom_id(const uint8_t* data, size_t size);
+std::string feed_intel_hex(const uint8_t* data, size_t size);
+std::string feed_fw_info(const uint8_t* data, size_t size);
+std::string feed_sim_entries(const uint8_t* data, size_t size);
+// Lines separated by '\n' handed to an AWG object bound to a virtual module.
+std::string feed_command_lines(const uint8_t* data, size_t size);
+// Lines handed to the DSM, DST, DSM2 and SYN device objects.
+std::string feed_family_lines(const uint8_t* data, size_t size);
+// The bytes become every endpoint-1 reply of a virtual module (64 at a time,
+// wrapping) while an object binds to it and runs the commands that answer.
+std::string feed_module_replies(const uint8_t* data, size_t size);
+
+const Named_Feeder* feeders(size_t& count);
+Feeder find_feeder(const std::string& name);
+
+}  // namespace zevra_test
