@@ -112,6 +112,7 @@ const Property_Table<AWG_API>& AWG_API::property_table() {
         property<A>("upage_size", I, &A::get_upage_size, nullptr),
         property<A>("user_page_used_count", P, &A::get_user_page_used_count, nullptr),
         property<A>("upage_available", P, &A::get_upage_available, nullptr),
+        property<A>("guard_length", P, &A::get_guard_length, &A::set_guard_length),
         property<A>("aux_length", I, nullptr, &A::set_aux_length),
         property<A>("upage_count", I, &A::get_upage_count, &A::set_upage_count),
         // clock and signature-dependent settings

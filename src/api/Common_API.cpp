@@ -531,6 +531,16 @@ int16_t Common_API::get_upage_available() {
     uPage_Manager* p = pages();
     return p ? p->get_upage_available() : 0;
 }
+uint16_t Common_API::get_guard_length() {
+    uPage_Manager* p = pages();
+    return p ? static_cast<uint16_t>(p->aux_upage_length) : 0;
+}
+void Common_API::set_guard_length(uint16_t n) {
+    uPage_Manager* p = pages();
+    if (!p) return;
+    p->aux_upage_length = n;
+    write_guard_page();
+}
 void Common_API::user_page_purge() {
     if (uPage_Manager* p = pages()) p->purge();
 }
@@ -637,9 +647,11 @@ void Common_API::set_gal_rsel(bool b) { line(b ? "!rsel 1" : "!rsel 0"); }
 void Common_API::set_gal_resel(bool b) { line(b ? "!resel 1" : "!resel 0"); }
 void Common_API::set_gal_sesel(bool b) { line(b ? "!sesel 1" : "!sesel 0"); }
 int16_t Common_API::get_intnp_delay() { return device ? static_cast<int16_t>(device->asic.intnp_delay) : 0; }
+// The user-page manager keeps its own copy: the guard page's delay.
 void Common_API::set_intnp_delay(int16_t v) {
     if (!device) return;
     device->asic.intnp_delay = static_cast<uint32_t>(v);
+    device->upages.aux_upage_delay = static_cast<uint32_t>(v);
 }
 int16_t Common_API::get_intnp_width() { return device ? static_cast<int16_t>(device->asic.intnp_width) : 0; }
 void Common_API::set_intnp_width(int16_t v) {

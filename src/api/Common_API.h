@@ -170,6 +170,10 @@ public:
     void set_user_page(int16_t p);  // select, then stop and restart in any case
     int16_t get_user_page_used_count();
     int16_t get_upage_available();  // logs "Get upage_available\n"
+    // The user-page manager's guard-page length; the setter then writes the
+    // guard page (write_guard_page).
+    uint16_t get_guard_length();
+    void set_guard_length(uint16_t n);
 
     // ---- clock and signatures
     double get_Clock_Frequency() { return get_Clock(); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sim/Sim_Handlers.h"
+#include "sim/Sim_Run.h"
 
 namespace Sim {
 
@@ -19,9 +20,10 @@ void port_write(Virtual_Module& m, const uint8_t* p, size_t n) { cpu(m).port[p[0
 void port_read(Virtual_Module& m, const uint8_t* p, size_t) { m.reply()[0] = cpu(m).port[p[0] - PORT_READ]; }
 
 void status_word(Virtual_Module& m, const uint8_t*, size_t) {
+    const uint16_t word = static_cast<uint16_t>(cpu(m).status_word | run_status(m));
     uint8_t* r = m.reply();
-    r[1] = cpu(m).status_word & 0xFF;
-    r[2] = cpu(m).status_word >> 8;
+    r[1] = word & 0xFF;
+    r[2] = word >> 8;
 }
 
 void usb_status(Virtual_Module& m, const uint8_t*, size_t) {

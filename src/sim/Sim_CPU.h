@@ -11,7 +11,8 @@ namespace Sim {
 
 struct Sim_CPU {
     uint8_t port[5] = {};          // A..E
-    uint16_t status_word = 0;      // command 14: reply bytes 1 (low) and 2 (high)
+    uint16_t status_word = 0;      // command 14: reply bytes 1 (low) and 2 (high),
+                                   // ORed with the run state (Sim_Run.h)
     uint16_t usb_status = 0;       // DC: reply bytes 0 (low) and 1 (high)
     std::string message = "Zevra virtual module";  // E6 04, cut at 64 bytes
     uint32_t purges = 0;           // EF

@@ -187,7 +187,9 @@ TEST_F(DSMX_Test, DdsAndMixedModeMembers) {
     EXPECT_EQ(api->dsm->module.op_generic0 & 2u, 2u);
     const std::vector<std::string> sent = zevra_test::ep1_packets(*vm);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), "CC 03 0D 40 FF FF FF FF");
+    // The guard delay is the user-page manager's copy of intnp_delay, which
+    // the API's construction sets to 0.
+    EXPECT_EQ(sent.back(), "CC 03 00 40 FF FF FF FF");
     api->set_mixed_mode(false);
     EXPECT_EQ(api->dsm->module.op_generic0 & 2u, 0u);
 }

@@ -12,10 +12,12 @@
 #include "hardware/Module.h"
 #include "hardware/Module_Debug.h"
 #include "hardware/Module_FPGA.h"
+#include "api/MODULE_STATUS.h"
 #include "sim/Sim_ASIC.h"
 #include "sim/Sim_CPU.h"
 #include "sim/Sim_Debug.h"
 #include "sim/Sim_FX2.h"
+#include "sim/Sim_Run.h"
 #include "support/Module_Rig.h"
 
 using zevra_test::Module_Rig;
@@ -117,6 +119,59 @@ TEST(Module, RunSequences) {
         EXPECT_EQ(rig.ep1_hex(), c.packets);
         EXPECT_FALSE(asic.PE);  // the ASIC copy of PE is not touched
     }
+}
+
+// The module status word follows the run-control commands and the FPGA
+// settings it reports; each case starts from a fresh module.
+TEST(Module, StatusWordFollowsTheRunState) {
+    using Step = std::function<void(Run_Rig&)>;
+    struct Status_Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t status;
+    };
+    const Step arm = [](Run_Rig& r) { r.module.module_arm(); };
+    const Step stop = [](Run_Rig& r) { r.module.module_stop(); };
+    const Status_Case cases[] = {
+        {"fresh", {}, 0},
+        {"arm", {arm}, MOL::ARMED},
+        {"arm then stop", {arm, stop}, 0},
+        {"trigger keeps armed", {arm, [](Run_Rig& r) { r.module.module_trigger(); }}, MOL::ARMED},
+        {"restart", {[](Run_Rig& r) { r.module.module_restart(); }}, MOL::ARMED},
+        {"free run", {[](Run_Rig& r) { r.module.module_free_run(); }}, MOL::ARMED},
+        {"slave 1", {[](Run_Rig& r) { r.module.module_slave(1); }}, MOL::ARMED | MOL::SLAVE},
+        {"slave 0", {[](Run_Rig& r) { r.module.module_slave(0); }}, MOL::ARMED},
+        {"slave then stop", {[](Run_Rig& r) { r.module.module_slave(1); }, stop}, 0},
+        {"auto trigger command", {[](Run_Rig& r) { r.module.trigger_auto(1); }}, MOL::AUTO_TRIG},
+        {"auto trigger off", {[](Run_Rig& r) { r.module.trigger_auto(1); r.module.trigger_auto(0); }}, 0},
+        {"burst mode and arm", {[](Run_Rig& r) { r.fpga.burst_mode_set(true); }, arm}, MOL::ARMED | MOL::BURST_MODE},
+        {"FPGA auto trigger and guard page",
+         {[](Run_Rig& r) { r.fpga.auto_trig_enable_set(true); r.fpga.with_guard_page_set(true); }},
+         MOL::AUTO_TRIG | MOL::WITH_GUARD_PAGE},
+        {"automatic signature", {[](Run_Rig& r) { r.fpga.auto_sgn_set(true); }}, MOL::AUTO_SGN},
+        {"burst mode off again", {[](Run_Rig& r) { r.fpga.burst_mode_set(true); r.fpga.burst_mode_set(false); }}, 0},
+    };
+    for (const Status_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run_Rig rig;
+        rig.fpga.is_fpga_exist = true;
+        for (const Step& s : c.steps) s(rig);
+        EXPECT_EQ(rig.fpga.module_status(), c.status);
+        EXPECT_EQ(rig.module.module_status(), c.status & 0xFF);
+        EXPECT_EQ(rig.module.status, c.status & 0xFF);
+    }
+    // The infinite-loop bit is the FPGA's SFR 10 bit 0.
+    Run_Rig rig;
+    rig.fpga.is_fpga_exist = true;
+    rig.fpga.fpga_sfr_write(10, 1);
+    EXPECT_EQ(rig.fpga.module_status(), uint32_t{MOL::INF_LOOP});
+    // A stop counts once and leaves the trigger count alone.
+    rig.module.module_arm();
+    rig.module.module_trigger();
+    rig.module.module_stop();
+    EXPECT_EQ(rig.sim<Sim::Sim_Run>().starts, 1u);
+    EXPECT_EQ(rig.sim<Sim::Sim_Run>().triggers, 1u);
+    EXPECT_EQ(rig.sim<Sim::Sim_Run>().stops, 1u);
 }
 
 TEST(Module, StatusAndLogicState) {
