@@ -64,6 +64,9 @@ void Module_Debug::module_debug() {
 
 void Module_Debug::read_blocks(uint8_t sub, const char* label, uint32_t address, uint32_t length,
                                const std::function<void(const uint8_t*, uint32_t)>& take) {
+    // Without the cut a length from a command line such as FFFFFFFF would
+    // mean 67 million round trips and as many log blocks.
+    if (length > ADDRESS_SPACE) length = ADDRESS_SPACE;
     for (uint64_t offset = 0; offset < length; offset += BLOCK) {
         uint32_t at = static_cast<uint32_t>((address + offset) & 0xFFFF);
         uint8_t reply[BLOCK] = {0};

@@ -18,6 +18,9 @@ class MY_LOG;
 class Module_Debug {
 public:
     static constexpr uint32_t BLOCK = 64;
+    // The microcontroller's memory has 16-bit addresses: a dump longer than
+    // that only repeats it, so lengths are cut to this many bytes.
+    static constexpr uint32_t ADDRESS_SPACE = 0x10000;
 
     Module_Debug(USB::UIDC2& usb, MY_LOG& log);
 

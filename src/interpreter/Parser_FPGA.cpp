@@ -28,7 +28,10 @@ constexpr K TABLE[] = {
      [](P& p, const Args& a) { p.fpga.fpga_sfr_set_bit(a.u(0), static_cast<int>(a.i[1]), static_cast<int>(a.i[2])); }},
     {"@tb ", FORM::DEC_DEC, [](P& p, const Args& a) { p.fpga.fpga_sfr_toggle_bit(a.u(0), static_cast<int>(a.i[1])); }},
     {"@tbn ", FORM::DEC_DEC_DEC,
-     [](P& p, const Args& a) { p.fpga.fpga_sfr_toggle_bit_n_time(a.u(0), static_cast<int>(a.i[1]), a.u(2)); }},
+     // A negative count toggles nothing (not 2^32 - 1 times).
+     [](P& p, const Args& a) {
+         p.fpga.fpga_sfr_toggle_bit_n_time(a.u(0), static_cast<int>(a.i[1]), a.i[2] < 0 ? 0u : a.u(2));
+     }},
     {"@", FORM::NONE, [](P&, const Args&) {}},
     {"!!", FORM::NONE, map_reads},
     {"!message", FORM::NONE, [](P& p, const Args&) { p.usb_cpu.module_message(); }},

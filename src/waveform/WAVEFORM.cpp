@@ -391,11 +391,14 @@ double WAVEFORM::para_grid_member(uint32_t x, uint32_t y) const {
 // ------------------------------------------------------------------ filter
 
 void WAVEFORM::filter_isinc_ini(int32_t tap_count) {
-    const int32_t taps = tap_count > 0 ? tap_count : 0;
+    // The design samples the response at M points, so taps beyond M repeat
+    // it; the cut also keeps a tap count from a command line from sizing an
+    // unbounded allocation and design loop (and -i * k within int).
+    const int32_t taps = tap_count > 0 ? (tap_count < MAX_FILTER_TAPS ? tap_count : MAX_FILTER_TAPS) : 0;
     filter.taps = taps;
     filter.h.assign(static_cast<size_t>(taps), 0.0);
     if (taps > 0) filter.h[0] = 1.0;
-    constexpr int32_t M = 1024;
+    constexpr int32_t M = MAX_FILTER_TAPS;
     const std::complex<double> W = std::exp(std::complex<double>(0.0, -WV_2PI / M));
     for (int32_t k = 0; k < taps; ++k) {
         std::complex<double> H = 1.0;

@@ -64,6 +64,9 @@ public:
     void para_grid_assign_member(uint32_t x, uint32_t y, double value);
     double para_grid_member(uint32_t x, uint32_t y) const;
 
+    // Inverse-sinc design over this many frequency points; tap counts are cut
+    // to it.
+    static constexpr int32_t MAX_FILTER_TAPS = 1024;
     void filter_isinc_ini(int32_t tap_count);
 
     // Marker states of sample index n.

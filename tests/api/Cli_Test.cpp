@@ -66,7 +66,7 @@ TEST(ZevraShell, PlainErrors) {
         const char* message;
     } cases[] = {
         {"shell", "usage: zevra shell FAMILY SN\n"},
-        {"shell xyz 7", "unknown family 'xyz' (known: awg, wm, fhm)\n"},
+        {"shell xyz 7", "unknown family 'xyz' (known: awg, dsm, dst, dsm2, syn, wm, fhm)\n"},
         {"shell awg seven", "bad serial number 'seven'\n"},
     };
     for (const auto& c : cases) {

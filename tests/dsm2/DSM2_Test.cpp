@@ -189,6 +189,10 @@ TEST_F(DSM2_Test, CommandLinesSetTheRegisters) {
         {"!chirp 100 200 10", &DSM2_Engine::chirp1_get, 0x100},
         {"!chirp 100 200 10", &DSM2_Engine::chirp2_get, 0x200},
         {"!chirp 100 200 10", &DSM2_Engine::chirp3_get, 0x10},
+        // Missing values are written as 0.
+        {"!chirp 5", &DSM2_Engine::chirp1_get, 5},
+        {"!chirp 5", &DSM2_Engine::chirp2_get, 0},
+        {"!chirp1", &DSM2_Engine::chirp1_get, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

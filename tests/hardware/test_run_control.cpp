@@ -266,6 +266,23 @@ TEST(Module_Debug, DumpsAndMaps) {
               std::string(reinterpret_cast<const char*>(&d.ram[0x20]), 70));
 }
 
+TEST(Module_Debug, LengthsBeyondTheAddressSpaceAreCut) {
+    Module_Rig rig;
+    MOL::Module_Debug debug(rig.usb, rig.log);
+    // From 0xFFC0 a length of FFFFFFFF covers the 64 KiB once, wrapping at
+    // 16 bits, and stops: 1024 block reads, the last at 0xFF80.
+    debug.module_debug_dump_ram(0xFFC0, 0xFFFFFFFFu);
+    const Strings sent = rig.ep1_hex();
+    ASSERT_EQ(sent.size(), 1024u);
+    EXPECT_EQ(sent.front(), "E6 02 C0 FF 00");
+    EXPECT_EQ(sent[1], "E6 02 00 00 00");
+    EXPECT_EQ(sent.back(), "E6 02 80 FF 00");
+    rig.clear();
+    debug.module_debug_map_ram(0, 0x10001);
+    EXPECT_EQ(rig.ep1().size(), 1024u);
+    EXPECT_EQ(zevra_test::read_file(rig.dir.file("ram_map.bin")).size(), 0x10000u);
+}
+
 TEST(Module_Debug, FullReadout) {
     Module_Rig rig;
     MOL::Module_Debug debug(rig.usb, rig.log);

@@ -277,12 +277,23 @@ TEST_F(Common_Parser, fpga_sub_parser_lines) {
 }
 
 TEST_F(Common_Parser, toggle_bit_n_times) {
-    vm->clear_received();
-    EXPECT_EQ(dev->parser("@tbn 17 1 4"), 1);
-    int writes = 0;
-    for (const std::string& p : wire()) writes += p.rfind("CA 17 11 ", 0) == 0;
-    EXPECT_EQ(writes, 4);
-    EXPECT_TRUE(contains_in_order(log_text(), {"Parser_FPGA::parser_fpga catches: ( @tbn 17 1 4 )\n"}));
+    const struct {
+        const char* line;
+        int writes;
+    } cases[] = {
+        {"@tbn 17 1 4", 4},
+        {"@tbn 17 1 0", 0},
+        {"@tbn 17 1 -1", 0},  // a negative count, not 2^32 - 1 toggles
+    };
+    for (const auto& c : cases) {
+        clear();
+        EXPECT_EQ(dev->parser(c.line), 1) << c.line;
+        int writes = 0;
+        for (const std::string& p : wire()) writes += p.rfind("CA 17 11 ", 0) == 0;
+        EXPECT_EQ(writes, c.writes) << c.line;
+        EXPECT_TRUE(contains_in_order(log_text(), {std::string("Parser_FPGA::parser_fpga catches: ( ") + c.line + " )\n"}))
+            << c.line;
+    }
 }
 
 TEST_F(Common_Parser, register_map_reads) {

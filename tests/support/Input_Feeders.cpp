@@ -118,6 +118,21 @@ const char* const ANSWERING_LINES[] = {
     "!test",           "!debug",
 };
 
+// Commands whose count the caller chooses freely ("!trigger n", "@tbn r b n")
+// run that many module round trips: a count in the billions is a request,
+// not a fault, but would stall a fuzzing run. Such lines are left out.
+bool huge_repeat(const std::string& line) {
+    const bool repeats = (line.compare(0, 8, "!trigger") == 0 && line.compare(0, 13, "!trigger_auto") != 0) ||
+                         line.compare(0, 5, "@tbn ") == 0;
+    if (!repeats) return false;
+    size_t digits = 0;
+    for (char c : line) {
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (digits > 4) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string feed_tp(const uint8_t* data, size_t size) {
@@ -351,6 +366,10 @@ void run_lines(Api& api, const std::string& text, uint8_t selector) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
+        if (huge_repeat(line)) {
+            at = end + 1;
+            continue;
+        }
         switch (selector % 3) {
             case 0: api.parser(line + "\n"); break;
             case 1: api.My_Intepreter(line); break;
@@ -379,6 +398,7 @@ std::string feed_command_lines(const uint8_t* data, size_t size) {
                 size_t end = text.find('\n', at);
                 if (end == std::string::npos) end = text.size();
                 std::string line = text.substr(at, end - at);
+                if (huge_repeat(line)) line.clear();
                 switch (in.selector % 8) {
                     case 0: dev.parser(line.c_str()); break;
                     case 1: dev.AWG_Parser::parser(&line[0]); break;
@@ -433,7 +453,8 @@ std::string run_device_lines(const char* entry, uint32_t sn, const std::string& 
         while (at <= text.size()) {
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
-            dev.parser(text.substr(at, end - at).c_str());
+            const std::string line = text.substr(at, end - at);
+            if (!huge_repeat(line)) dev.parser(line.c_str());
             at = end + 1;
         }
     }

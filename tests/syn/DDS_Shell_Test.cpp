@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "api/detail/DDS_Shell_Targets.h"
+#include "api/detail/Shell_Targets.h"
 #include "sim/Sim.h"
 #include "sim/Sim_SYN.h"
 #include "sim/Virtual_Module.h"

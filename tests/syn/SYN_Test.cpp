@@ -114,6 +114,7 @@ TEST_F(SYN_Test, CommandLinesLoadHexadecimalCodes) {
     };
     const Case cases[] = {
         {"!freqa 1234ABCD", 0, false, 0x1234ABCD},
+        {"!freqa", 0, false, 0},  // a missing code loads 0
         {"!freqb 10\r\n", 1, false, 0x10},
         {"!phasea FFF", 0, true, 0xFFF},
         {"!phaseb 100", 1, true, 0x100},

@@ -337,6 +337,21 @@ TEST_F(Waveform_Test, FilterChangesASineRecord) {
     EXPECT_EQ(wv.filter_on, 0);
 }
 
+TEST_F(Waveform_Test, FilterTapCountsAreCutToTheDesignPoints) {
+    // A tap count from a command line once sized the filter and its design
+    // loop unchecked (a cast of 99999999999999 asked for 2 GiB).
+    const struct {
+        int32_t asked;
+        int32_t taps;
+    } cases[] = {{-5, 0}, {0, 0}, {276447231, MOL::WAVEFORM::MAX_FILTER_TAPS}, {INT32_MAX, MOL::WAVEFORM::MAX_FILTER_TAPS}};
+    for (const auto& c : cases) {
+        wv.filter_isinc_ini(c.asked);
+        EXPECT_EQ(wv.filter.taps, c.taps) << c.asked;
+        EXPECT_EQ(wv.filter.h.size(), static_cast<size_t>(c.taps)) << c.asked;
+        EXPECT_EQ(wv.filter_on, 0);
+    }
+}
+
 TEST_F(Waveform_Test, StyleTableLookups) {
     struct Case {
         uint32_t code;

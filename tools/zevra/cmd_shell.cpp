@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "Cli_Command.h"
-#include "api/AWG_API.h"
-#include "api/FHM_API.h"
-#include "api/WM_API.h"
 #include "api/detail/Shell_Session.h"
+#include "api/detail/Shell_Targets.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace zevra_cli {
@@ -26,68 +24,10 @@ struct Shell_Family {
     std::shared_ptr<void> (*bind)(int32_t sn, MOL::Shell_Target& target, std::string& banner);
 };
 
-// The shell target of a bound API object: its property table, its family
-// command entry and its two message texts (each shown once: what is printed
-// is cleared).
-template <class API>
-void shell_target(API* a, MOL::Shell_Target& target) {
-    target.properties = API::property_table().bind(*a);
-    target.parser = [a](const std::string& line) { a->parser(line); };
-    target.talk = [a] {
-        std::string t = a->Talk;
-        a->Talk.clear();
-        return t;
-    };
-    target.talk2 = [a] {
-        std::string t = a->Talk2;
-        a->Talk2.clear();
-        return t;
-    };
-}
-
-template <class API>
-std::string shell_banner(API& a, const char* family, int32_t sn) {
-    if (!a.device || !a.device->usb.is_device_exist())
-        return std::string(family) + ": no module with serial number " + std::to_string(sn) +
-               " (the object stays unbound)";
-    return std::string(family) + ": " + a.get_module_name_string() + " SN " + std::to_string(a.get_device_sn()) +
-           ", " + a.get_firmware_name();
-}
-
-std::shared_ptr<void> bind_awg(int32_t sn, MOL::Shell_Target& target, std::string& banner) {
-    auto api = std::make_shared<MOL::AWG::AWG_API>();
-    api->ini(sn);
-    shell_target(api.get(), target);
-    if (api->get_firmware_name() == "No Zevra Firmware")
-        banner = "awg: no module with serial number " + std::to_string(sn) + " (the object stays unbound)";
-    else
-        banner = shell_banner(*api, "awg", sn);
-    return api;
-}
-
-std::shared_ptr<void> bind_wm(int32_t sn, MOL::Shell_Target& target, std::string& banner) {
-    auto api = std::make_shared<MOL::WM::WM_API>();
-    api->ini(static_cast<uint32_t>(sn));
-    shell_target(api.get(), target);
-    banner = shell_banner(*api, "wm", sn);
-    return api;
-}
-
-// FHM objects bind to the module they found when built; the shell asks for
-// the serial number it was given instead.
-std::shared_ptr<void> bind_fhm(int32_t sn, MOL::Shell_Target& target, std::string& banner) {
-    auto api = std::make_shared<MOL::FHM::FHM_API>();
-    api->my_series_number = static_cast<uint32_t>(sn);
-    api->ini();
-    shell_target(api.get(), target);
-    banner = shell_banner(*api, "fhm", sn);
-    return api;
-}
-
 constexpr Shell_Family FAMILIES[] = {
-    {"awg", bind_awg},
-    {"wm", bind_wm},
-    {"fhm", bind_fhm},
+    {"awg", MOL::shell_bind_awg},   {"dsm", MOL::shell_bind_dsm}, {"dst", MOL::shell_bind_dst},
+    {"dsm2", MOL::shell_bind_dsm2}, {"syn", MOL::shell_bind_syn}, {"wm", MOL::shell_bind_wm},
+    {"fhm", MOL::shell_bind_fhm},
 };
 
 bool parse_sn(const std::string& text, int32_t& sn) {

@@ -1,0 +1,41 @@
+#include "api/detail/Shell_Targets.h"
+
+#include "api/AWG_API.h"
+#include "api/DSMX.h"
+#include "api/DSMX2.h"
+#include "api/FHM_API.h"
+#include "api/SYN.h"
+#include "api/WM_API.h"
+
+namespace MOL {
+
+std::shared_ptr<void> shell_bind_awg(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<AWG::AWG_API>("awg", sn, target, banner);
+}
+std::shared_ptr<void> shell_bind_wm(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<WM::WM_API>("wm", static_cast<uint32_t>(sn), target, banner);
+}
+// FHM objects bind to the module they found when built; the shell asks for
+// the serial number it was given instead.
+std::shared_ptr<void> shell_bind_fhm(int32_t sn, Shell_Target& target, std::string& banner) {
+    auto api = std::make_shared<FHM::FHM_API>();
+    api->my_series_number = static_cast<uint32_t>(sn);
+    api->ini();
+    shell_target(api.get(), target);
+    banner = shell_banner(*api, "fhm", sn);
+    return api;
+}
+std::shared_ptr<void> shell_bind_dsm(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<DSM::DSMX>("dsm", sn, target, banner);
+}
+std::shared_ptr<void> shell_bind_dst(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<DSM::DSMX>("dst", sn, target, banner);
+}
+std::shared_ptr<void> shell_bind_dsm2(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<DSM2::DSMX2>("dsm2", sn, target, banner);
+}
+std::shared_ptr<void> shell_bind_syn(int32_t sn, Shell_Target& target, std::string& banner) {
+    return shell_bind<SYN::SYN>("syn", sn, target, banner);
+}
+
+}  // namespace MOL

@@ -1,0 +1,64 @@
+// Shell targets of the family API classes: each builds the API object, binds
+// it to sn and fills a Shell_Target (property table, family command entry,
+// Talk texts) and a one-line banner. `zevra shell` holds one row per family;
+// the templates serve any family class the same way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "api/detail/Shell_Session.h"
+#include "interpreter/MOL_Common_Parser.h"
+
+namespace MOL {
+
+// The shell target of a bound API object: its property table, its family
+// command entry and its two message texts (each shown once: what is printed
+// is cleared).
+template <class A>
+void shell_target(A* a, Shell_Target& target) {
+    target.properties = A::property_table().bind(*a);
+    target.parser = [a](const std::string& line) { a->parser(line); };
+    target.talk = [a] {
+        std::string t = a->Talk;
+        a->Talk.clear();
+        return t;
+    };
+    target.talk2 = [a] {
+        std::string t = a->Talk2;
+        a->Talk2.clear();
+        return t;
+    };
+}
+
+template <class A>
+std::string shell_banner(A& a, const char* family, int32_t sn) {
+    if (!a.device || !a.device->usb.is_device_exist())
+        return std::string(family) + ": no module with serial number " + std::to_string(sn) +
+               " (the object stays unbound)";
+    return std::string(family) + ": " + a.get_module_name_string() + " SN " + std::to_string(a.get_device_sn()) +
+           ", " + a.get_firmware_name();
+}
+
+// Binds a new API object of class A (any family class with ini(sn),
+// property_table() and parser); family names the family in the banner.
+template <class A, class SN>
+std::shared_ptr<void> shell_bind(const char* family, SN sn, Shell_Target& target, std::string& banner) {
+    auto api = std::make_shared<A>();
+    api->ini(sn);
+    shell_target(api.get(), target);
+    banner = shell_banner(*api, family, static_cast<int32_t>(sn));
+    return api;
+}
+
+std::shared_ptr<void> shell_bind_awg(int32_t sn, Shell_Target& target, std::string& banner);
+std::shared_ptr<void> shell_bind_wm(int32_t sn, Shell_Target& target, std::string& banner);
+std::shared_ptr<void> shell_bind_fhm(int32_t sn, Shell_Target& target, std::string& banner);
+std::shared_ptr<void> shell_bind_dsm(int32_t sn, Shell_Target& target, std::string& banner);
+// DST modules are driven through the DSM class; the banner says "dst".
+std::shared_ptr<void> shell_bind_dst(int32_t sn, Shell_Target& target, std::string& banner);
+std::shared_ptr<void> shell_bind_dsm2(int32_t sn, Shell_Target& target, std::string& banner);
+std::shared_ptr<void> shell_bind_syn(int32_t sn, Shell_Target& target, std::string& banner);
+
+}  // namespace MOL
