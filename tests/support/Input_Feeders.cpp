@@ -23,6 +23,7 @@
 #include "sim/Sim.h"
 #include "sim/Sim_Handlers.h"
 #include "usb/UIDC2.h"
+#include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
 
 namespace zevra_test {
@@ -223,6 +224,20 @@ std::string feed_wf(const uint8_t* data, size_t size) {
     MOL::Waveform::WF copy(wf);
     copy = wf;
     copy.save_file();
+
+    // The definition drives the generator: samples and packed words around
+    // the delay and the data window, with the filter on or off.
+    MOL::MY_LOG log;
+    MOL::WAVEFORM gen(log);
+    *gen.wf = wf;
+    gen.filter_on = (in.selector >> 2) & 1;
+    gen.ini();
+    const uint32_t starts[] = {0, wf.delay, wf.delay + wf.data_length - 1};
+    for (uint32_t start : starts)
+        for (uint32_t n = start; n < start + 40; ++n) (void)gen.fc(n);
+    for (uint32_t address = 0; address < 8; ++address)
+        for (uint32_t word = 0; word < 4; ++word) (void)gen.wave_function(word, address);
+    log.close();
     return "";
 }
 
