@@ -12,20 +12,6 @@
 
 namespace MOL {
 
-Common_Module_API::Common_Module_API(std::unique_ptr<MOL_Common_Parser> device_object)
-    : Common_API(std::move(device_object)) {}
-
-Common_API_AWG::Common_API_AWG(std::unique_ptr<MOL_Common_Parser> device_object)
-    : Common_Module_API(std::move(device_object)) {
-    waveform_ext = "wfa";
-}
-
-void Common_API_AWG::ini() {
-    if (!device) return;
-    device->module.intnp_bit = 15;
-    device->module.mux_factor = 4;
-}
-
 namespace AWG {
 
 namespace {

@@ -25,4 +25,31 @@ protected:
     explicit Common_API_AWG(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 
+// The DSM family: extension "wf"; its ini does nothing.
+class Common_API_DSM : public Common_Module_API {
+public:
+    void ini() {}
+
+protected:
+    explicit Common_API_DSM(std::unique_ptr<MOL_Common_Parser> device_object);
+};
+
+// The DSM2 family: extension "wf2"; ini names the module "DSM2".
+class Common_API_DSM2 : public Common_API {
+public:
+    void ini();
+
+protected:
+    explicit Common_API_DSM2(std::unique_ptr<MOL_Common_Parser> device_object);
+};
+
+// The SYN family: extension "???"; ini names the module "SYN".
+class Common_API_SYN : public Common_API {
+public:
+    void ini();
+
+protected:
+    explicit Common_API_SYN(std::unique_ptr<MOL_Common_Parser> device_object);
+};
+
 }  // namespace MOL

@@ -69,18 +69,18 @@ constexpr uint32_t KD_RESET_BITS = 0x4000 | 0x2000;
 
 }  // namespace
 
-DSMX::DSMX() : Common_Module_API(std::make_unique<DSM_CLR>()) { construct(); }
+DSMX::DSMX() : Common_API_DSM(std::make_unique<DSM_CLR>()) { construct(); }
 
 DSMX::DSMX(For_DST) : DSMX() {}
 
 DSMX::~DSMX() { Dispose(); }
 
 void DSMX::construct() {
-    waveform_ext = WAVEFORM_EXT;
     dsm = static_cast<DSM_CLR*>(device);
     dsm->command_log_write("DSM ini\n");
     dsm->log.log_report("DSM API ini done!!\n");
     Common_API::ini();
+    Common_API_DSM::ini();
     set_progress(0);
     op = 0;
     set_dds_reset_by_memory(false);

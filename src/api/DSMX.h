@@ -3,10 +3,6 @@
 // object, binds it (reloading the firmware of a module that needs it first),
 // sorts the module into a model and adds the chirp, DDS-reset, marker, DST
 // and mixed-mode members.
-//
-// The family's intermediate class is not on this library yet; DSMX builds on
-// Common_Module_API and sets the waveform extension "wf" itself (the
-// intermediate class's ini does nothing for this family).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +17,10 @@ namespace DSM {
 
 class DSM_CLR;
 
-class DSMX : public Common_Module_API {
+class DSMX : public Common_API_DSM {
 public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "dsm_win0.ini";
-    static constexpr const char* WAVEFORM_EXT = "wf";
 
     DSMX();
     ~DSMX() override;

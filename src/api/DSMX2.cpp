@@ -22,14 +22,13 @@ struct DSM2_Category {
 constexpr DSM2_Category DSM2_CATEGORIES[] = {{0, true, false}, {2, true, true}, {3, false, true}};
 }  // namespace
 
-DSMX2::DSMX2() : Common_API(std::make_unique<DSM2_CLR>()) {
-    waveform_ext = WAVEFORM_EXT;
+DSMX2::DSMX2() : Common_API_DSM2(std::make_unique<DSM2_CLR>()) {
     dsm = static_cast<DSM2_CLR*>(device);
     with_level_control = false;
     dsm->command_log_write("DSM2::DSM2 ini\n");
     dsm->log.log_report("DSM2::DSM API ini done!!\n");
     Common_API::ini();
-    device->module_0.assign_module_name("DSM2");
+    Common_API_DSM2::ini();
     ini_file_name = INI_FILE;
 }
 

@@ -2,17 +2,13 @@
 // category 4, model DSM_KC). It owns a DSM2_CLR device object and forwards
 // its properties to the DSM2 engine's registers; the data length is worked
 // out again after every chirp setter.
-//
-// The family's intermediate class is not on this library yet; DSMX2 builds
-// on Common_API and does what that class would (extension "wf2", module
-// name "DSM2").
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "api/Common_API.h"
+#include "api/Common_Module_API.h"
 #include "api/Property_Table.h"
 
 namespace MOL {
@@ -20,11 +16,10 @@ namespace DSM2 {
 
 class DSM2_CLR;
 
-class DSMX2 : public Common_API {
+class DSMX2 : public Common_API_DSM2 {
 public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "dsm2_win0.ini";
-    static constexpr const char* WAVEFORM_EXT = "wf2";
 
     DSMX2();
     ~DSMX2() override;

@@ -12,13 +12,12 @@ constexpr uint32_t CAT_SYN = 6;
 constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
 }  // namespace
 
-SYN::SYN() : Common_API(std::make_unique<SYN_CLR>()) {
-    waveform_ext = WAVEFORM_EXT;
+SYN::SYN() : Common_API_SYN(std::make_unique<SYN_CLR>()) {
     syn = static_cast<SYN_CLR*>(device);
     syn->command_log_write("SYN::SYN ini\n");
     syn->log.log_report("SYN::syn API ini done!!\n");
     Common_API::ini();
-    device->module_0.assign_module_name("SYN");
+    Common_API_SYN::ini();
     ini_file_name = INI_FILE;
 }
 

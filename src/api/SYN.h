@@ -1,16 +1,12 @@
 // SYN: the API class of the SYN synthesizers (product id 0x101, device
 // category 6, model SYN_KA). It owns a SYN_CLR device object and maps its
 // properties onto the SYN engine's load sequences.
-//
-// The family's intermediate class is not on this library yet; SYN builds on
-// Common_API and does what that class would (extension "???", module name
-// "SYN").
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "api/Common_API.h"
+#include "api/Common_Module_API.h"
 #include "api/Property_Table.h"
 
 namespace MOL {
@@ -18,11 +14,10 @@ namespace SYN {
 
 class SYN_CLR;
 
-class SYN : public Common_API {
+class SYN : public Common_API_SYN {
 public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "syn_win0.ini";
-    static constexpr const char* WAVEFORM_EXT = "???";
 
     SYN();
     ~SYN() override;

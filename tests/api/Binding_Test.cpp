@@ -4,12 +4,17 @@
 
 #include "api/MODULE_ID.h"
 #include "api/AWG_API.h"
+#include "api/DSMX.h"
+#include "api/DSMX2.h"
+#include "api/SYN.h"
 #include "signature/SIGNATURE.h"
 #include "sim/Sim.h"
 #include "support/Core_Fixture.h"
 #include "support/Sim_Test_Support.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include "AWG_API_Fixture.h"
 
 using namespace MOL;
@@ -221,6 +226,36 @@ TEST(AwgApiWithItsDevice, BindsAndTagsTheCommandLog) {
     }
     EXPECT_NE(read_file("AWG_KB_SN006_API.log").find("AWG CMD: !arm\n"), std::string::npos);
     Sim::reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Each family class takes its waveform extension, INI file and (DSM2, SYN)
+// module name from its intermediate class before any module is bound.
+TEST(FamilyApiConstruction, ExtensionIniFileAndModuleName) {
+    Scratch_Dir dir;
+    Sim::reset();
+    struct Case {
+        std::function<std::unique_ptr<Common_API>()> make;
+        const char* ext;
+        const char* ini_file;
+        const char* name;  // nullptr: not set by construction
+    } cases[] = {
+        {[] { return std::make_unique<DSM::DSMX>(); }, "wf", "dsm_win0.ini", nullptr},
+        {[] { return std::make_unique<DSM2::DSMX2>(); }, "wf2", "dsm2_win0.ini", "DSM2"},
+        {[] { return std::make_unique<SYN::SYN>(); }, "???", "syn_win0.ini", "SYN"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Common_API> api = c.make();
+        EXPECT_EQ(api->waveform_ext, c.ext);
+        EXPECT_EQ(api->ini_file_name, c.ini_file);
+        if (c.name) {
+            EXPECT_EQ(api->get_module_name_string(), c.name);
+        }
+        api->Dispose();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "families/awg/AWG_CLR.h"
+#include "families/awg/AWG_Memory_Image.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
 #include "families/awg/AWG_Words.h"
@@ -142,26 +143,31 @@ protected:
         return vm->state<Sim::Sim_AWG>().half_word(s, pass >= 1, static_cast<int>(r), a);
     }
 
-    // Every written RAM word of every pass equals pack of the walk's word,
-    // with the INTNP marker on the control RAM's control pass.
+    // Every written RAM word of every pass equals the host's image of the
+    // download: pack of the walk's word, with the INTNP marker on the control
+    // RAM's control pass.
     void expect_memory_matches_host(uint32_t n, const std::vector<bool>& written) {
         const Module& m = dev->module;
-        std::vector<uint32_t> ref(static_cast<size_t>(m.ram_number) * n);
-        for (uint32_t w = 0; w < m.ram_word_loop; ++w) {
-            dev->wave.high_half_word = static_cast<uint8_t>(w >= 1);
-            reference_pass_words(dev->wave, m.ram_number, n, dev->wave.wf->code, ref.data());
+        const AWG_Memory_Image host =
+            host_memory_image(dev->wave, module_geometry(m), n, dev->asic.intnp_delay, dev->asic.intnp_width);
+        ASSERT_EQ(host.passes, m.ram_word_loop);
+        ASSERT_EQ(host.rams, m.ram_number);
+        for (uint32_t w = 0; w < m.ram_word_loop; ++w)
             for (uint32_t r = 0; r < m.ram_number; ++r) {
                 if (!written[r]) continue;
-                const bool control = r == m.ram_control && w == m.ram_control_half_word;
-                for (uint32_t a = 0; a < n; ++a) {
-                    uint32_t expected = pack(ref[r * n + a]);
-                    if (control && a >= n - dev->asic.intnp_delay &&
-                        a < n - dev->asic.intnp_delay + dev->asic.intnp_width)
-                        expected |= 1u << m.intnp_bit;
-                    ASSERT_EQ(stored(w, r, a), expected) << "pass " << w << " RAM " << r << " address " << a;
-                }
+                for (uint32_t a = 0; a < n; ++a)
+                    ASSERT_EQ(stored(w, r, a), host.at(w, r, a)) << "pass " << w << " RAM " << r << " address " << a;
             }
-        }
+    }
+
+    // The memory as the module holds it, in the host image's shape.
+    AWG_Memory_Image stored_image(uint32_t n) {
+        AWG_Memory_Image img;
+        img.resize(dev->module.ram_word_loop, dev->module.ram_number, n);
+        for (uint32_t w = 0; w < img.passes; ++w)
+            for (uint32_t r = 0; r < img.rams; ++r)
+                for (uint32_t a = 0; a < n; ++a) img.at(w, r, a) = stored(w, r, a);
+        return img;
     }
 
     // Unpacks the stored words with the inverse of the model's packing and
@@ -169,6 +175,12 @@ protected:
     void expect_unpacked_samples(uint32_t n) {
         WAVEFORM& g = dev->wave;
         const uint32_t id = dev->module_0.module_id;
+        AWG_Rebuilt rebuilt;
+        const bool six_words = id != 0x1000 && id != 1;
+        if (six_words) {
+            ASSERT_TRUE(rebuild_samples(stored_image(n), g.module_type, g.device_aux, module_geometry(dev->module),
+                                        rebuilt));
+        }
         for (uint32_t a = 0; a < n; ++a) {
             uint32_t samples[2][16] = {{0}};
             // The sample bits the packing carries (some packings drop bit 0).
@@ -176,7 +188,7 @@ protected:
             for (auto& ch : carried)
                 for (uint32_t& c : ch) c = 0xFFF;
             uint32_t markers = 0;  // bit 0 M1, bit 1 M2, bit 2 M3
-            if (id == 0x1000 || id == 1) {
+            if (!six_words) {
                 const uint32_t w0 = unpack(stored(0, 0, a)), w1 = unpack(stored(0, 1, a)),
                                w2 = unpack(stored(0, 2, a));
                 samples[0][0] = w0 & 0xFFF;
@@ -185,38 +197,13 @@ protected:
                 samples[0][3] = w2 & 0xFFF;
                 markers = ((w2 >> 13) & 1) | (((w2 >> 16) & 1) << 1) | (((w2 >> 17) & 1) << 2);
             } else {
-                const bool aux1 = dev->usb.di.aux == 1;
-                const int lo = id == 0x1400 ? Packing::KB : id == 0x1700 ? Packing::KD
-                             : id == 0x1600 ? (aux1 ? Packing::KC_V1_L : Packing::KC_L) : Packing::DWG_KB_L;
-                const int passes = dev->module.ram_word_loop;
-                for (auto& ch : carried)
-                    for (uint32_t& c : ch) c = 0;
-                for (int pass = 0; pass < passes; ++pass) {
-                    const Packing::Variant& v = Packing::variant(lo + pass);
-                    for (int w = 0; w < 6; ++w) {
-                        uint32_t word = unpack(stored(pass, w, a));
-                        if (w == static_cast<int>(dev->module.ram_control) &&
-                            pass == static_cast<int>(dev->module.ram_control_half_word))
-                            word &= ~(1u << dev->module.intnp_bit);  // the page writer's marker
-                        for (int i = 0; i < Packing::WORD_BITS; ++i) {
-                            const Packing::Bit_Source& s = v.words[w].bits[i];
-                            const uint32_t bit = (word >> (17 - i)) & 1;
-                            if (s.kind == Packing::Src::S || s.kind == Packing::Src::A) {
-                                samples[0][s.sample] |= bit << s.bit;
-                                carried[0][s.sample] |= 1u << s.bit;
-                            } else if (s.kind == Packing::Src::B) {
-                                samples[1][s.sample] |= bit << s.bit;
-                                carried[1][s.sample] |= 1u << s.bit;
-                            }
-                            else if (s.kind == Packing::Src::M1)
-                                markers |= bit;
-                            else if (s.kind == Packing::Src::M2)
-                                markers |= bit << 1;
-                            else if (s.kind == Packing::Src::M3)
-                                markers |= bit << 2;
-                        }
+                ASSERT_LE(rebuilt.per_address, 16u);
+                for (uint32_t c = 0; c < (rebuilt.dual ? 2u : 1u); ++c)
+                    for (uint32_t k = 0; k < rebuilt.per_address; ++k) {
+                        samples[c][k] = rebuilt.samples[c][static_cast<size_t>(a) * rebuilt.per_address + k];
+                        carried[c][k] = rebuilt.carried[c][k];
                     }
-                }
+                markers = rebuilt.markers[a];
             }
             const uint32_t S = dev->module.mux_factor;
             const bool dual = model->two_channel;

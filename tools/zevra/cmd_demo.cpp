@@ -7,6 +7,7 @@
 // demo.svg, the waveform rebuilt from the module's memory.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +19,17 @@
 #include "api/AWG_API.h"
 #include "api/MODULE_ID.h"
 #include "api/detail/Cli_Steps.h"
-#include "families/awg/AWG_Words.h"
+#include "Svg_Plot.h"
+#include "families/awg/AWG_Engine.h"
+#include "families/awg/AWG_Memory_Image.h"
+#include "families/awg/AWG_Model.h"
 #include "files/Utilities.h"
 #include "sim/Sim.h"
 #include "sim/Sim_AWG.h"
 #include "sim/Sim_SRAM.h"
 #include "sim/Virtual_Module.h"
 #include "usb/USB_Trace.h"
-#include "waveform/Word_Packing.h"
+#include "waveform/WF.h"
 
 namespace zevra_cli {
 namespace {
@@ -56,113 +60,21 @@ std::string find_example() {
     return "";
 }
 
-// The host image: every word the host sends to the module's SRAMs, taken
-// from the endpoint-2 data packets as they leave (byte 0: SRAM number bits
-// 1-0 in bits 7-6 and bits 3-2 in bits 5-4, frame kind in bits 1-0; bytes
-// 1-2: payload length; then 3-byte words, least significant first). Each
-// stream to an SRAM is one section; a two-pass model sends each SRAM a
-// second stream with the high half-words.
-struct Ram_Image {
-    int pass;
-    int ram;
-    std::vector<uint32_t> words;  // 18-bit words
-};
-
-class Wire_Image : public USB::Trace_Writer {
-public:
-    void open(uint16_t, uint16_t) override {}
-    void close() override {}
-    void control(const USB::Control_Setup&, const uint8_t*, size_t) override {}
-    void transfer(uint8_t endpoint, const uint8_t* d, size_t n) override {
-        if (endpoint != 0x02 || n < 3) return;
-        const int ram = ((d[0] >> 6) & 3) | ((d[0] >> 2) & 0xC);
-        const int kind = d[0] & 3;
-        if (kind == 0 || kind == 3 || open_[ram] < 0) {
-            open_[ram] = static_cast<int>(sections.size());
-            sections.push_back(Ram_Image{passes_[ram]++, ram, {}});
-        }
-        const size_t length = std::min<size_t>(d[1] | (d[2] << 8), n - 3);
-        std::vector<uint32_t>& w = sections[static_cast<size_t>(open_[ram])].words;
-        for (size_t i = 0; i + 2 < length; i += 3)
-            w.push_back(MOL::AWG::unpack(d[3 + i] | (d[4 + i] << 8) | (static_cast<uint32_t>(d[5 + i]) << 16)));
-        if (kind == 2 || kind == 3) open_[ram] = -1;
-    }
-    std::vector<Ram_Image> sections;
-
-private:
-    int open_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int passes_[16] = {};
-};
-
-// The 18-bit word the module holds for one pass of a RAM.
-uint32_t module_word(Sim::Virtual_Module& vm, bool two_pass, int pass, int ram, uint32_t address) {
+// What the virtual module's SRAMs hold for the download, in the shape of the
+// host's image: the page being played, the low and high halves on the
+// two-pass models.
+MOL::AWG::AWG_Memory_Image module_image(Sim::Virtual_Module& vm, const MOL::AWG::AWG_Memory_Image& shape) {
     const Sim::Sim_SRAM& s = vm.state<Sim::Sim_SRAM>();
-    const uint32_t at = s.ip * s.upage_words + address;
-    if (!two_pass) return MOL::AWG::unpack(s.word(ram, at));
-    return MOL::AWG::unpack(vm.state<Sim::Sim_AWG>().half_word(s, pass == 1, ram, at));
-}
-
-struct Plot {
-    std::vector<uint32_t> samples;
-    std::vector<int> marker1;  // per sample, -1 where unknown
-};
-
-// Rebuilds the samples from the module's memory through the packing tables
-// of the module's words: every sample bit and marker bit has its SRAM bit in
-// the low-pass or high-pass table.
-bool rebuild(Sim::Virtual_Module& vm, const int variants[2], uint32_t addresses, Plot& p) {
-    const uint32_t per_address = MOL::Packing::variant(variants[0]).samples;
-    p.samples.assign(static_cast<size_t>(addresses) * per_address, 0);
-    p.marker1.assign(p.samples.size(), -1);
-    for (int pass = 0; pass < 2; ++pass) {
-        const MOL::Packing::Variant& v = MOL::Packing::variant(variants[pass]);
-        if (v.dual || v.samples != per_address) return false;
-        for (uint32_t a = 0; a < addresses; ++a) {
-            const size_t first = static_cast<size_t>(a) * v.samples;
-            for (int w = 0; w < MOL::Packing::SIX_WORDS; ++w) {
-                const uint32_t word = module_word(vm, true, pass, w, a);
-                for (int j = 0; j < MOL::Packing::WORD_BITS; ++j) {
-                    const MOL::Packing::Bit_Source& src = v.words[w].bits[j];
-                    const uint32_t bit = (word >> (17 - j)) & 1u;
-                    if (src.kind == MOL::Packing::Src::S || src.kind == MOL::Packing::Src::A)
-                        p.samples[first + src.sample] |= bit << src.bit;
-                    else if (src.kind == MOL::Packing::Src::M1)
-                        for (uint32_t k = 0; k < v.samples; ++k) p.marker1[first + k] = static_cast<int>(bit);
-                }
-            }
-        }
-    }
-    return true;
-}
-
-void write_svg(const std::string& file, const Plot& p, size_t n, const std::string& title) {
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) return;
-    const double W = 1000, H = 360, top = 40, plot_h = 240, mk_y = 320;
-    if (n > p.samples.size()) n = p.samples.size();
-    uint32_t lo = 0xFFFFFFFF, hi = 0;
-    for (size_t i = 0; i < n; ++i) {
-        lo = std::min(lo, p.samples[i]);
-        hi = std::max(hi, p.samples[i]);
-    }
-    if (hi <= lo) hi = lo + 1;
-    std::fprintf(f, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g %g\">\n", W,
-                 H, W, H);
-    std::fprintf(f, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
-    std::fprintf(f, "<text x=\"10\" y=\"24\" font-family=\"sans-serif\" font-size=\"16\">%s</text>\n",
-                 title.c_str());
-    std::fprintf(f, "<polyline fill=\"none\" stroke=\"#1f4fa0\" stroke-width=\"1.5\" points=\"");
-    for (size_t i = 0; i < n; ++i)
-        std::fprintf(f, "%.1f,%.1f ", 10 + (W - 20) * i / (n > 1 ? n - 1 : 1),
-                     top + plot_h * (1.0 - double(p.samples[i] - lo) / double(hi - lo)));
-    std::fprintf(f, "\"/>\n<polyline fill=\"none\" stroke=\"#c03030\" stroke-width=\"1.5\" points=\"");
-    for (size_t i = 0; i < n; ++i)
-        if (p.marker1[i] >= 0)
-            std::fprintf(f, "%.1f,%.1f ", 10 + (W - 20) * i / (n > 1 ? n - 1 : 1), mk_y - 20.0 * p.marker1[i]);
-    std::fprintf(f, "\"/>\n<text x=\"10\" y=\"%g\" font-family=\"sans-serif\" font-size=\"12\">marker 1</text>\n",
-                 mk_y + 20);
-    std::fprintf(f, "</svg>\n");
-    std::fclose(f);
+    const Sim::Sim_AWG& halves = vm.state<Sim::Sim_AWG>();
+    MOL::AWG::AWG_Memory_Image img;
+    img.resize(shape.passes, shape.rams, shape.addresses);
+    const uint32_t base = s.ip * s.upage_words;
+    for (uint32_t p = 0; p < img.passes; ++p)
+        for (uint32_t r = 0; r < img.rams; ++r)
+            for (uint32_t a = 0; a < img.addresses; ++a)
+                img.at(p, r, a) = img.passes > 1 ? halves.half_word(s, p == 1, static_cast<int>(r), base + a)
+                                                 : s.word(static_cast<int>(r), base + a);
+    return img;
 }
 
 int cmd_demo(const std::vector<std::string>&) {
@@ -213,8 +125,6 @@ int cmd_demo(const std::vector<std::string>&) {
                 api.get_memory_depth());
 
     std::printf("\n== 5. download\n");
-    auto wire = std::make_shared<Wire_Image>();
-    USB::trace_add_writer(wire);
     auto bar = std::make_shared<MOL::Progress_Bar>([&api] { return unsigned(api.get_progress()); }, stdout);
     USB::trace_add_writer(bar);
     api.download();
@@ -228,34 +138,59 @@ int cmd_demo(const std::vector<std::string>&) {
     std::printf("status 0x%02X: %s\n", status, MOL::status_text(status).c_str());
 
     std::printf("\n== 7. module memory against the host image\n");
-    const std::vector<Ram_Image>& host = wire->sections;
-    bool two_pass = false;
-    for (const Ram_Image& r : host) two_pass = two_pass || r.pass > 0;
-    size_t words = 0, differ = 0;
-    for (const Ram_Image& r : host)
-        for (size_t a = 0; a < r.words.size(); ++a, ++words)
-            if (module_word(vm, two_pass, r.pass, r.ram, static_cast<uint32_t>(a)) != r.words[a]) ++differ;
-    const bool same = !host.empty() && differ == 0;
-    if (host.empty())
-        std::printf("the host sent no waveform words\n");
+    auto* engine = dynamic_cast<MOL::AWG::AWG_Engine*>(api.awg);
+    if (engine == nullptr) {
+        std::fprintf(stderr, "demo: the API object holds no AWG device\n");
+        return 1;
+    }
+    // The host computes what the download wrote: the packed generator words
+    // of every pass, SRAM and address, with the INTNP marker.
+    const MOL::AWG::AWG_Geometry geo = MOL::AWG::module_geometry(engine->module);
+    const MOL::AWG::AWG_Memory_Image host = MOL::AWG::host_memory_image(
+        engine->wave, geo, engine->waveform_padding(), engine->asic.intnp_delay, engine->asic.intnp_width);
+    const MOL::AWG::AWG_Memory_Image held = module_image(vm, host);
+    // A channel-A download on the two-channel models leaves channel B's
+    // SRAMs alone (and the other way round): those are not compared.
+    const MOL::AWG::AWG_Model* model = MOL::AWG::awg_model(engine->module_0.module_id);
+    size_t compared = 0, differ = 0;
+    uint32_t streams = 0;
+    for (uint32_t p = 0; p < host.passes; ++p)
+        for (uint32_t r = 0; r < host.rams; ++r) {
+            if (MOL::AWG::awg_ram_skipped(model, engine->channel_select, r)) continue;
+            ++streams;
+            for (uint32_t a = 0; a < host.addresses; ++a, ++compared) differ += host.at(p, r, a) != held.at(p, r, a);
+        }
+    const bool same = compared != 0 && differ == 0;
+    if (compared == 0)
+        std::printf("the host computed no waveform words\n");
     else if (same)
-        std::printf("the module holds exactly the image the host computed: %zu words in %zu streams match\n", words,
-                    host.size());
+        std::printf("the module holds exactly the image the host computed: %zu words (%u SRAM streams of %u "
+                    "addresses) match\n",
+                    compared, streams, host.addresses);
     else
-        std::printf("MISMATCH: %zu of %zu words differ\n", differ, words);
+        std::printf("MISMATCH: %zu of %zu words differ\n", differ, compared);
 
     std::printf("\n== 8. demo.svg\n");
-    // The KE writes its words in two passes: the low and high halves of the
-    // tester packing.
-    const int ke_variants[2] = {MOL::Packing::DWG_KB_L, MOL::Packing::DWG_KB_H};
-    Plot plot;
-    const uint32_t addresses = host.empty() ? 0 : static_cast<uint32_t>(host.front().words.size());
-    if (api.get_module_id() == MOL::AWG_KE && two_pass && rebuild(vm, ke_variants, addresses, plot)) {
-        write_svg("demo.svg", plot, 640, api.get_WF_name(api.current_n) + ", rebuilt from the module's memory");
-        std::printf("wrote demo.svg (%zu samples rebuilt from %u addresses, the first 640 plotted)\n",
-                    plot.samples.size(), addresses);
+    // The samples and marker windows read back out of the module's memory
+    // through the model's packing.
+    MOL::AWG::AWG_Rebuilt rebuilt;
+    if (MOL::AWG::rebuild_samples(held, engine->wave.module_type, engine->wave.device_aux, geo, rebuilt)) {
+        const MOL::Waveform::WF& wf = *engine->wave.wf;
+        const uint64_t total = std::min<uint64_t>(rebuilt.samples[0].size(),
+                                                  static_cast<uint64_t>(wf.data_length) + wf.delay);
+        Svg_Plot plot(total);
+        for (uint64_t n = 0; n < total; ++n) {
+            const uint8_t m = rebuilt.markers[static_cast<size_t>(n / rebuilt.per_address)];
+            plot.add(n, rebuilt.samples[0][static_cast<size_t>(n)], m & 1, m & 2, m & 4);
+        }
+        const std::string title = api.get_WF_name(api.current_n) + ", rebuilt from the module's memory";
+        if (plot.write("demo.svg", title))
+            std::printf("wrote demo.svg (%llu samples and their markers rebuilt from %u addresses)\n",
+                        static_cast<unsigned long long>(total), host.addresses);
+        else
+            std::printf("cannot write demo.svg\n");
     } else {
-        std::printf("no plot: the rebuild knows the AWG_KE packing only\n");
+        std::printf("no plot: %s does not pack with six words\n", api.get_module_name_string().c_str());
     }
     api.Dispose();
     return same ? 0 : 1;

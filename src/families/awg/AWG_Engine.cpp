@@ -1,5 +1,6 @@
 #include "families/awg/AWG_Engine.h"
 
+#include "families/awg/AWG_Memory_Image.h"
 #include "files/TP.h"
 #include "signature/SIGNATURE.h"
 
@@ -31,17 +32,7 @@ public:
     uint32_t user_data_size(uint8_t ch) override { return e_.common.user_data.size(ch); }
 
     // ---- run control
-    AWG_Geometry geometry() override {
-        const Module& m = e_.module;
-        AWG_Geometry g;
-        g.mux_factor = m.mux_factor;
-        g.ram_number = m.ram_number;
-        g.ram_word_loop = m.ram_word_loop;
-        g.ram_control = m.ram_control;
-        g.ram_control_half_word = m.ram_control_half_word;
-        g.intnp_bit = m.intnp_bit;
-        return g;
-    }
+    AWG_Geometry geometry() override { return module_geometry(e_.module); }
     void set_bws0(uint32_t v) override { e_.module.set_bws0(v); }
     void set_bws1(uint32_t v) override { e_.module.set_bws1(v); }
     void ckrst(uint32_t v) override { e_.module.ckrst(v); }
