@@ -121,8 +121,7 @@ TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
         // Arm on a module the binding put in burst mode.
         "status 0x03: ARMED BURST_MODE\n",
         // 2 passes of 6 SRAMs, 2048 samples at 16 per address.
-        "the module holds exactly the image the host computed: 1536 words (2 passes x 6 SRAMs x 128 addresses) "
-        "match\n",
+        "the module holds exactly the image the host computed: 1536 words (12 SRAM streams of 128 addresses) match\n",
         "wrote demo.svg (2048 samples and their markers rebuilt from 128 addresses)",
     };
     for (const char* s : steps) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n---\n" << r.out;
@@ -145,6 +144,22 @@ TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
     const Cli_Run r = zevra("demo", "", "AWG_KE:12");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("bind AWG_API to SN 12"), std::string::npos) << r.out;
+    // Other models: a two-channel model compares only the SRAMs a channel-A
+    // download writes; a three-word model has no rebuild.
+    const struct {
+        const char* bus;
+        const char* memory;
+        const char* plot;
+    } models[] = {
+        {"AWG_KC:7", "2048 words (8 SRAM streams of 256 addresses) match", "wrote demo.svg"},
+        {"AWG_KA:7", "1536 words (3 SRAM streams of 512 addresses) match", "no plot: AWG_KA does not pack"},
+    };
+    for (const auto& m : models) {
+        const Cli_Run o = zevra("demo", "", m.bus);
+        EXPECT_EQ(o.rc, 0) << m.bus << "\n" << o.out;
+        EXPECT_NE(o.out.find(m.memory), std::string::npos) << m.bus << "\n" << o.out;
+        EXPECT_NE(o.out.find(m.plot), std::string::npos) << m.bus << "\n" << o.out;
+    }
     const Cli_Run bad = zevra("demo", "", "NOPE:1");
     EXPECT_EQ(bad.rc, 2);
     EXPECT_NE(bad.out.find("unknown model 'NOPE'"), std::string::npos) << bad.out;

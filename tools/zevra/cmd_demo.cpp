@@ -22,6 +22,7 @@
 #include "Svg_Plot.h"
 #include "families/awg/AWG_Engine.h"
 #include "families/awg/AWG_Memory_Image.h"
+#include "families/awg/AWG_Model.h"
 #include "files/Utilities.h"
 #include "sim/Sim.h"
 #include "sim/Sim_AWG.h"
@@ -148,17 +149,26 @@ int cmd_demo(const std::vector<std::string>&) {
     const MOL::AWG::AWG_Memory_Image host = MOL::AWG::host_memory_image(
         engine->wave, geo, engine->waveform_padding(), engine->asic.intnp_delay, engine->asic.intnp_width);
     const MOL::AWG::AWG_Memory_Image held = module_image(vm, host);
-    size_t differ = 0;
-    for (size_t i = 0; i < host.words.size(); ++i) differ += host.words[i] != held.words[i];
-    const bool same = !host.words.empty() && differ == 0;
-    if (host.words.empty())
+    // A channel-A download on the two-channel models leaves channel B's
+    // SRAMs alone (and the other way round): those are not compared.
+    const MOL::AWG::AWG_Model* model = MOL::AWG::awg_model(engine->module_0.module_id);
+    size_t compared = 0, differ = 0;
+    uint32_t streams = 0;
+    for (uint32_t p = 0; p < host.passes; ++p)
+        for (uint32_t r = 0; r < host.rams; ++r) {
+            if (MOL::AWG::awg_ram_skipped(model, engine->channel_select, r)) continue;
+            ++streams;
+            for (uint32_t a = 0; a < host.addresses; ++a, ++compared) differ += host.at(p, r, a) != held.at(p, r, a);
+        }
+    const bool same = compared != 0 && differ == 0;
+    if (compared == 0)
         std::printf("the host computed no waveform words\n");
     else if (same)
-        std::printf("the module holds exactly the image the host computed: %zu words (%u passes x %u SRAMs x %u "
+        std::printf("the module holds exactly the image the host computed: %zu words (%u SRAM streams of %u "
                     "addresses) match\n",
-                    host.words.size(), host.passes, host.rams, host.addresses);
+                    compared, streams, host.addresses);
     else
-        std::printf("MISMATCH: %zu of %zu words differ\n", differ, host.words.size());
+        std::printf("MISMATCH: %zu of %zu words differ\n", differ, compared);
 
     std::printf("\n== 8. demo.svg\n");
     // The samples and marker windows read back out of the module's memory
