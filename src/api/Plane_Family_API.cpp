@@ -1,5 +1,7 @@
 #include "api/Plane_Family_API.h"
 
+#include <cstring>
+
 #include "api/Common_API.h"
 #include "files/Utilities.h"
 #include "interpreter/MOL_Common_Parser.h"
@@ -36,9 +38,12 @@ void categorize_module(Common_API& api, MOL_Common_Parser& device, const Categor
 }
 
 char* family_command_line(char* buf, size_t cap, const std::string& text) {
-    std::string shortened = text;
-    if (!shortened.empty()) shortened.pop_back();
-    return bounded_copy(buf, cap, shortened.c_str());
+    // The text is cut to the buffer first; the last character of what fits
+    // is the one dropped (the line feed of any line that fits whole).
+    bounded_copy(buf, cap, text.c_str());
+    const size_t n = std::strlen(buf);
+    if (n > 0) buf[n - 1] = '\0';
+    return buf;
 }
 
 void family_command_tail(Common_API& api, MOL_Common_Parser& device, const char* line, const char* tag_format) {

@@ -17,10 +17,15 @@ double sine(double x) { return std::sin(x * 2 * WV_PI); }
 
 // Float to 32-bit code: truncation toward zero, wrapped into 32 bits (a
 // negative value wraps like a two's-complement integer).
-uint32_t truncate_u32(double x) {
+// Float to 64-bit integer, truncated toward zero; 0 for what has no 64-bit
+// value (NaN, infinities, magnitudes from 9e18), where a plain cast is
+// undefined.
+int64_t truncate_i64(double x) {
     if (!(std::fabs(x) < 9.0e18)) return 0;
-    return static_cast<uint32_t>(static_cast<int64_t>(x));
+    return static_cast<int64_t>(x);
 }
+
+uint32_t truncate_u32(double x) { return static_cast<uint32_t>(truncate_i64(x)); }
 
 // The stepped-tone frequencies of code 201.
 constexpr double FREQX[21] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0,
@@ -68,8 +73,7 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
             return n * w.u(0) / w.u(1);
         case AWG::PULSE: {
             uint64_t t_ini = w.u(0), t_r = w.u(1), t_w = w.u(2), t_f = w.u(3);
-            double a = static_cast<double>(
-                static_cast<int64_t>(w.d(0) * (2 * static_cast<double>(WV_FULL_SCALE) - 1)));
+            double a = static_cast<double>(truncate_i64(w.d(0) * (2 * static_cast<double>(WV_FULL_SCALE) - 1)));
             if (n < t_ini) return 0;
             if (n < t_ini + t_r)
                 return truncate_u32(static_cast<double>(n - t_ini) / static_cast<double>(t_r) * a);
@@ -230,7 +234,7 @@ uint32_t WAVEFORM::pns_bit_word(uint32_t n) {
     if (op & WV_OP_PNS_RESTART) {
         pns.assign(para_grid_nx, VEMO_pns());
         for (uint32_t r = 0; r < para_grid_nx; ++r) {
-            pns[r].ini(static_cast<int32_t>(para_grid_member(r, 1)), 1.0, 1.01, 0.0, 0.1, 0.1,
+            pns[r].ini(static_cast<int32_t>(truncate_i64(para_grid_member(r, 1))), 1.0, 1.01, 0.0, 0.1, 0.1,
                        truncate_u32(para_grid_member(r, 2)), 1);
         }
         op &= ~WV_OP_PNS_RESTART;

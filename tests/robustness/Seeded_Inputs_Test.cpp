@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -90,6 +91,8 @@ const Budget BUDGETS[] = {
     {"signature", 40}, {"eprom_id", 30},      {"intel_hex", 40},   {"fw_info", 40},
     {"sim_entries", 60}, {"command_lines", 25}, {"family_lines", 25}, {"module_replies", 25},
 };
+
+void PrintTo(const Budget& b, std::ostream* os) { *os << b.reader << " x" << b.inputs; }
 
 class Seeded_Inputs : public ::testing::TestWithParam<Budget> {
 protected:

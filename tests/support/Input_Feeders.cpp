@@ -23,6 +23,7 @@
 #include "sim/Sim.h"
 #include "sim/Sim_Handlers.h"
 #include "usb/UIDC2.h"
+#include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
 
 namespace zevra_test {
@@ -133,6 +134,20 @@ bool huge_repeat(const std::string& line) {
     return false;
 }
 
+// Calls take(line) for every '\n'-separated line of text (the last one also
+// when empty), leaving out the huge repeat counts above.
+template <class Take>
+void for_each_line(const std::string& text, Take take) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!huge_repeat(line)) take(line);
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 std::string feed_tp(const uint8_t* data, size_t size) {
@@ -143,8 +158,10 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     const uint32_t options = opts[in.selector & 7] | ((in.selector & 8) ? MOL::TP_LOWER : 0);
     const int32_t buffer_sizes[] = {1, 2, 3, 7, 64, 256, 16384, 0};
     const int32_t buffer = buffer_sizes[(in.selector >> 4) & 7];
-    const char comments[] = {';', '%', '#', 0};
-    MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector >> 4) & 3], '{', '}');
+    // Comment characters include ones that clash with the block braces and
+    // the line end.
+    const char comments[] = {';', '%', '#', 0, '{', '}', '\n', '='};
+    MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector ^ (in.selector >> 3)) & 7], '{', '}');
     MOL::TP w("tp.out", MOL::TP_W, 64);
 
     // One of several reading styles, chosen by the top bit and the payload;
@@ -223,6 +240,20 @@ std::string feed_wf(const uint8_t* data, size_t size) {
     MOL::Waveform::WF copy(wf);
     copy = wf;
     copy.save_file();
+
+    // The definition drives the generator: samples and packed words around
+    // the delay and the data window, with the filter on or off.
+    MOL::MY_LOG log;
+    MOL::WAVEFORM gen(log);
+    *gen.wf = wf;
+    gen.filter_on = (in.selector >> 2) & 1;
+    gen.ini();
+    const uint32_t starts[] = {0, wf.delay, wf.delay + wf.data_length - 1};
+    for (uint32_t start : starts)
+        for (uint32_t n = start; n < start + 40; ++n) (void)gen.fc(n);
+    for (uint32_t address = 0; address < 8; ++address)
+        for (uint32_t word = 0; word < 4; ++word) (void)gen.wave_function(word, address);
+    log.close();
     return "";
 }
 
@@ -357,26 +388,17 @@ std::string feed_sim_entries(const uint8_t* data, size_t size) {
 
 namespace {
 
-// Runs each '\n'-separated line of text through the family entry and through
+// Runs each line of text through the family entry and through
 // the common interpreter entry of api, as the selector's low bits pick.
 template <class Api>
 void run_lines(Api& api, const std::string& text, uint8_t selector) {
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        if (huge_repeat(line)) {
-            at = end + 1;
-            continue;
-        }
+    for_each_line(text, [&](const std::string& line) {
         switch (selector % 3) {
             case 0: api.parser(line + "\n"); break;
             case 1: api.My_Intepreter(line); break;
             default: api.My_Intepreter(line.c_str()); break;
         }
-        at = end + 1;
-    }
+    });
     (void)api.get_Talk();
     (void)api.get_Talk2();
 }
@@ -393,12 +415,7 @@ std::string feed_command_lines(const uint8_t* data, size_t size) {
             if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
             MOL::AWG::AWG_CLR dev;
             dev.device_ini(0x100, 7);
-            size_t at = 0;
-            while (at <= text.size()) {
-                size_t end = text.find('\n', at);
-                if (end == std::string::npos) end = text.size();
-                std::string line = text.substr(at, end - at);
-                if (huge_repeat(line)) line.clear();
+            for_each_line(text, [&](std::string line) {
                 switch (in.selector % 8) {
                     case 0: dev.parser(line.c_str()); break;
                     case 1: dev.AWG_Parser::parser(&line[0]); break;
@@ -409,8 +426,7 @@ std::string feed_command_lines(const uint8_t* data, size_t size) {
                     case 6: dev.parser_eprom(line.c_str()); break;
                     default: dev.parser_fpga(line.c_str()); break;
                 }
-                at = end + 1;
-            }
+            });
             break;
         }
         case 2: {
@@ -449,14 +465,7 @@ std::string run_device_lines(const char* entry, uint32_t sn, const std::string& 
     {
         Device dev;
         dev.device_ini(Device::DEFAULT_PID, sn);
-        size_t at = 0;
-        while (at <= text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            if (!huge_repeat(line)) dev.parser(line.c_str());
-            at = end + 1;
-        }
+        for_each_line(text, [&](const std::string& line) { dev.parser(line.c_str()); });
     }
     Sim::reset();
     return "";

@@ -59,6 +59,20 @@ TEST_F(Waveform_Test, PulseSequence) {
     for (uint32_t n = 0; n < 11; ++n) EXPECT_EQ(wv.fc(n), expected[n]) << n;
 }
 
+TEST_F(Waveform_Test, PulseAmplitudeWithoutAnIntegerValueGivesZero) {
+    // An amplitude read from a definition file as nan, inf or 1e300 has no
+    // 64-bit integer value; the pulse then stays at 0 instead of converting
+    // it (undefined) into a level.
+    const double amplitudes[] = {std::nan(""), INFINITY, -INFINITY, 1e300};
+    define(*wv.wf, AWG::PULSE);
+    const uint32_t p[] = {2, 2, 3, 2};
+    for (int i = 0; i < 4; ++i) wv.wf->para_u[i] = p[i];
+    for (double amplitude : amplitudes) {
+        wv.wf->para_d[0] = amplitude;
+        for (uint32_t n = 0; n < 11; ++n) EXPECT_EQ(wv.fc(n), 0u) << amplitude << " sample " << n;
+    }
+}
+
 TEST_F(Waveform_Test, RampAndAddressRamp) {
     define(*wv.wf, AWG::RAMP);
     wv.wf->para_u[0] = 3;

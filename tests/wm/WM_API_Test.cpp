@@ -3,6 +3,7 @@
 // the command entry and the group scan.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +181,28 @@ TEST_F(WM_API_Bound, PropertiesAndCommandEntry) {
     api.set_index_reset(true);
     EXPECT_EQ(fpga().sfr[12] & 0x80, 0x80);
     EXPECT_EQ(fpga().sfr[15] & 0x02, 0x02);
+}
+
+TEST_F(WM_API_Bound, CommandEntryCutsThenDropsTheLastCharacter) {
+    const std::string over_long = "!A 5" + std::string(2000, 'z');
+    const struct {
+        std::string text, line;
+        uint32_t freq_A;
+    } cases[] = {
+        {"!A 40\n", "!A 40", 0x40},
+        {"!A 40", "!A 4", 0x4},  // no line feed: the last digit goes
+        {"", "", 0x4},
+        // cut to 1023 characters first, then the last of those dropped
+        {over_long, over_long.substr(0, 1022), 0x5},
+    };
+    for (const auto& c : cases) {
+        std::remove("WM_KA.log");
+        api.wm->command_log_close();
+        api.wm->command_log_open("WM_KA.log", "");
+        api.parser(c.text);
+        EXPECT_EQ(read_file("WM_KA.log"), "WM CMD: " + c.line + "\n") << c.text.size();
+        EXPECT_EQ(api.get_freq_A(), c.freq_A) << c.text.size();
+    }
 }
 
 TEST_F(WM_API_Bound, GoDownloadsThePlanes) {
