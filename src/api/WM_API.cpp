@@ -222,7 +222,10 @@ void WM_API::signature_save() {
 void WM_API::signature_report(double mhz, const uint8_t* s) {
     if (!wm || !s) return;
     MY_LOG& log = wm->log;
-    log.log_report(static_cast<int32_t>(mhz), "Save Signature at %d MHz\n");
+    // Truncated toward zero; a value outside the 32-bit range (or NaN) has no
+    // whole number and is logged as 0.
+    const int32_t whole = mhz > -2147483649.0 && mhz < 2147483648.0 ? static_cast<int32_t>(mhz) : 0;
+    log.log_report(whole, "Save Signature at %d MHz\n");
     for (int32_t i = 0; i < static_cast<int32_t>(SLOT_SIZE); ++i) {
         log.log_report(i, "S[%d]:");
         log.log_report(static_cast<uint32_t>(s[i]), "%02X ");
