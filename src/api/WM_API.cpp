@@ -5,6 +5,7 @@
 
 #include "api/MODULE_ID.h"
 #include "api/Plane_Family_API.h"
+#include "api/detail/Family_Entry.h"
 #include "families/wm/WM_CLR.h"
 #include "usb/USB_Group.h"
 
@@ -109,7 +110,9 @@ void WM_API::module_steps() { categorize_module(*this, *wm, WM_CATEGORIES); }
 void WM_API::ini_default_value() { set_dac_reset(false); }
 
 void WM_API::parser(const std::string& text) {
-    if (wm) family_command(*this, *wm, text, "WM CMD: %s\n");
+    if (!wm) return;
+    API_Family::command_entry(*device, text, "WM CMD: %s\n", [this](const char* line) { wm->parser(line); });
+    update();
 }
 
 void WM_API::set_dac_reset(bool on) {
