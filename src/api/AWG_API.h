@@ -34,6 +34,7 @@ public:
     // device_ini, the AWG module steps, the common tail, log renaming,
     // DAC reset.
     void ini(int32_t sn);
+    using Common_API::debugdump;  // the dump into an open file stays reachable
     void debugdump();
     double get_Clock_Frequency() { return Common_API::get_Clock_Frequency(); }
     // The common clock setting, then the DAC select (and the AWG_KC / AWG_KE

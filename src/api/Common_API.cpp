@@ -54,7 +54,8 @@ Common_API::Common_API(std::unique_ptr<MOL_Common_Parser> device_object)
     : device_owner(std::move(device_object)),
       sgn_manager(new SIGNATURE_MANAGER()),
       fwinfo(new FW_Info()),
-      fwi(new FW_Installer()) {
+      fwi(new FW_Installer()),
+      current_signature(new SIGNATURE()) {
     for (const char* l : DESCRIPTION_LINES) API_DESCRIPTION += l;
     if (API_DESCRIPTION.size() > 1023) API_DESCRIPTION.resize(1023);
     device = device_owner.get();
@@ -563,7 +564,8 @@ void Common_API::set_Clock(double f) {
     device->wave.Clock = f;
     device->wave.Clock_sample = device->module_0.module_id == AWG_KE ? 2.0 * f : f;
     device->module_0.module_clock = f;
-    device->common.signature = &signature_for(clock_mhz(f));
+    *current_signature = signature_for(clock_mhz(f));
+    device->common.signature = current_signature.get();
     if (uPage_Manager* p = pages()) p->need_to_write_aux_upage = true;
     device->fpga.fpga_ck_fe_reset();
 }

@@ -457,6 +457,10 @@ private:
     std::unique_ptr<SIGNATURE_MANAGER> sgn_manager;
     std::unique_ptr<FW_Info> fwinfo;
     std::unique_ptr<FW_Installer> fwi;
+    // The current signature record (Module_Common points at it): a copy of
+    // the manager's record for the clock, so adding records or looking up
+    // another frequency never moves or changes it.
+    std::unique_ptr<SIGNATURE> current_signature;
     bool disposed = false;
 };
 

@@ -1,8 +1,9 @@
-// The property tables of DSMX, DSMX2 and SYN: the identity rows every
-// family shows, then each family's own members, by name, with their tier.
+// The property tables of DSMX, DSMX2 and SYN: the members every family
+// shares, then each family's own members, by name, with their tier.
 #include "api/DSMX.h"
 #include "api/DSMX2.h"
 #include "api/SYN.h"
+#include "api/detail/Common_API_Properties.h"
 
 namespace MOL {
 
@@ -11,29 +12,8 @@ constexpr Property_Tier P = Property_Tier::Public;
 constexpr Property_Tier I = Property_Tier::Internal;
 
 template <class A>
-std::vector<Property<A>> identity_rows() {
-    return {
-        property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
-        property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
-        property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
-        property<A>("status", P, &A::get_status, nullptr),
-        property<A>("module_id", I, &A::get_module_id, &A::set_module_id),
-        property<A>("version_asic", I, &A::get_version_asic, &A::set_version_asic),
-        property<A>("version_fpga", I, &A::get_version_fpga, nullptr),
-        property<A>("device_cat", I, &A::get_device_cat, nullptr),
-        property<A>("device_subcat", I, &A::get_device_subcat, nullptr),
-        property<A>("device_aux", I, &A::get_device_aux, nullptr),
-        property<A>("device_sn", I, &A::get_device_sn, nullptr),
-        property<A>("firmware_name", I, &A::get_firmware_name, nullptr),
-        property<A>("progress", I, &A::get_progress, &A::set_progress),
-    };
-}
-
-template <class A>
 Property_Table<A> table_of(std::vector<Property<A>> family) {
-    std::vector<Property<A>> rows = identity_rows<A>();
-    rows.insert(rows.end(), family.begin(), family.end());
-    return Property_Table<A>(std::move(rows));
+    return Property_Table<A>(with_common_properties<A>(std::move(family)));
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "api/Plane_Family_API.h"
 
+#include <cstring>
+
 #include "api/Common_API.h"
 #include "files/Utilities.h"
 #include "interpreter/MOL_Common_Parser.h"
@@ -33,19 +35,6 @@ void categorize_module(Common_API& api, MOL_Common_Parser& device, const Categor
     device.log.log_report(cat, "Device CAT:    %d\n");
     device.log.log_report(subcat, "Device SUBCAT: %d\n");
     device.log.log_report(aux, "Device AUX: %d\n");
-}
-
-char* family_command_line(char* buf, size_t cap, const std::string& text) {
-    std::string shortened = text;
-    if (!shortened.empty()) shortened.pop_back();
-    return bounded_copy(buf, cap, shortened.c_str());
-}
-
-void family_command_tail(Common_API& api, MOL_Common_Parser& device, const char* line, const char* tag_format) {
-    char tag[1100];
-    bounded_printf(tag, sizeof tag, tag_format, line);
-    device.command_log_write(tag);
-    api.update();
 }
 
 }  // namespace MOL

@@ -2,6 +2,7 @@
 // sets one value, by name, with its tier.
 #include "api/FHM_API.h"
 #include "api/WM_API.h"
+#include "api/detail/Common_API_Properties.h"
 
 namespace MOL {
 
@@ -11,7 +12,7 @@ const Property_Table<WM_API>& WM_API::property_table() {
     using A = WM_API;
     constexpr Property_Tier P = Property_Tier::Public;
     constexpr Property_Tier I = Property_Tier::Internal;
-    static const Property_Table<A> table({
+    static const Property_Table<A> table(with_common_properties<A>({
         property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
         property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
         property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
@@ -28,7 +29,7 @@ const Property_Table<WM_API>& WM_API::property_table() {
         property<A>("tsel0_phase", I, &A::get_tsel0_phase, &A::set_tsel0_phase),
         property<A>("tsel2_phase", I, &A::get_tsel2_phase, &A::set_tsel2_phase),
         property<A>("Clock", I, &A::get_Clock, &A::set_Clock),
-    });
+    }));
     return table;
 }
 
@@ -40,7 +41,7 @@ const Property_Table<FHM_API>& FHM_API::property_table() {
     using A = FHM_API;
     constexpr Property_Tier P = Property_Tier::Public;
     constexpr Property_Tier I = Property_Tier::Internal;
-    static const Property_Table<A> table({
+    static const Property_Table<A> table(with_common_properties<A>({
         property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
         property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
         property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
@@ -49,7 +50,7 @@ const Property_Table<FHM_API>& FHM_API::property_table() {
         property<A>("gain_q", I, nullptr, &A::set_gain_q),
         property<A>("dds_reset", I, nullptr, &A::dds_reset),
         property<A>("dds_sync", I, nullptr, &A::dds_sync),
-    });
+    }));
     return table;
 }
 

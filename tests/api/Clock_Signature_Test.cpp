@@ -71,6 +71,28 @@ TEST_F(AWG_API_Fixture, ClockFrequencyWithAutomaticUpdateOnlyAsksTheModule) {
     EXPECT_EQ(api->get_sgn_timing_control_3(), bit3);
 }
 
+// The record the clock selected stays the current one (the download and the
+// stored-waveform record read it) while records are added to the store or
+// other frequencies are looked up, from the file or from the EEPROM.
+TEST_F(AWG_API_Fixture, CurrentSignatureSurvivesLaterStoreUse) {
+    bind("AWG_KE:7", 7);
+    store_1200(*api);
+    api->Common_API::set_Clock_Frequency(1.2e9);
+    const SIGNATURE*& current = api->test_device().common.signature;
+    for (uint16_t mhz = 100; mhz <= 1600; mhz = static_cast<uint16_t>(mhz + 100))
+        if (mhz != 1200) api->set_signature(mhz, 7, 7, true, 0, true, true, true, false, false, 1);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->freq, 1200);
+    EXPECT_EQ(current->vref, 100);
+    EXPECT_EQ(current->intnp_delay, 9);
+
+    api->set_auto_sgn_update(true);
+    api->Common_API::set_Clock_Frequency(1.2e9);
+    api->signature_vref(500);  // an EEPROM lookup of another slot
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->freq, 1200);
+}
+
 TEST_F(AWG_API_Fixture, AwgClockAdditionsByModel) {
     bind("AWG_KC:4", 4);
     store_1200(*api);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AWG_API_Fixture.h"
+#include "support/Core_Fixture.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"
 #include "api/AWG_Group_API.h"
@@ -129,6 +130,17 @@ TEST_F(AWG_API_Fixture, DebugDumpGoesToTheProgramFolder) {
     EXPECT_NE(dump.find("API_DESCRIPTION"), std::string::npos);
     EXPECT_NE(dump.find("ini_file_name"), std::string::npos);
     EXPECT_NE(function_log().find("Debug Dump!!\n"), std::string::npos);
+
+    // Into an open file: this object's fields, the interpreter, the library
+    // manager once it exists, the signature manager.
+    api->ini_WF_manager();
+    FILE* f = std::fopen("open_dump.dat", "w");
+    ASSERT_NE(f, nullptr);
+    api->debugdump(f);
+    std::fclose(f);
+    EXPECT_TRUE(contains_in_order(read_file("open_dump.dat"),
+                                  {"op", "waveform_ext", "ini_file_name", "API_VERSION", "API_SUBVERSION", "API_AUX",
+                                   "API_DESCRIPTION", "MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"}));
 }
 
 TEST(AwgGroup, EmptyBusAndScanOrder) {

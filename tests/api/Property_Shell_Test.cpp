@@ -2,11 +2,18 @@
 // on a small object whose members record what reached them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/AWG_API.h"
+#include "api/DSMX.h"
+#include "api/DSMX2.h"
+#include "api/FHM_API.h"
 #include "api/Property_Table.h"
+#include "api/SYN.h"
+#include "api/WM_API.h"
 #include "api/detail/Shell_Session.h"
 
 using namespace MOL;
@@ -170,6 +177,35 @@ TEST_F(Shell_Fixture, HelpListsEveryRowWithTypeAccessAndTier) {
     EXPECT_NE(text.find("u32\tget/set\tpublic"), std::string::npos);
     EXPECT_NE(text.find("text\tset\tinternal"), std::string::npos);
     EXPECT_NE(text.find("text\tget\tpublic"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every family's table lists the members all families share, each name once
+// (a family's own member of a shared name takes the shared row's place).
+template <class A>
+std::vector<std::string> names_of() {
+    std::vector<std::string> out;
+    for (const auto& row : A::property_table().rows()) out.push_back(row.name);
+    return out;
+}
+
+TEST(FamilyPropertyTables, SharedMembersOnceInEveryFamily) {
+    const std::vector<std::vector<std::string>> tables = {
+        names_of<AWG::AWG_API>(), names_of<DSM::DSMX>(), names_of<DSM2::DSMX2>(),
+        names_of<SYN::SYN>(),     names_of<WM::WM_API>(), names_of<FHM::FHM_API>(),
+    };
+    const char* shared[] = {"module_name_string", "firmware_name", "memory_dump", "loop_count",
+                            "marker1_enabled", "Clock", "over_sampling_rate", "fw_writing_progress"};
+    for (size_t t = 0; t < tables.size(); ++t) {
+        for (const char* name : shared)
+            EXPECT_EQ(std::count(tables[t].begin(), tables[t].end(), name), 1) << "table " << t << ": " << name;
+        std::vector<std::string> sorted = tables[t];
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "table " << t;
+    }
 }
 
 }  // namespace

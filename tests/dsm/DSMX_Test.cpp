@@ -245,16 +245,15 @@ TEST_F(DSMX_Test, UnboundObjectsStayUsable) {
 }
 
 TEST_F(DSMX_Test, ClockOfADsmKb4SetsTheSynciDelayFromTheSignature) {
+    // A stored record for 1 GHz whose synci delay is 2.
+    const bool tc[8] = {};
     bind("DSM_KB-4:3", 3);
-    api->set_Clock_Frequency(1.0e9);  // makes the record of 1 GHz current
-    ASSERT_NE(api->dsm->common.signature, nullptr);
-    const_cast<MOL::SIGNATURE*>(api->dsm->common.signature)->dds_synci_delay = 2;
+    api->set_signature_fpga(1000, 0, 0, false, 0, 0, 0, tc, false, false, false, 0, 0, 0, 2, 0, 0);
     api->set_Clock_Frequency(1.0e9);
     EXPECT_NE(function_log().find("Synci_Delay: 2\n"), std::string::npos);
 
     bind("DSM_KB:3", 3);  // other models leave the delay alone
-    api->set_Clock_Frequency(1.0e9);
-    const_cast<MOL::SIGNATURE*>(api->dsm->common.signature)->dds_synci_delay = 2;
+    api->set_signature_fpga(1000, 0, 0, false, 0, 0, 0, tc, false, false, false, 0, 0, 0, 2, 0, 0);
     api->set_Clock_Frequency(1.0e9);
     EXPECT_EQ(function_log().find("Synci_Delay: "), std::string::npos);
 }

@@ -3,6 +3,8 @@
 // the command entry and the group scan.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,27 @@ TEST_F(WM_API_Bound, SignatureSave) {
               std::string::npos);
 }
 
+TEST_F(WM_API_Bound, SignatureReportClock) {
+    const uint8_t slot[8] = {0x21, 0, 0x3C, 0, 0, 0, 0, 0};
+    const struct {
+        double mhz;
+        const char* line;
+    } cases[] = {
+        {1234.9, "Save Signature at 1234 MHz\n"},
+        {-3.5, "Save Signature at -3 MHz\n"},
+        {std::nan(""), "Save Signature at 0 MHz\n"},
+        {1e12, "Save Signature at 0 MHz\n"},
+    };
+    for (const auto& c : cases) {
+        api.wm->log.log_purge();
+        api.signature_report(c.mhz, slot);
+        EXPECT_EQ(log(), std::string(c.line) +
+                             "S[0]:21 S[1]:00 S[2]:3C S[3]:00 S[4]:00 S[5]:00 S[6]:00 S[7]:00 \n"
+                             "TSEL1:       2\nTSEL0 Phase: 12\nTSEL2 Phase: 3\n")
+            << c.mhz;
+    }
+}
+
 TEST_F(WM_API_Bound, ClockRecallsTheSlot) {
     uint8_t* slot = Sim::signature_slots(*vm).slot[12];  // 1200 MHz
     const uint8_t stored[8] = {0x31, 0xA5, 0xC2, 0, 0, 0, 0, 0};
@@ -180,6 +203,28 @@ TEST_F(WM_API_Bound, PropertiesAndCommandEntry) {
     api.set_index_reset(true);
     EXPECT_EQ(fpga().sfr[12] & 0x80, 0x80);
     EXPECT_EQ(fpga().sfr[15] & 0x02, 0x02);
+}
+
+TEST_F(WM_API_Bound, CommandEntryCutsThenDropsTheLastCharacter) {
+    const std::string over_long = "!A 5" + std::string(2000, 'z');
+    const struct {
+        std::string text, line;
+        uint32_t freq_A;
+    } cases[] = {
+        {"!A 40\n", "!A 40", 0x40},
+        {"!A 40", "!A 4", 0x4},  // no line feed: the last digit goes
+        {"", "", 0x4},
+        // cut to 1023 characters first, then the last of those dropped
+        {over_long, over_long.substr(0, 1022), 0x5},
+    };
+    for (const auto& c : cases) {
+        std::remove("WM_KA.log");
+        api.wm->command_log_close();
+        api.wm->command_log_open("WM_KA.log", "");
+        api.parser(c.text);
+        EXPECT_EQ(read_file("WM_KA.log"), "WM CMD: " + c.line + "\n") << c.text.size();
+        EXPECT_EQ(api.get_freq_A(), c.freq_A) << c.text.size();
+    }
 }
 
 TEST_F(WM_API_Bound, GoDownloadsThePlanes) {
