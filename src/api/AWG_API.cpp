@@ -1,6 +1,7 @@
 #include "api/AWG_API.h"
 
 #include "api/MODULE_ID.h"
+#include "api/detail/Family_Entry.h"
 #include "api/detail/API_Tables.h"
 #include "api/detail/AWG_Device_Access.h"
 #include "files/Utilities.h"
@@ -156,20 +157,12 @@ void AWG_API::ini_WF_manager() {
 
 void AWG_API::parser(const std::string& text) {
     if (!device) return;
-    // The front-ends end each line with a line feed: the last character goes
-    // before the line is cut to the buffer, so a long line keeps 1023 of its
-    // own characters.
-    std::string shortened = text;
-    if (!shortened.empty()) shortened.pop_back();
-    char buf[1024];
-    bounded_copy(buf, shortened.c_str());
-    if (parts_)
-        parts_->parser(buf);
-    else
-        device->parser(buf);
-    char tag[1100];
-    bounded_printf(tag, sizeof tag, "AWG CMD: %s\n", buf);
-    device->command_log_write(tag);
+    API_Family::command_entry(*device, text, "AWG CMD: %s\n", [this](const char* line) {
+        if (parts_)
+            parts_->parser(line);
+        else
+            device->parser(line);
+    });
     update();
 }
 

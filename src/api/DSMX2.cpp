@@ -80,9 +80,9 @@ void DSMX2::ini_default_value() {
     set_arm(false);
     set_free_run(true);
     set_marker_start(0);
-    dsm->parser("!clock 1\n");
-    dsm->parser("!clock_div 2\n");
-    dsm->parser("!datan 1200\n");
+    // Through the family command entry (tag line in the command log, then
+    // update), unlike strobe_vref, which goes straight to the front function.
+    for (const char* line : {"!clock 1\n", "!clock_div 2\n", "!datan 1200\n"}) parser(line);
 }
 
 void DSMX2::ini_WF_manager() {

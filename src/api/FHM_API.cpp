@@ -4,6 +4,7 @@
 
 #include "api/MODULE_ID.h"
 #include "api/Plane_Family_API.h"
+#include "api/detail/Family_Entry.h"
 #include "families/fhm/FHM_CLR.h"
 #include "usb/USB_Group.h"
 
@@ -59,7 +60,9 @@ void FHM_API::ini_default_value() {
 }
 
 void FHM_API::parser(const std::string& text) {
-    if (fhm) family_command(*this, *fhm, text, "FHM CMD: %s\n");
+    if (!fhm) return;
+    API_Family::command_entry(*device, text, "FHM CMD: %s\n", [this](const char* line) { fhm->parser(line); });
+    update();
 }
 
 void FHM_API::set_gain_i(uint8_t v) {

@@ -37,20 +37,4 @@ void categorize_module(Common_API& api, MOL_Common_Parser& device, const Categor
     device.log.log_report(aux, "Device AUX: %d\n");
 }
 
-char* family_command_line(char* buf, size_t cap, const std::string& text) {
-    // The text is cut to the buffer first; the last character of what fits
-    // is the one dropped (the line feed of any line that fits whole).
-    bounded_copy(buf, cap, text.c_str());
-    const size_t n = std::strlen(buf);
-    if (n > 0) buf[n - 1] = '\0';
-    return buf;
-}
-
-void family_command_tail(Common_API& api, MOL_Common_Parser& device, const char* line, const char* tag_format) {
-    char tag[1100];
-    bounded_printf(tag, sizeof tag, tag_format, line);
-    device.command_log_write(tag);
-    api.update();
-}
-
 }  // namespace MOL

@@ -32,22 +32,4 @@ void categorize_module(Common_API& api, MOL_Common_Parser& device, const Categor
     categorize_module(api, device, rows, N);
 }
 
-// The family command entry: the line cut to 1023 characters, then without
-// its last character (the front-ends end each line with a line feed), goes
-// to the family's front function; then the tag line with it goes to the
-// command log, then the API's update.
-template <class Device>
-void family_command(Common_API& api, Device& device, const std::string& text, const char* tag_format);
-void family_command_tail(Common_API& api, MOL_Common_Parser& device, const char* line, const char* tag_format);
-// The text cut to cap - 1 characters, less its last character.
-char* family_command_line(char* buf, size_t cap, const std::string& text);
-
-template <class Device>
-void family_command(Common_API& api, Device& device, const std::string& text, const char* tag_format) {
-    char line[1024];
-    family_command_line(line, sizeof line, text);
-    device.parser(line);
-    family_command_tail(api, device, line, tag_format);
-}
-
 }  // namespace MOL

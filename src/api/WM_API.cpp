@@ -5,6 +5,7 @@
 
 #include "api/MODULE_ID.h"
 #include "api/Plane_Family_API.h"
+#include "api/detail/Family_Entry.h"
 #include "families/wm/WM_CLR.h"
 #include "usb/USB_Group.h"
 
@@ -109,7 +110,9 @@ void WM_API::module_steps() { categorize_module(*this, *wm, WM_CATEGORIES); }
 void WM_API::ini_default_value() { set_dac_reset(false); }
 
 void WM_API::parser(const std::string& text) {
-    if (wm) family_command(*this, *wm, text, "WM CMD: %s\n");
+    if (!wm) return;
+    API_Family::command_entry(*device, text, "WM CMD: %s\n", [this](const char* line) { wm->parser(line); });
+    update();
 }
 
 void WM_API::set_dac_reset(bool on) {
@@ -222,7 +225,10 @@ void WM_API::signature_save() {
 void WM_API::signature_report(double mhz, const uint8_t* s) {
     if (!wm || !s) return;
     MY_LOG& log = wm->log;
-    log.log_report(static_cast<int32_t>(mhz), "Save Signature at %d MHz\n");
+    // Truncated toward zero; a value outside the 32-bit range (or NaN) has no
+    // whole number and is logged as 0.
+    const int32_t whole = mhz > -2147483649.0 && mhz < 2147483648.0 ? static_cast<int32_t>(mhz) : 0;
+    log.log_report(whole, "Save Signature at %d MHz\n");
     for (int32_t i = 0; i < static_cast<int32_t>(SLOT_SIZE); ++i) {
         log.log_report(i, "S[%d]:");
         log.log_report(static_cast<uint32_t>(s[i]), "%02X ");

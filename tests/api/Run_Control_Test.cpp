@@ -232,7 +232,9 @@ TEST_F(AWG_API_Fixture, FamilyParserDropsTheLineFeedAndTagsTheCommandLog) {
         {"", ""},
         {"x", ""},
         {"!flush\r\n", "!flush\r"},
-        {std::string(2000, 'y') + "\n", std::string(1023, 'y')},
+        // The text is cut to the 1023-character line first; then its last
+        // character goes, as for a line that fits whole.
+        {std::string(2000, 'y') + "\n", std::string(1022, 'y')},
     };
     for (const auto& c : cases) {
         api->parts().calls.clear();

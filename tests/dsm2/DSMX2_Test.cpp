@@ -85,6 +85,10 @@ TEST_F(DSMX2_Test, DefaultsLeaveLengthSixteenAndWidthSeven) {
     EXPECT_EQ(regs().sfr[8], 0x09);  // clock on, divider 2
     EXPECT_EQ(regs().sfr[9] & 0x26, 0x02);  // free run, not armed, no DDS reset
     EXPECT_EQ(api->dsm->module.DATAN, 1200u);
+    // The three lines went through the family command entry.
+    EXPECT_NE(zevra_test::read_file("DSM_KC_SN009_API.log")
+                  .find("DSM CMD: !clock 1\nDSM CMD: !clock_div 2\nDSM CMD: !datan 1200\n"),
+              std::string::npos);
 }
 
 TEST_F(DSMX2_Test, DataLengthFromTheChirpWords) {

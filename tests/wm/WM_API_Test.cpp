@@ -3,6 +3,7 @@
 // the command entry and the group scan.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -104,6 +105,27 @@ TEST_F(WM_API_Bound, SignatureSave) {
     EXPECT_NE(log().find("Save Signature at 4000 MHz\nS[0]:12 S[1]:09 S[2]:95 S[3]:00 S[4]:00 S[5]:00 S[6]:00 "
                          "S[7]:00 \nTSEL1:       1\nTSEL0 Phase: 5\nTSEL2 Phase: 9\n"),
               std::string::npos);
+}
+
+TEST_F(WM_API_Bound, SignatureReportClock) {
+    const uint8_t slot[8] = {0x21, 0, 0x3C, 0, 0, 0, 0, 0};
+    const struct {
+        double mhz;
+        const char* line;
+    } cases[] = {
+        {1234.9, "Save Signature at 1234 MHz\n"},
+        {-3.5, "Save Signature at -3 MHz\n"},
+        {std::nan(""), "Save Signature at 0 MHz\n"},
+        {1e12, "Save Signature at 0 MHz\n"},
+    };
+    for (const auto& c : cases) {
+        api.wm->log.log_purge();
+        api.signature_report(c.mhz, slot);
+        EXPECT_EQ(log(), std::string(c.line) +
+                             "S[0]:21 S[1]:00 S[2]:3C S[3]:00 S[4]:00 S[5]:00 S[6]:00 S[7]:00 \n"
+                             "TSEL1:       2\nTSEL0 Phase: 12\nTSEL2 Phase: 3\n")
+            << c.mhz;
+    }
 }
 
 TEST_F(WM_API_Bound, ClockRecallsTheSlot) {

@@ -1,7 +1,8 @@
-// The family command entry, the comment line and the identity lines the
-// DSM, DSM2 and SYN API classes share.
+// The family command entry every family API class shares, and the comment
+// line and identity lines of the DSM, DSM2 and SYN API classes.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "files/Utilities.h"
@@ -10,16 +11,24 @@
 
 namespace MOL::API_Family {
 
-// The text without its last character (the front-ends end each line with a
-// line feed), cut to 1023 characters, to front(line); then tag_format (one
-// %s) with the shortened line to the device's command log. The caller runs
-// update afterwards.
+// The line of a family command entry: the text cut to the buffer (cap - 1
+// characters), then less its last character (the front-ends end each line
+// with a line feed; an empty text stays empty).
+inline char* command_line(char* buf, size_t cap, const std::string& text) {
+    bounded_copy(buf, cap, text.c_str());
+    const size_t n = std::strlen(buf);
+    if (n > 0) buf[n - 1] = '\0';
+    return buf;
+}
+
+// The family command entry every family API class shares: the command line
+// (at most 1022 characters of the text) to front(line), then tag_format (one
+// %s) with that line to the device's command log. The caller runs update
+// afterwards.
 template <class Front>
 void command_entry(MOL_Common_Parser& device, const std::string& text, const char* tag_format, Front front) {
-    std::string shortened = text;
-    if (!shortened.empty()) shortened.pop_back();
     char buf[1024];
-    bounded_copy(buf, shortened.c_str());
+    command_line(buf, sizeof buf, text);
     front(static_cast<const char*>(buf));
     char tag[1100];
     bounded_printf(tag, sizeof tag, tag_format, buf);
