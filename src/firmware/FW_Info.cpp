@@ -105,18 +105,23 @@ char** text_field(FW_Info& r, Slot_Field f) {
     }
 }
 
+// Byte k of an array, or nullptr past its end.
+template <class T, size_t N>
+T* at(T (&a)[N], int k) {
+    return k >= 0 && static_cast<size_t>(k) < N ? &a[k] : nullptr;
+}
+
 // Stores byte k of a byte slot into the record.
 void store_byte(FW_Info& r, Slot_Field f, int k, char c) {
-    switch (f) {
-        case Slot_Field::NUMBERS: r.info_numbers[k] = static_cast<int8_t>(c); break;
-        case Slot_Field::DEV_BYTES: r.dev_bytes[k] = static_cast<uint8_t>(c); break;
-        case Slot_Field::TAIL: r.tail_bytes[k] = static_cast<uint8_t>(c); break;
-        default: break;
-    }
+    int32_t* n = f == Slot_Field::NUMBERS ? at(r.info_numbers, k) : nullptr;
+    uint8_t* b = f == Slot_Field::DEV_BYTES ? at(r.dev_bytes, k) : f == Slot_Field::TAIL ? at(r.tail_bytes, k) : nullptr;
+    if (n) *n = static_cast<int8_t>(c);
+    if (b) *b = static_cast<uint8_t>(c);
 }
 
 uint8_t record_byte(const FW_Info& r, Slot_Field f, int k) {
-    return f == Slot_Field::DEV_BYTES ? r.dev_bytes[k] : r.tail_bytes[k];
+    const uint8_t* b = f == Slot_Field::DEV_BYTES ? at(r.dev_bytes, k) : at(r.tail_bytes, k);
+    return b ? *b : 0;
 }
 
 }  // namespace
