@@ -351,6 +351,14 @@ public:
     uint8_t signature_ldd_duty(uint16_t freq);
     uint8_t signature_ldd_oc(uint16_t freq);
     bool signature_tc(uint16_t freq, int i);  // tc0 to tc7
+    bool signature_tc0(uint16_t freq) { return signature_tc(freq, 0); }
+    bool signature_tc1(uint16_t freq) { return signature_tc(freq, 1); }
+    bool signature_tc2(uint16_t freq) { return signature_tc(freq, 2); }
+    bool signature_tc3(uint16_t freq) { return signature_tc(freq, 3); }
+    bool signature_tc4(uint16_t freq) { return signature_tc(freq, 4); }
+    bool signature_tc5(uint16_t freq) { return signature_tc(freq, 5); }
+    bool signature_tc6(uint16_t freq) { return signature_tc(freq, 6); }
+    bool signature_tc7(uint16_t freq) { return signature_tc(freq, 7); }
     bool signature_rsel(uint16_t freq);
     bool signature_resel(uint16_t freq);
     bool signature_sesel(uint16_t freq);

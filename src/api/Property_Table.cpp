@@ -46,6 +46,13 @@ constexpr Bool_Word BOOL_WORDS[] = {
     {"true", true}, {"false", false}, {"1", true}, {"0", false}, {"on", true}, {"off", false},
 };
 
+// Integers are decimal unless they start with 0x: a leading zero does not
+// make them octal ("010" is ten).
+int number_base(const char* s) {
+    if (*s == '-' || *s == '+') ++s;
+    return s[0] == '0' && (s[1] == 'x' || s[1] == 'X') ? 16 : 10;
+}
+
 std::string trimmed(const std::string& s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
@@ -103,7 +110,7 @@ bool property_parse(Property_Type type, const std::string& raw, Property_Value& 
     }
     const Type_Info& ti = info(type);
     if (ti.is_signed) {
-        long long x = std::strtoll(s, &end, 0);
+        long long x = std::strtoll(s, &end, number_base(s));
         if (*end != '\0' || end == s) {
             why = "not a whole number";
             return false;
@@ -118,7 +125,7 @@ bool property_parse(Property_Type type, const std::string& raw, Property_Value& 
             why = "must not be negative";
             return false;
         }
-        unsigned long long x = std::strtoull(s, &end, 0);
+        unsigned long long x = std::strtoull(s, &end, number_base(s));
         if (*end != '\0' || end == s) {
             why = "not a whole number";
             return false;

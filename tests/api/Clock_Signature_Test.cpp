@@ -167,6 +167,8 @@ TEST_F(AWG_API_Fixture, StoredRecordIsSavedAndReadBackByField) {
     EXPECT_EQ(api->signature_vref(1200), 100);
     EXPECT_EQ(api->signature_sel_offset(1200), 0x2A);
     EXPECT_TRUE(api->signature_tc(1200, 7));
+    EXPECT_TRUE(api->signature_tc2(1200));
+    EXPECT_FALSE(api->signature_tc3(1200));
     EXPECT_FALSE(api->signature_tc(1200, 8));
     EXPECT_TRUE(api->signature_la_pol(1200));
 }

@@ -90,6 +90,8 @@ TEST(PropertyParse, ValuesAreCheckedAgainstTheirType) {
         {Property_Type::U8, "256", false, nullptr},     {Property_Type::U16, "-1", false, nullptr},
         {Property_Type::I16, "-32768", true, "-32768"}, {Property_Type::I16, "32768", false, nullptr},
         {Property_Type::I32, " 7 ", true, "7"},         {Property_Type::U32, "12abc", false, nullptr},
+        {Property_Type::U32, "010", true, "10"},        {Property_Type::I16, "-0x10", true, "-16"},
+        {Property_Type::U16, "09", true, "9"},
         {Property_Type::U32, "4294967295", true, "4294967295"},
         {Property_Type::U32, "4294967296", false, nullptr},
         {Property_Type::U64, "18446744073709551615", true, "18446744073709551615"},

@@ -1,5 +1,6 @@
 #include "support/Input_Feeders.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -262,14 +263,14 @@ std::string feed_user_data(const uint8_t* data, size_t size) {
     MOL::MY_LOG log;
     MOL::USER_DATA ud(log);
     const int32_t ch = static_cast<int32_t>(in.selector & 3) - 1;  // -1 .. 2: also the invalid ones
-    const double clocks[] = {2.0e9, 1.0, 0.0, -1.0};
+    const double clocks[] = {2.0e9, 1.0, 0.0, -1.0, NAN, INFINITY, 1e-300, 1e300};
     int32_t n;
     if (in.selector & 0x80) {
         write_bytes("in.udas", in.data, in.size);
         n = ud.import_user_data_stream(ch, "in.udas");
     } else {
         write_bytes("in.uda", in.data, in.size);
-        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 3], (in.selector & 0x10) ? 0x800u : 0u);
+        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7], (in.selector & 0x20) ? 0x800u : 0u);
     }
     if (n < 0) return "import: negative size";
     if (MOL::USER_DATA::valid(ch)) {
