@@ -343,18 +343,32 @@ TEST_F(DSM_Test, BindingSetsUpTheAsic) {
 namespace {
 
 TEST_F(DSM_Test, GuardPageDownloadRunsThePreludeAndFinale) {
-    dev->dump_data_aux(5, 9);
-    const std::vector<std::string> sent = wire();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "6A 01 00 00"), sent.end());  // prelude: phase reset on
-    EXPECT_EQ(sent.back(), "6A 00 00 00");                                      // finale: off again
-    EXPECT_NE(log_text().find("End of Downloading DATA\n"), std::string::npos);
-    EXPECT_EQ(dev->progress, 100u);
-    clear();
-    dev->upages.aux_upage_delay = 7;
-    dev->upages.aux_upage_length = 3;
-    dev->dump_data_aux();
-    const std::vector<std::string> again = wire();
-    EXPECT_EQ(std::count(again.begin(), again.end(), again.empty() ? "" : again.back()), 1);
+    // The aux-page request (49 delay length 00) sits between the prelude's
+    // phase reset and the finale; without arguments the stored values go.
+    struct Case {
+        bool stored;
+        const char* request;
+    };
+    for (const Case& c : {Case{false, "49 05 09 00"}, Case{true, "49 07 03 00"}}) {
+        SCOPED_TRACE(c.request);
+        clear();
+        if (c.stored) {
+            dev->upages.aux_upage_delay = 7;
+            dev->upages.aux_upage_length = 3;
+            dev->dump_data_aux();
+        } else {
+            dev->dump_data_aux(5, 9);
+        }
+        const std::vector<std::string> sent = wire();
+        const auto on = std::find(sent.begin(), sent.end(), "6A 01 00 00");  // prelude: phase reset on
+        const auto request = std::find(sent.begin(), sent.end(), c.request);
+        ASSERT_NE(on, sent.end());
+        ASSERT_NE(request, sent.end());
+        EXPECT_LT(on - sent.begin(), request - sent.begin());
+        EXPECT_EQ(sent.back(), "6A 00 00 00");  // finale: off again
+        EXPECT_NE(log_text().find("End of Downloading DATA\n"), std::string::npos);
+        EXPECT_EQ(dev->progress, 100u);
+    }
 }
 
 }  // namespace
