@@ -133,6 +133,32 @@ void USB_IDC::new_search(size_t capacity) {
     start_message(capacity);
 }
 
+// Walks the n listed devices; opens each one with the Zevra vendor id and
+// the product id searched for and keeps the first that `matches` (which asks
+// the open module for its identity). The others are closed again and marked
+// as passed over.
+template <class Match>
+bool USB_IDC::take_first(int n, Match matches) {
+    for (int i = 0; i < n; i++) {
+        const bool opened = cy_device->open(static_cast<uint8_t>(i));
+        const uint16_t vid = cy_device->vendor_id();
+        const uint16_t dev_pid = cy_device->product_id();
+        reportf("Walk %d device, VID:%04X PID:%04X\n", i, vid, dev_pid);
+        if (dev_pid != pid || !is_zevra_vid(vid)) continue;
+        log_open_error(*cy_device, i);
+        // A device that cannot be opened is passed by: its replies would read
+        // as zeros and could pass for a module (serial number 0, any category).
+        if (!opened) continue;
+        op |= OP_OPEN;
+        handle = cy_device->take_handle();
+        if (matches()) return true;
+        op &= ~OP_OPEN;
+        op |= OP_PASSED_OVER | OP_MESSAGE;
+        close_handle();
+    }
+    return false;
+}
+
 void USB_IDC::ini(uint32_t product_id, int32_t category, int32_t aux_code) {
     pid = product_id;
     cat = category;
@@ -145,28 +171,10 @@ void USB_IDC::ini(uint32_t product_id, int32_t category, int32_t aux_code) {
     logf("Totally %d Devices\n", n);
     log_bus(*cy_device);
 
-    bool taken = false;
-    for (int i = 0; i < n && !taken; i++) {
-        const bool opened = cy_device->open(static_cast<uint8_t>(i));
-        const uint16_t vid = cy_device->vendor_id();
-        const uint16_t dev_pid = cy_device->product_id();
-        reportf("Walk %d device, VID:%04X PID:%04X\n", i, vid, dev_pid);
-        if (dev_pid != pid || !is_zevra_vid(vid)) continue;
-        log_open_error(*cy_device, i);
-        // A device that cannot be opened is passed by: its replies would read
-        // as zeros and could pass for a module (serial number 0, any category).
-        if (!opened) continue;
-        op |= OP_OPEN;
-        handle = cy_device->take_handle();
+    const bool taken = take_first(n, [this] {
         firmware_info();
-        if (cat < 0 || (fw_cat == static_cast<uint32_t>(cat) && fw_aux == static_cast<uint32_t>(aux))) {
-            taken = true;
-        } else {
-            op &= ~OP_OPEN;
-            op |= OP_PASSED_OVER | OP_MESSAGE;
-            close_handle();
-        }
-    }
+        return cat < 0 || (fw_cat == static_cast<uint32_t>(cat) && fw_aux == static_cast<uint32_t>(aux));
+    });
     if (!taken) {
         op |= OP_MESSAGE;
         not_found_identity();
@@ -193,29 +201,11 @@ void USB_IDC::ini_sn(uint32_t product_id, uint32_t sn) {
     reportf("Totally %d Devices\n", n);
     log_bus(*cy_device);
 
-    bool taken = false;
-    for (int i = 0; i < n && !taken; i++) {
-        const bool opened = cy_device->open(static_cast<uint8_t>(i));
-        const uint16_t vid = cy_device->vendor_id();
-        const uint16_t dev_pid = cy_device->product_id();
-        reportf("Walk %d device, VID:%04X PID:%04X\n", i, vid, dev_pid);
-        if (dev_pid != pid || !is_zevra_vid(vid)) continue;
-        log_open_error(*cy_device, i);
-        // A device that cannot be opened is passed by: its replies would read
-        // as zeros and could pass for a module (serial number 0, any category).
-        if (!opened) continue;
-        op |= OP_OPEN;
-        handle = cy_device->take_handle();
+    const bool taken = take_first(n, [this, sn] {
         device_info();
         reportf("SN: %d\n", static_cast<int>(di.sn));
-        if (di.sn == sn) {
-            taken = true;
-        } else {
-            op &= ~OP_OPEN;
-            op |= OP_PASSED_OVER | OP_MESSAGE;
-            close_handle();
-        }
-    }
+        return di.sn == sn;
+    });
     if (!taken) {
         op |= OP_MESSAGE;
         not_found_identity();

@@ -73,6 +73,8 @@ protected:
     void not_found_identity();
     void log_bus(USB_Device_List& list);
     void log_open_error(USB_Device_List& list, int index);
+    template <class Match>
+    bool take_first(int n, Match matches);
     void release_message();
     // Sends the firmware-information request and fills the fw_* fields.
     void firmware_info();
