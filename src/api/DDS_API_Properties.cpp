@@ -21,10 +21,6 @@ const Property_Table<DSM::DSMX>& DSM::DSMX::property_table() {
     using A = DSMX;
     static const Property_Table<A> table = table_of<A>({
         property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency),
-        property<A>("code", P, &A::get_code, &A::set_code),
-        property<A>("data_length", P, &A::get_data_length, &A::set_data_length),
-        property<A>("delay", P, &A::get_delay, &A::set_delay),
-        property<A>("memory_depth", P, &A::get_memory_depth, &A::set_memory_depth),
         property<A>("dds_reset_by_memory", P, &A::get_dds_reset_by_memory, &A::set_dds_reset_by_memory),
         property<A>("dds_reset", P, nullptr, &A::set_dds_reset),
         property<A>("RESET_T1", P, &A::get_RESET_T1, &A::set_RESET_T1),

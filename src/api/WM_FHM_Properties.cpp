@@ -1,5 +1,6 @@
-// The property tables of WM_API and FHM_API: every member that reads or
-// sets one value, by name, with its tier.
+// The property tables of WM_API and FHM_API: the members every family
+// shares, then the family members that read or set one value, by name, with
+// their tier.
 #include "api/FHM_API.h"
 #include "api/WM_API.h"
 #include "api/detail/Common_API_Properties.h"
@@ -10,12 +11,8 @@ namespace WM {
 
 const Property_Table<WM_API>& WM_API::property_table() {
     using A = WM_API;
-    constexpr Property_Tier P = Property_Tier::Public;
     constexpr Property_Tier I = Property_Tier::Internal;
     static const Property_Table<A> table(with_common_properties<A>({
-        property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
-        property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
-        property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
         property<A>("dac_reset", I, nullptr, &A::set_dac_reset),
         property<A>("index_reset", I, nullptr, &A::set_index_reset),
         property<A>("rz", I, nullptr, &A::set_rz),
@@ -42,9 +39,6 @@ const Property_Table<FHM_API>& FHM_API::property_table() {
     constexpr Property_Tier P = Property_Tier::Public;
     constexpr Property_Tier I = Property_Tier::Internal;
     static const Property_Table<A> table(with_common_properties<A>({
-        property<A>("module_id_number", P, &A::get_module_id_number, nullptr),
-        property<A>("module_name_string", P, &A::get_module_name_string, nullptr),
-        property<A>("is_fpga_exist", P, &A::get_is_fpga_exist, nullptr),
         property<A>("is_device_exist", P, &A::get_is_device_exist, nullptr),
         property<A>("gain_i", I, nullptr, &A::set_gain_i),
         property<A>("gain_q", I, nullptr, &A::set_gain_q),
