@@ -2,7 +2,11 @@
 # Installs the Debian packages the build needs. As root it runs apt-get;
 # otherwise it prints the exact command and stops.
 set -euo pipefail
-PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev"
+PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev
+  libcli11-dev help2man dpkg-dev file
+  umockdev libumockdev-dev gir1.2-umockdev-1.0
+  pybind11-dev python3-dev python3-numpy python3-pytest
+  tshark"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
