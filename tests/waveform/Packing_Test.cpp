@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Waveform_Fixture.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 
 namespace zevra_test {
 namespace {
