@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "api/MODULE_ID.h"
 #include "api/detail/Common_API_Helpers.h"
+#include "files/MODULE_ID.h"
 #include "files/PARA_SETUP.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"

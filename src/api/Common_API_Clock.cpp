@@ -2,9 +2,9 @@
 // clock read-back and acknowledge, automatic signature update, the memory
 // clock and the over-sampling rate.
 #include "api/Common_API.h"
-#include "api/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
 #include "api/detail/Common_API_Helpers.h"
+#include "files/MODULE_ID.h"
 #include "hardware/uPage_Manager.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "signature/SIGNATURE.h"

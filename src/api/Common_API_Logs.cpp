@@ -1,8 +1,8 @@
 // Common_API: log controls, the debug dump, bus attention and reconnect.
 #include "api/Common_API.h"
 #include "api/detail/Common_API_Helpers.h"
-#include "interpreter/Debug_Dump.h"
 #include "interpreter/MOL_Common_Parser.h"
+#include "log/Debug_Dump.h"
 #include "signature/SIGNATURE_MANAGER.h"
 #include "waveform/WF_Manager.h"
 
