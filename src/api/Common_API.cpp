@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
 #include "files/PARA_SETUP.h"
 #include "files/Utilities.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "signature/SIGNATURE.h"
 #include "signature/SIGNATURE_MANAGER.h"

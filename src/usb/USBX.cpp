@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {

@@ -1,5 +1,5 @@
 // wave_function: the memory words of one address, by module type.
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
 

@@ -2,7 +2,7 @@
 #include <bitset>
 
 #include "Waveform_Fixture.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 
 namespace zevra_test {
 namespace {
