@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/MODULE_ID.h"
+#include "api/Clock_Range.h"
 #include "api/detail/API_Tables.h"
 #include "files/PARA_SETUP.h"
 #include "files/Utilities.h"
@@ -316,8 +317,6 @@ void Common_API::stop() {
 }
 
 void Common_API::flush() { line("!flush"); }
-void Common_API::download() { line("!download"); }
-
 void Common_API::set_trigger(bool b) {
     if (b && device) device->module.module_trigger();
 }
@@ -560,7 +559,7 @@ void Common_API::set_upage_count(uint32_t n) {
 double Common_API::get_Clock() { return device ? device->wave.Clock : 0.0; }
 
 void Common_API::set_Clock(double f) {
-    if (!device) return;
+    if (!device || refuse_clock(device->log, f)) return;
     device->wave.Clock = f;
     device->wave.Clock_sample = device->module_0.module_id == AWG_KE ? 2.0 * f : f;
     device->module_0.module_clock = f;
@@ -571,7 +570,7 @@ void Common_API::set_Clock(double f) {
 }
 
 void Common_API::set_Clock_Frequency(double f) {
-    if (!device) return;
+    if (!device || refuse_clock(device->log, f)) return;
     set_Clock(f);
     if (sgn_manager && sgn_manager->auto_sgn && device->fpga.is_fpga_exist) {
         device->common.eprom_signature_update();  // the slot of the clock just set
