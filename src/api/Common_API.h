@@ -412,6 +412,17 @@ public:
     bool get_generic_usb_device();
     uint16_t get_fw_writing_progress();
 
+    // ---- transfer failures (beside the members above; Common_API_Transfers.cpp)
+    // Transfers that failed or came back short on this object's connections
+    // (the module's and the firmware installer's) since construction; the
+    // count only grows. A caller compares it before and after an operation
+    // to tell whether everything reached the module.
+    uint32_t get_transfer_failures() const;
+    // The last failed transfer of those connections, e.g. "EP2OUT: failed,
+    // LIBUSB_ERROR_NO_DEVICE" or "EP1IN: short transfer, 10 of 64 bytes"; ""
+    // while none failed.
+    std::string get_last_transfer_error() const;
+
     // ---- fields (the system's names)
     MOL_Common_Parser* device = nullptr;  // the device object's interpreter part
     uint32_t op = 0;                      // bit 0: the library manager exists
