@@ -4,7 +4,7 @@
 // The API setters, the property rows and the front-ends all ask here.
 #pragma once
 
-#include "api/Property_Table.h"
+#include "Property_Table.h"
 
 namespace MOL {
 
