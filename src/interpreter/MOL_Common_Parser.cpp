@@ -57,6 +57,8 @@ constexpr K TABLE_B[] = {
     // Set T1 and T2 as the API properties of the same names do.
     {"!sync_T1", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
     {"!sync_T2", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
+    // wait_synci sets T2 and wait_synco T1, crosswise, as the modules'
+    // command files expect; kept on purpose.
     {"!wait_synci", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
     {"!wait_synco", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
     {"!marker", FORM::DEC, [](P& p, const Args& a) { p.module.marker_enable(a.u(0)); }},
