@@ -10,7 +10,7 @@
 
 #include "files/TP.h"
 #include "hardware/USER_DATA.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
 
