@@ -35,15 +35,18 @@ int PARA_SETUP::get(const char* key, char* value, size_t cap) {
     return answer(rest, value, cap);
 }
 
-// One pass over the stripped text. The last characters read are kept in a
-// ring as long as the longest key; after each character, the keys that end
-// in it and are not found yet are compared with the ring. A key found before
-// the end of the input then collects the rest of its line (as getstrz with
-// the stop set CR LF would, cut at VALUE_SIZE - 1 characters) while the
-// search goes on: a key may occur inside another one's value.
+// One pass over the stripped text, read in blocks. After each character,
+// the keys that end in it and are not found yet are compared with the text
+// before it (a block keeps the last characters of the one before, as many as
+// the longest key needs). A key found before the end of the input then
+// collects the rest of its line while the search goes on (a key may occur
+// inside another one's value): get's getstrz with the stop set CR LF stops
+// where the next character is a line end, and with line ends folded that is
+// exactly where the character delivered next is an LF. The rest is cut at
+// VALUE_SIZE - 1 characters, as get's buffer cuts it.
 void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     prefetched_.clear();
-    if (!TP::fast_paths() || !reader_.is_open()) return;
+    if (!TP::fast_paths() || !reader_.is_open() || !(reader_.OP_INDX & TP_EOL)) return;
     std::vector<Found> found;
     for (const std::string& k : keys) {
         bool seen = false;
@@ -52,59 +55,62 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     }
     size_t longest = 0;
     for (const Found& f : found) longest = std::max(longest, f.key.size());
-    size_t ring_size = 1;
-    while (ring_size < longest) ring_size <<= 1;
-    std::string ring(ring_size, '\0');
-    const size_t mask = ring_size - 1;
 
-    // Keys by their last character; searching[i] while key i is not found.
-    std::vector<std::vector<size_t>> ending_in(256);
-    std::vector<size_t> collecting;  // found keys still reading their line
+    std::vector<std::vector<size_t>> ending_in(256);  // keys still searched, by last character
+    std::vector<size_t> collecting;                   // found keys still reading their line
     size_t unresolved = found.size();
-    auto start = [&](size_t i) {
-        if (reader_.END_F) {
-            found[i].found = 0;  // the key ends with the input
-            --unresolved;
+    auto start = [&](size_t i, bool at_end) {
+        if (at_end) {
+            --unresolved;  // the key ends with the input: not found
         } else {
             found[i].found = 1;
             collecting.push_back(i);
         }
     };
-    std::vector<bool> searching(found.size(), true);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (found[i].key.empty()) {
-            searching[i] = false;
-            start(i);
-        } else {
+        if (found[i].key.empty())
+            start(i, reader_.END_F != 0);
+        else
             ending_in[static_cast<unsigned char>(found[i].key.back())].push_back(i);
-        }
     }
     auto end_lines = [&] {
         unresolved -= collecting.size();
         collecting.clear();
     };
 
-    size_t read = 0;  // characters delivered
-    for (;;) {
-        if (!collecting.empty() && (reader_.next == '\r' || reader_.next == '\n')) end_lines();
-        if (unresolved == 0 || reader_.END_F) break;
-        reader_.getcc();
-        const char c = reader_.current;
-        ring[read & mask] = c;
-        ++read;
-        for (size_t i : collecting)
-            if (found[i].rest.size() + 1 < VALUE_SIZE) found[i].rest += c;
-        for (size_t i : ending_in[static_cast<unsigned char>(c)]) {
-            if (!searching[i]) continue;
-            const std::string& k = found[i].key;
-            if (read < k.size()) continue;
-            bool match = true;
-            for (size_t j = 0; match && j < k.size(); ++j)
-                match = ring[(read - k.size() + j) & mask] == k[j];
-            if (!match) continue;
-            searching[i] = false;
-            start(i);
+    constexpr size_t BLOCK = 65536;
+    std::string text;
+    size_t delivered = 0;  // characters read before text[0]
+    while (unresolved > 0 && !reader_.END_F) {
+        const size_t keep = std::min(text.size(), longest > 0 ? longest - 1 : 0);
+        delivered += text.size() - keep;
+        text.erase(0, text.size() - keep);
+        text.resize(keep + BLOCK);
+        text.resize(keep + reader_.read_chars(&text[keep], BLOCK));
+        const bool ended = reader_.END_F != 0;
+        for (size_t pos = keep; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            if (!collecting.empty()) {
+                if (c == '\n' || c == '\r') {
+                    end_lines();
+                } else {
+                    for (size_t i : collecting)
+                        if (found[i].rest.size() + 1 < VALUE_SIZE) found[i].rest += c;
+                }
+            }
+            std::vector<size_t>& candidates = ending_in[static_cast<unsigned char>(c)];
+            for (size_t n = 0; n < candidates.size();) {
+                const size_t i = candidates[n];
+                const std::string& k = found[i].key;
+                if (delivered + pos + 1 < k.size() || text.compare(pos + 1 - k.size(), k.size(), k) != 0) {
+                    ++n;
+                    continue;
+                }
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(n));
+                start(i, ended && pos + 1 == text.size());
+            }
         }
+        if (ended) end_lines();  // the lines being read end with the input
     }
     // Keys not found by the end of the input stay at 0.
     reader_.rewind();

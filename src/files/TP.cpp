@@ -297,7 +297,7 @@ private:
     uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
-size_t TP::fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept) {
+size_t TP::fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept, size_t limit) {
     // The reader's state is kept in locals: stores into buf could otherwise
     // alias it and force a reload on every character.
     const Fast_Rules r = rules();
@@ -305,7 +305,7 @@ size_t TP::fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool a
     const int32_t last = count - 1;
     int32_t i = indx;
     char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
-    while (i < last && set.has(nx) == accept) {
+    while (i < last && n < limit && set.has(nx) == accept) {
         char c, x;
         if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) break;
         raw_cur = raw_nx;
@@ -356,6 +356,18 @@ size_t TP::collect_walk(char* buf, size_t cap, const char* set, bool accept) {
     }
     if (buf && cap > 0) buf[n < cap ? n : cap - 1] = 0;
     return n;
+}
+
+size_t TP::read_chars(char* buf, size_t n) {
+    static const Char_Set NONE(nullptr);
+    size_t got = 0;
+    while (got < n && !END_F) {
+        if (fast_paths_) got = fast_run(buf, n + 1, got, NONE, false, n);
+        if (got >= n) break;
+        getcc();
+        buf[got++] = current;
+    }
+    return got;
 }
 
 void TP::getstrz(char* buf, size_t cap, const char* stop_set) { collect(buf, cap, stop_set, false); }

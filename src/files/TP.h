@@ -81,6 +81,10 @@ public:
     void skip_white();
     void trash();
     double operator!();
+    // Delivers up to n characters into buf as n calls of getcc would,
+    // stopping after the one that sets END_F; returns how many. (No
+    // terminating NUL.)
+    size_t read_chars(char* buf, size_t n);
     // Rest of the line after skipping blanks and line ends (bounded).
     void read_line(char* buf, size_t cap);
     template <size_t N>
@@ -157,10 +161,11 @@ private:
         return true;
     }
     class Char_Set;
-    // Fast steps while next is (accept) or is not (!accept) in set, storing
-    // the delivered characters as collect does; stops before a step that
-    // needs the walk. Returns the new number of characters consumed.
-    size_t fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept);
+    // Fast steps while next is (accept) or is not (!accept) in set and fewer
+    // than limit characters are consumed, storing the delivered characters
+    // as collect does; stops before a step that needs the walk. Returns the
+    // new number of characters consumed.
+    size_t fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept, size_t limit = SIZE_MAX);
     // A step the simple fast step leaves alone: a run of line ends, or a
     // comment coming up, handled at once when it ends inside the buffer;
     // anything else goes to the walk.
