@@ -78,9 +78,28 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
         collecting.clear();
     };
 
+    // The pairs of characters that end a key still searched (a one-character
+    // key: any character before it), as a bit table: most characters of a
+    // text end none and are passed over at once.
+    std::vector<uint64_t> pair_ends(65536 / 64, 0);
+    auto mark_pairs = [&] {
+        std::fill(pair_ends.begin(), pair_ends.end(), 0);
+        for (size_t last = 0; last < 256; ++last) {
+            for (size_t i : ending_in[last]) {
+                const std::string& k = found[i].key;
+                for (size_t before = 0; before < 256; ++before) {
+                    if (k.size() >= 2 && static_cast<unsigned char>(k[k.size() - 2]) != before) continue;
+                    const size_t pair = before << 8 | last;
+                    pair_ends[pair >> 6] |= uint64_t{1} << (pair & 63);
+                }
+            }
+        }
+    };
+    mark_pairs();
     constexpr size_t BLOCK = 65536;
     std::string text;
     size_t delivered = 0;  // characters read before text[0]
+    bool retired = false;  // a key was found in this block
     while (unresolved > 0 && !reader_.END_F) {
         const size_t keep = std::min(text.size(), longest > 0 ? longest - 1 : 0);
         delivered += text.size() - keep;
@@ -88,8 +107,12 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
         text.resize(keep + BLOCK);
         text.resize(keep + reader_.read_chars(&text[keep], BLOCK));
         const bool ended = reader_.END_F != 0;
+        size_t before = keep > 0 ? static_cast<unsigned char>(text[keep - 1]) : 0;
         for (size_t pos = keep; pos < text.size(); ++pos) {
             const char c = text[pos];
+            const size_t pair = before << 8 | static_cast<unsigned char>(c);
+            before = static_cast<unsigned char>(c);
+            if (collecting.empty() && !((pair_ends[pair >> 6] >> (pair & 63)) & 1)) continue;
             if (!collecting.empty()) {
                 if (c == '\n' || c == '\r') {
                     end_lines();
@@ -102,14 +125,20 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
             for (size_t n = 0; n < candidates.size();) {
                 const size_t i = candidates[n];
                 const std::string& k = found[i].key;
-                if (delivered + pos + 1 < k.size() || text.compare(pos + 1 - k.size(), k.size(), k) != 0) {
+                // Compared from the end: most candidates part at once.
+                bool match = delivered + pos + 1 >= k.size();
+                for (size_t j = 1; match && j < k.size(); ++j) match = text[pos - j] == k[k.size() - 1 - j];
+                if (!match) {
                     ++n;
                     continue;
                 }
                 candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(n));
                 start(i, ended && pos + 1 == text.size());
+                retired = true;
             }
         }
+        if (retired) mark_pairs();
+        retired = false;
         if (ended) end_lines();  // the lines being read end with the input
     }
     // Keys not found by the end of the input stay at 0.

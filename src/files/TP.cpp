@@ -297,7 +297,8 @@ private:
     uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
-size_t TP::fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept, size_t limit) {
+template <class Stop>
+size_t TP::fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop) {
     // The reader's state is kept in locals: stores into buf could otherwise
     // alias it and force a reload on every character.
     const Fast_Rules r = rules();
@@ -305,7 +306,7 @@ size_t TP::fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool a
     const int32_t last = count - 1;
     int32_t i = indx;
     char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
-    while (i < last && n < limit && set.has(nx) == accept) {
+    while (i < last && n < limit && !stop(nx)) {
         char c, x;
         if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) break;
         raw_cur = raw_nx;
@@ -329,7 +330,7 @@ size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
     size_t n = 0;
     if (!END_F) {
         for (;;) {
-            n = fast_run(buf, cap, n, members, accept);
+            n = fast_run(buf, cap, n, SIZE_MAX, [&members, accept](char c) { return members.has(c) != accept; });
             if (members.has(next) != accept) break;
             getcc();  // a step the fast run left to the walk
             if (buf && n + 1 < cap) buf[n] = current;
@@ -359,10 +360,9 @@ size_t TP::collect_walk(char* buf, size_t cap, const char* set, bool accept) {
 }
 
 size_t TP::read_chars(char* buf, size_t n) {
-    static const Char_Set NONE(nullptr);
     size_t got = 0;
     while (got < n && !END_F) {
-        if (fast_paths_) got = fast_run(buf, n + 1, got, NONE, false, n);
+        if (fast_paths_) got = fast_run(buf, n + 1, got, n, [](char) { return false; });
         if (got >= n) break;
         getcc();
         buf[got++] = current;

@@ -161,11 +161,12 @@ private:
         return true;
     }
     class Char_Set;
-    // Fast steps while next is (accept) or is not (!accept) in set and fewer
-    // than limit characters are consumed, storing the delivered characters
-    // as collect does; stops before a step that needs the walk. Returns the
-    // new number of characters consumed.
-    size_t fast_run(char* buf, size_t cap, size_t n, const Char_Set& set, bool accept, size_t limit = SIZE_MAX);
+    // Fast steps until stop(next) holds or limit characters are consumed,
+    // storing the delivered characters as collect does (the n-th at buf[n]
+    // while n + 1 < cap); stops before a step that needs the walk. Returns
+    // the new number of characters consumed.
+    template <class Stop>
+    size_t fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop);
     // A step the simple fast step leaves alone: a run of line ends, or a
     // comment coming up, handled at once when it ends inside the buffer;
     // anything else goes to the walk.

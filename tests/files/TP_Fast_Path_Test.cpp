@@ -67,7 +67,7 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
     for (int step = 0; step < 200000 && after_end < 6; ++step) {
         if (r.END_F) ++after_end;
         char buf[64];
-        const unsigned op = rng() % 16;
+        const unsigned op = rng() % 17;
         switch (op) {
             case 0: case 1: case 2: case 3: case 4: case 5:
                 t += std::to_string(r.getcc());
@@ -107,6 +107,11 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
                     t += "r";
                 }
                 break;
+            case 15: {
+                const size_t n = r.read_chars(buf, rng() % sizeof buf);
+                t += "b" + std::string(buf, n);
+                break;
+            }
             default: t += std::to_string(r.getcc()); break;
         }
         state(t, r);
