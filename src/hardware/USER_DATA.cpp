@@ -353,11 +353,20 @@ int32_t USER_DATA::import_user_data_stream(int32_t ch, const char* file) {
     c.control.assign(count, 0);
     c.has_control = true;
     TP reader(file, TP_R, TP_NOCMT, STREAM_BUFFER);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t lo = static_cast<uint8_t>(reader.getcc());
-        const uint8_t hi = static_cast<uint8_t>(reader.getcc());
-        c.data[i] = lo + (hi & 0x0Fu) * 256u;
-        c.control[i] = hi >> 4;
+    // The units in blocks; a file that shrank since it was measured ends in
+    // the reader's repeats of its last byte, as unit-by-unit reading would.
+    constexpr uint32_t UNITS = 8192;
+    char block[2 * UNITS];
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t units = count - i < UNITS ? count - i : UNITS;
+        size_t got = reader.read_chars(block, 2u * units);
+        while (got < 2u * units) block[got++] = static_cast<char>(reader.getcc());
+        for (uint32_t k = 0; k < units; ++k, ++i) {
+            const uint8_t lo = static_cast<uint8_t>(block[2 * k]);
+            const uint8_t hi = static_cast<uint8_t>(block[2 * k + 1]);
+            c.data[i] = lo + (hi & 0x0Fu) * 256u;
+            c.control[i] = hi >> 4;
+        }
     }
     reader.kill();
     return static_cast<int32_t>(count);
