@@ -1,7 +1,8 @@
 // The libusb-1.0 backend: real modules. Each opened device has its kernel
 // driver detached (if one is bound) and interface 0 claimed; endpoints are
 // driven as bulk or interrupt according to their descriptors. Errors are
-// returned as libusb's codes and named with libusb_error_name. After a
+// returned as libusb's codes and named with libusb_error_name. A stalled
+// endpoint is cleared right after the failed transfer. After a
 // LIBUSB_ERROR_NO_DEVICE the handle stays dead: a vanished module fails every
 // later transfer at once, until the connection searches again.
 #include "usb/USB_Backend.h"
@@ -66,6 +67,9 @@ private:
         int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms)
                           : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms);
         note(r);
+        // A halted endpoint is cleared at once: the stall costs the transfer
+        // it hit (which is lost, like any failed one), not every later one.
+        if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(h_, endpoint);
         // A transfer that timed out or failed after part of it moved keeps
         // that part: the caller reads it through arrived_before_failure.
         arrived_ = r < 0 && done > 0 ? static_cast<size_t>(done) : 0;
