@@ -74,9 +74,12 @@ struct Device {
     std::string node, syspath;
     bool present = false;    // in sysfs and answering
     std::string driver;      // bound kernel driver ("" none)
-    bool claimed = false;
-    std::deque<Urb> done;    // completed, not yet reaped
-    std::deque<Urb> flying;  // held (time-out)
+    const void* claimed_by = nullptr;  // the connection that claimed interface 0
+    struct Connection {
+        std::deque<Urb> done;    // completed, not yet reaped
+        std::deque<Urb> flying;  // held (time-out)
+    };
+    std::map<const void*, Connection> connections;  // by umockdev client (one per open)
 };
 
 void urb_free(Urb& u) {
@@ -149,6 +152,7 @@ struct Usbfs_Rig::Impl {
             if (err) g_error_free(err);
             return;
         }
+        umockdev_testbed_uevent(testbed, d->syspath.c_str(), "add");
         records[m.get()].devices++;
         devices.push_back(std::move(d));
     }
@@ -156,6 +160,7 @@ struct Usbfs_Rig::Impl {
     void remove(Device& d) {
         if (!d.present) return;
         d.present = false;
+        umockdev_testbed_uevent(testbed, d.syspath.c_str(), "remove");
         umockdev_testbed_remove_device(testbed, d.syspath.c_str());
     }
 
@@ -179,6 +184,27 @@ struct Usbfs_Rig::Impl {
     }
 
     bool handle(UMockdevIoctlClient* client);
+    // A connection closed: its URBs and its claim go.
+    void vanished(UMockdevIoctlClient* client) {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (auto& d : devices) {
+            auto it = d->connections.find(client);
+            if (it != d->connections.end()) {
+                for (Urb& u : it->second.done) urb_free(u);
+                for (Urb& u : it->second.flying) urb_free(u);
+                d->connections.erase(it);
+            }
+            if (d->claimed_by == client) d->claimed_by = nullptr;
+        }
+    }
+    // As the kernel before an endpoint URB: the interface is claimed by this
+    // connection, or claimed for it now; EBUSY when another one holds it.
+    int check_claim(Device& d, const void* client) {
+        if (d.claimed_by == client) return 0;
+        if (d.claimed_by || !d.driver.empty()) return EBUSY;
+        d.claimed_by = client;
+        return 0;
+    }
     void submit(UMockdevIoctlClient* client, Device& d, UMockdevIoctlData* arg);
 };
 
@@ -186,6 +212,10 @@ namespace {
 
 gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     return static_cast<Usbfs_Rig::Impl*>(self)->handle(client) ? TRUE : FALSE;
+}
+
+void on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    static_cast<Usbfs_Rig::Impl*>(self)->vanished(client);
 }
 
 // Completes the ioctl: 0, or -1 with errno e.
@@ -244,12 +274,11 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
                 d->driver.clear();
                 rec.driver_detached++;
             }
-            if (!d->driver.empty()) {
+            if (check_claim(*d, client) != 0) {
                 rec.claim_refused++;
                 answer(client, EBUSY);
                 return true;
             }
-            d->claimed = true;
             rec.claims++;
             answer(client, 0);
             return true;
@@ -273,7 +302,7 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
                 return true;
             }
             if (io->ioctl_code == static_cast<int>(USBDEVFS_CONNECT)) {
-                if (d->claimed) {
+                if (d->claimed_by) {
                     answer(client, EBUSY);
                     return true;
                 }
@@ -296,14 +325,17 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
                 return true;
             }
             if (request == USBDEVFS_RELEASEINTERFACE) {
-                d->claimed = false;
+                if (d->claimed_by != client) {
+                    answer(client, EINVAL);
+                    return true;
+                }
+                d->claimed_by = nullptr;
                 rec.releases++;
-            } else if (!d->driver.empty()) {
+            } else if (check_claim(*d, client) != 0) {
                 rec.claim_refused++;
                 answer(client, EBUSY);
                 return true;
             } else {
-                d->claimed = true;
                 rec.claims++;
             }
             answer(client, 0);
@@ -323,12 +355,13 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
             return true;
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY: {
-            if (d->done.empty()) {
-                answer(client, d->present || !d->flying.empty() ? EAGAIN : ENODEV);
+            Device::Connection& c = d->connections[client];
+            if (c.done.empty()) {
+                answer(client, d->present || !c.flying.empty() ? EAGAIN : ENODEV);
                 return true;
             }
-            Urb u = d->done.front();
-            d->done.pop_front();
+            Urb u = c.done.front();
+            c.done.pop_front();
             Resolved ptr(arg, 0, sizeof(gpointer));
             if (!ptr) {
                 urb_free(u);
@@ -341,14 +374,15 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
         }
         case USBDEVFS_DISCARDURB: {
             const gulong addr = *reinterpret_cast<gulong*>(arg->data);
-            for (auto it = d->flying.begin(); it != d->flying.end(); ++it) {
+            Device::Connection& c = d->connections[client];
+            for (auto it = c.flying.begin(); it != c.flying.end(); ++it) {
                 if (it->data->client_addr != addr) continue;
                 Urb u = *it;
-                d->flying.erase(it);
+                c.flying.erase(it);
                 urb_of(u.data)->status = -ENOENT;
                 rec.discarded++;
                 rec.discard_after_ms.push_back(real_ms() - u.submitted_ms);
-                d->done.push_back(u);
+                c.done.push_back(u);
                 answer(client, 0);
                 return true;
             }
@@ -413,6 +447,11 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
             return;
         }
         if (urb->type == USBDEVFS_URB_TYPE_BULK && interrupt_ep) rec.type_mismatch++;
+        if (const int e = check_claim(d, client)) {
+            rec.claim_refused++;
+            answer(client, e);
+            return;
+        }
         (urb->type == USBDEVFS_URB_TYPE_BULK ? rec.bulk : rec.interrupt)++;
         result = (ep & 0x80) ? Sim::wire_in(m, ep, data, len, &arrived)
                              : Sim::wire_out(m, ep, data, len, &arrived);
@@ -422,7 +461,7 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
     switch (result) {
         case USB::TRANSFER_TIMEOUT:
             urb->status = 0;  // set when libusb discards it
-            d.flying.push_back(held);
+            d.connections[client].flying.push_back(held);
             answer(client, 0);
             return;
         case USB::TRANSFER_PIPE: urb->status = -EPIPE; break;
@@ -432,16 +471,22 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
             break;
         default: urb->status = result < 0 ? -EPROTO : 0; break;
     }
-    d.done.push_back(held);
+    d.connections[client].done.push_back(held);
     answer(client, 0);
 }
 
 Usbfs_Rig::Usbfs_Rig(Usbfs_Options options) : impl_(new Impl) {
     impl_->options = options;
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (!preload || !std::strstr(preload, "libumockdev-preload")) {
+        impl_->error = "not running under umockdev's preload library";
+        return;
+    }
     MOL::Time_Source::instance().set_virtual(false);
     impl_->testbed = umockdev_testbed_new();
     impl_->handler = umockdev_ioctl_base_new();
     g_signal_connect(impl_->handler, "handle-ioctl", G_CALLBACK(on_ioctl), impl_.get());
+    g_signal_connect(impl_->handler, "client-vanished", G_CALLBACK(on_vanished), impl_.get());
     std::lock_guard<std::mutex> hold(impl_->mutex);
     impl_->follow_modules();
 }
@@ -449,16 +494,17 @@ Usbfs_Rig::Usbfs_Rig(Usbfs_Options options) : impl_(new Impl) {
 Usbfs_Rig::~Usbfs_Rig() {
     {
         std::lock_guard<std::mutex> hold(impl_->mutex);
-        for (auto& d : impl_->devices) {
-            for (Urb& u : d->done) urb_free(u);
-            for (Urb& u : d->flying) urb_free(u);
-        }
+        for (auto& d : impl_->devices)
+            for (auto& c : d->connections) {
+                for (Urb& u : c.second.done) urb_free(u);
+                for (Urb& u : c.second.flying) urb_free(u);
+            }
     }
-    g_object_unref(impl_->testbed);
-    g_object_unref(impl_->handler);
+    if (impl_->testbed) g_object_unref(impl_->testbed);
+    if (impl_->handler) g_object_unref(impl_->handler);
 }
 
-bool Usbfs_Rig::ok() const { return impl_->error.empty() && impl_->testbed; }
+bool Usbfs_Rig::ok() const { return impl_->error.empty() && impl_->testbed != nullptr; }
 std::string Usbfs_Rig::error() const { return impl_->error; }
 std::mutex& Usbfs_Rig::lock() { return impl_->mutex; }
 
@@ -478,10 +524,8 @@ Usbfs_Run Usbfs_Rig::run(const std::vector<std::string>& argv, const std::string
     if (in_fd < 0 || out_fd < 0) return r;
     if (!input.empty() && write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
     lseek(in_fd, 0, SEEK_SET);
-    std::vector<std::string> vars = {"ZEVRA_SIM=", "LD_PRELOAD=libumockdev-preload.so.0"};
-    // A sanitizer runtime must otherwise come first among the libraries.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    vars.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    // The preload and its sanitizer option come from this process (Preload.cpp).
+    std::vector<std::string> vars = {"ZEVRA_SIM=", "ZEVRA_VIRTUAL_TIME=1"};
     vars.insert(vars.end(), env.begin(), env.end());
     const uint64_t start = real_ms();
     const pid_t pid = fork();

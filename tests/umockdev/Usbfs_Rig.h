@@ -13,9 +13,10 @@
 //
 // A module that re-enumerates (a firmware load) or is replugged comes back
 // as a new sysfs device under a new device number. Programs run by run() see
-// the bus through libusb with the virtual bus off (ZEVRA_SIM empty) and real
-// time; the rig's own process keeps the modules, whose state a test reads
-// afterwards (under lock()).
+// the bus through libusb with the virtual bus off (ZEVRA_SIM empty) and with
+// virtual time for the library's own waits (ZEVRA_VIRTUAL_TIME=1; libusb's
+// time-outs stay real); the rig's own process keeps the modules, whose state
+// a test reads afterwards (under lock()).
 #pragma once
 
 #include <cstdint>
