@@ -256,7 +256,10 @@ int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* da
         return f->kind == Fault_Kind::stall ? USB::TRANSFER_PIPE : USB::TRANSFER_TIMEOUT;
     USB::Control_Setup s = setup;
     std::vector<uint8_t> sent;
-    if (!in && f && f->kind == Fault_Kind::short_transfer) s.length = static_cast<uint16_t>(std::min<uint32_t>(f->arg, s.length));
+    if (!in && f && f->kind == Fault_Kind::short_transfer) {
+        s.length = static_cast<uint16_t>(std::min<uint32_t>(f->arg, s.length));
+        if (s.length == 0) return 0;  // nothing of the data arrived
+    }
     if (!in && f && f->kind == Fault_Kind::garbage) {
         sent.resize(s.length);
         fill_garbage(sent.data(), sent.size(), f->at);
@@ -266,7 +269,7 @@ int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* da
     m.record(std::move(r));
     if (in) std::memset(data, 0, s.length);
     int moved = dispatch_control(m, s, data);
-    if (!f || !in) return moved;
+    if (!f || !in) return moved < 0 ? moved : std::min(moved, static_cast<int>(s.length));
     const size_t got = moved > 0 ? static_cast<size_t>(moved) : 0;
     switch (f->kind) {
         case Fault_Kind::timeout: {
