@@ -222,6 +222,8 @@ public:
     // ---- command entry
     // Cut to 255 characters into a 256-byte line; nothing is stripped or
     // appended. Family keywords are not recognised here (see parser).
+    // "Intepreter" is the entry's published name, which front-ends and
+    // scripts call; kept as spelt on purpose.
     void My_Intepreter(const std::string& text);
     void My_Intepreter(const char* line);
     void update();
@@ -288,7 +290,7 @@ public:
     double get_Clock();
     void set_Clock(double f);
     void clock_freq_changed_ack();
-    void set_need_to_restsrt(bool b);
+    void set_need_to_restsrt(bool b);  // published name, spelt so on purpose
     uint32_t get_vref();
     void set_vref(uint32_t mv);
     uint32_t get_datan();
@@ -511,6 +513,18 @@ private:
     // another frequency never moves or changes it.
     std::unique_ptr<SIGNATURE> current_signature;
     bool disposed = false;
+
+    // ---- outcome of the last download (Common_API_Download.cpp)
+public:
+    // True when the last download() put its data into a user page of a
+    // connected module; otherwise get_download_failure says why ("no
+    // download yet" before the first).
+    bool get_download_done() const { return download_done_; }
+    const std::string& get_download_failure() const { return download_failure_; }
+
+private:
+    bool download_done_ = false;
+    std::string download_failure_ = "no download yet";
 };
 
 }  // namespace MOL
