@@ -15,6 +15,15 @@ namespace {
 
 double sine(double x) { return std::sin(x * 2 * WV_PI); }
 
+// scaling(v) of the generator with these settings (inline for the series).
+inline uint32_t scale_code(double v, double factor, uint32_t full_scale, uint32_t centre) {
+    const double x = (v * factor + 1) * full_scale;
+    if (!std::isfinite(x)) return centre;
+    int64_t c = std::fabs(x) < 9.0e18 ? static_cast<int64_t>(x) : 0;
+    c += std::fabs(x - static_cast<double>(c)) >= 0.5 ? 1 : 0;
+    return static_cast<uint32_t>(c);
+}
+
 // Float to 32-bit code: truncation toward zero, wrapped into 32 bits (a
 // negative value wraps like a two's-complement integer).
 // Float to 64-bit integer, truncated toward zero; 0 for what has no 64-bit
@@ -109,6 +118,99 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
 }
 
 double WAVEFORM::fc2(uint32_t n, uint32_t code) { return window(n) * fc3(n, code); }
+
+// ------------------------------------------------------------------ series
+
+bool WAVEFORM::filters(uint32_t code) const {
+    switch (code) {
+        case AWG::CONSTANT:
+        case AWG::RAMP:
+        case AWG::PULSE:
+        case 102:
+        case 202:
+        case AWG::USER_DEFINED:
+        case AWG::USER_DEFINED_STREAM:
+        case 512:
+            return false;  // direct codes: neither fc2 nor the filter
+        default:
+            return true;
+    }
+}
+
+void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out) {
+    const Waveform::WF& w = *wf;
+    if (code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0) {
+        // fc2 of a sine without window, as fc2 computes it: window 1.0 times
+        // sine(x * d0 / sample clock).
+        const double d0 = w.d(0), clock = Clock_sample;
+        for (uint32_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(first + i);
+            out[i] = 1.0 * sine(x * d0 / clock);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = fc2(first + i, code);
+}
+
+void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out) {
+    const Waveform::WF& w = *wf;
+    const uint32_t centre = value_center & 0xFFFu & mask;
+    const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
+    // Codes with state, and direct codes, sample by sample in order.
+    if (code_keeps_state(code) || !filters(code)) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
+        return;
+    }
+    const bool filtered = filter_on && filter.taps > 0;
+    if (filtered && (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps))) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
+        return;
+    }
+    const uint32_t taps = filtered ? static_cast<uint32_t>(filter.taps) : 1;
+    const double factor = WV_SCALING_FACTOR;
+    const uint32_t full_scale = WV_FULL_SCALE;
+    constexpr uint32_t BLOCK = 512;
+    double series[BLOCK + MAX_FILTER_TAPS];
+    double sums[BLOCK];
+    uint32_t i = 0;
+    while (i < count) {
+        const uint64_t n = static_cast<uint64_t>(first) + i;
+        if (n < begin || n >= end) {
+            out[i++] = centre;
+            continue;
+        }
+        const uint32_t d = static_cast<uint32_t>(n - begin);  // data index
+        if (d + 1 < taps) {
+            // Taps that wrap round to the end of the data: the sample alone.
+            out[i++] = fc(static_cast<uint32_t>(n), code);
+            continue;
+        }
+        // A block of data samples whose taps all lie inside the data: the
+        // unfiltered series over the block and the taps before it, once each.
+        uint64_t k = count - i;
+        if (k > BLOCK) k = BLOCK;
+        if (k > end - n) k = end - n;
+        const uint32_t block = static_cast<uint32_t>(k);
+        fc2_series(d + 1 - taps, block + taps - 1, code, series);
+        if (!filtered) {
+            for (uint32_t j = 0; j < block; ++j)
+                out[i + j] = scale_code(series[j], factor, full_scale, value_center) & 0xFFFu & mask;
+        } else {
+            // Sums over the taps in the order fc1 takes them (tap 0 is the
+            // sample itself), one block of samples side by side.
+            const double* h = filter.h.data();
+            for (uint32_t j = 0; j < block; ++j) sums[j] = 0.0;
+            for (uint32_t t = 0; t < taps; ++t) {
+                const double c = h[t];
+                const double* u = series + (taps - 1 - t);
+                for (uint32_t j = 0; j < block; ++j) sums[j] += u[j] * c;
+            }
+            for (uint32_t j = 0; j < block; ++j)
+                out[i + j] = scale_code(sums[j], factor, full_scale, value_center) & 0xFFFu & mask;
+        }
+        i += block;
+    }
+}
 
 double WAVEFORM::window(uint32_t n) const {
     if (Real_Length == 0) return 1.0;  // no window length: no window
@@ -215,13 +317,7 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
     }
 }
 
-uint32_t WAVEFORM::scaling(double v) const {
-    double x = (v * WV_SCALING_FACTOR + 1) * WV_FULL_SCALE;
-    if (!std::isfinite(x)) return value_center;
-    int64_t c = std::fabs(x) < 9.0e18 ? static_cast<int64_t>(x) : 0;
-    if (std::fabs(x - static_cast<double>(c)) >= 0.5) c += 1;
-    return static_cast<uint32_t>(c);
-}
+uint32_t WAVEFORM::scaling(double v) const { return scale_code(v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center); }
 
 // ------------------------------------------------------------------ pseudo-noise
 

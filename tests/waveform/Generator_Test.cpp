@@ -405,3 +405,56 @@ TEST_F(Waveform_Test, DebugDumpListsStateAndDefinitions) {
 
 }  // namespace
 }  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+using namespace MOL;
+
+// The series equals fc called for every sample in increasing order, for every
+// code, with and without the filter and a window, across the delay and the
+// end of the data, whatever pieces it is asked for in.
+TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
+    const uint32_t codes[] = {AWG::SINE, AWG::SIN_AB, AWG::TWO_TONE, AWG::SIN_AB_PHASED, AWG::CHIRP_PCH,
+                              AWG::CHIRP_PCT, AWG::RAMP, AWG::SINC, AWG::PULSE, AWG::PNS, AWG::CONSTANT,
+                              102, 110, 201, 202, 7};
+    for (uint32_t code : codes)
+        for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
+            for (int taps : {0, 16, 5}) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " window " << window << " taps " << taps);
+                MOL::WAVEFORM one(log), series(log);
+                for (MOL::WAVEFORM* g : {&one, &series}) {
+                    define(*g->wf, code, 1500);
+                    g->wf->delay = 7;
+                    g->wf->para_u = {3, 5, 2, 7, 4, 1, 1, 1};
+                    g->wf->para_d = {1.7e8, 0.3, 0.9, 1, 1, 1, 1, 1};
+                    if (code == AWG::SIN_AB || code == AWG::TWO_TONE || code == AWG::SIN_AB_PHASED)
+                        g->wf->para_d[0] = 30.0;
+                    if (code == AWG::CHIRP_PCH || code == AWG::CHIRP_PCT) g->wf->para_d = {0.01, 0.2, 1, 1, 1, 1, 1, 1};
+                    g->which_window = window;
+                    g->Real_Length = 1500;
+                    g->mask = 0xFFE;
+                    if (taps > 0) g->filter_isinc_ini(taps);
+                    g->filter_on = taps > 0 ? 1 : 0;
+                    g->para_grid_ini(2, 3);
+                    g->para_grid_assign_member(1, 0, 3);
+                    g->para_grid_assign_member(1, 1, 7);
+                    g->op |= MOL::WV_OP_PNS_RESTART;
+                    g->ini();
+                }
+                const uint32_t total = 1600;  // past the end of the data
+                std::vector<uint32_t> expected(total), got(total, 0xDEAD);
+                for (uint32_t n = 0; n < total; ++n) expected[n] = one.fc(n, code);
+                // Pieces of odd sizes, one reaching over a series block.
+                uint32_t at = 0;
+                for (uint32_t piece : {3u, 1u, 600u, 17u, 900u, 79u}) {
+                    series.fc_series(at, piece, code, got.data() + at);
+                    at += piece;
+                }
+                ASSERT_EQ(at, total);
+                for (uint32_t n = 0; n < total; ++n) ASSERT_EQ(got[n], expected[n]) << "sample " << n;
+            }
+}
+
+}  // namespace
+}  // namespace zevra_test
