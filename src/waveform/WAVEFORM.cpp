@@ -15,6 +15,33 @@ namespace {
 
 double sine(double x) { return std::sin(x * 2 * WV_PI); }
 
+// sin(a) for |a| < 2^28 within 2e-15 of the true value: the argument is
+// reduced by multiples of pi/2 (pi/2 split into two 25-bit parts, whose
+// products with the multiple are exact, and a 53-bit rest), then the Taylor
+// series of sin or cos to the 17th or 18th power on [-pi/4, pi/4] (the
+// terms left out are below 1e-19 there).
+inline double near_sin(double a) {
+    constexpr double TWO_OVER_PI = 0.6366197723675814;
+    constexpr double PIO2_1 = 0x1.921fb50000000p+0;
+    constexpr double PIO2_2 = 0x1.110b460000000p-26;
+    constexpr double PIO2_3 = 0x1.1a62633145c07p-54;
+    constexpr double ROUND = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
+    const double k = (a * TWO_OVER_PI + ROUND) - ROUND;
+    const double r = ((a - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
+    const double z = r * r;
+    const int64_t q = static_cast<int64_t>(k);
+    double v;
+    if (q & 1) {
+        v = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+            z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
+            z * (-1.0 / 6402373705728000.0)))))))));
+    } else {
+        v = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+            z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
+    }
+    return (q & 2) ? -v : v;
+}
+
 // scaling(v) of the generator with these settings (inline for the series).
 inline uint32_t scale_code(double v, double factor, uint32_t full_scale, uint32_t centre) {
     const double x = (v * factor + 1) * full_scale;
@@ -140,12 +167,15 @@ bool WAVEFORM::filters(uint32_t code) const {
 void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out) {
     const Waveform::WF& w = *wf;
     if (code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0) {
-        // fc2 of a sine without window, as fc2 computes it: window 1.0 times
-        // sine(x * d0 / sample clock).
+        // fc2 of a sine without window: window 1.0 times sine(x * d0 /
+        // sample clock), with the sine taken within 2e-15 (near_sin) where
+        // the argument allows; the caller checks each code it makes of
+        // these and takes the exact sample where the difference could show.
         const double d0 = w.d(0), clock = Clock_sample;
         for (uint32_t i = 0; i < count; ++i) {
             const double x = static_cast<double>(first + i);
-            out[i] = 1.0 * sine(x * d0 / clock);
+            const double a = x * d0 / clock * 2 * WV_PI;
+            out[i] = std::fabs(a) < 268435456.0 ? near_sin(a) : std::sin(a);
         }
         return;
     }
@@ -169,6 +199,27 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const uint32_t taps = filtered ? static_cast<uint32_t>(filter.taps) : 1;
     const double factor = WV_SCALING_FACTOR;
     const uint32_t full_scale = WV_FULL_SCALE;
+    // Series from near_sin: each value lies within 2e-15 of the exact sine
+    // (and of the library's, within its 1 ulp), a filtered sum within
+    // sum |h| times that plus its own rounding. A code is taken from such a
+    // value only when the scaled value lies clearly away from the rounding
+    // edge (x - floor(x) = 0.5) and in the range where scaling rounds that
+    // way; any other sample is computed exactly.
+    const bool near = code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0;
+    double gain = 1.0;
+    if (filtered)
+        for (int32_t t = 0; t < filter.taps; ++t) gain += std::fabs(filter.h[static_cast<size_t>(t)]);
+    const double margin = (std::fabs(factor) * full_scale * gain + 1.0) * 1e-9;
+    auto near_code = [&](double v, uint32_t sample, uint32_t c) -> uint32_t {
+        const double x = (v * factor + 1) * full_scale;
+        if (x >= 1.0 && x < 1099511627776.0) {
+            const double whole = static_cast<double>(static_cast<int64_t>(x));  // floor: x is positive
+            const double edge = x - whole - 0.5;
+            if (std::fabs(edge) > margin)
+                return static_cast<uint32_t>(static_cast<int64_t>(whole) + (edge > 0 ? 1 : 0)) & 0xFFFu & mask;
+        }
+        return fc(sample, c);
+    };
     constexpr uint32_t BLOCK = 512;
     double series[BLOCK + MAX_FILTER_TAPS];
     double sums[BLOCK];
@@ -194,7 +245,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
         fc2_series(d + 1 - taps, block + taps - 1, code, series);
         if (!filtered) {
             for (uint32_t j = 0; j < block; ++j)
-                out[i + j] = scale_code(series[j], factor, full_scale, value_center) & 0xFFFu & mask;
+                out[i + j] = near ? near_code(series[j], static_cast<uint32_t>(n) + j, code)
+                                  : scale_code(series[j], factor, full_scale, value_center) & 0xFFFu & mask;
         } else {
             // Sums over the taps in the order fc1 takes them (tap 0 is the
             // sample itself), one block of samples side by side.
@@ -206,7 +258,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
                 for (uint32_t j = 0; j < block; ++j) sums[j] += u[j] * c;
             }
             for (uint32_t j = 0; j < block; ++j)
-                out[i + j] = scale_code(sums[j], factor, full_scale, value_center) & 0xFFFu & mask;
+                out[i + j] = near ? near_code(sums[j], static_cast<uint32_t>(n) + j, code)
+                                  : scale_code(sums[j], factor, full_scale, value_center) & 0xFFFu & mask;
         }
         i += block;
     }

@@ -94,8 +94,8 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
             }
             AWG_Fast_Words groups;
             ASSERT_TRUE(groups.prepare(quick, rams, n, s.code));
-            // 12 bits a sample and 4 marker bits an address.
-            EXPECT_EQ(groups.bytes(), n * row->mux_factor * (row->two_channel ? 2 : 1) * 3 / 2 + n / 2);
+            // 12 bits a sample; the marker bits are not kept.
+            EXPECT_EQ(groups.bytes(), n * row->mux_factor * (row->two_channel ? 2 : 1) * 3 / 2);
             for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
                 walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
                 reference_pass_words(walk, rams, n, s.code, ref.data());

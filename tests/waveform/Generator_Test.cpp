@@ -456,5 +456,34 @@ TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
             }
 }
 
+// The sine series over long records, far sample indices, other scalings and
+// the filter: every code as fc gives it.
+TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesOverLongRecords) {
+    struct Scale {
+        double factor;
+        uint32_t full_scale;
+    } scales[] = {{0.9875, 0x800}, {1.7, 0x800}, {-0.5, 0x2000}};
+    for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
+        for (uint32_t start : {0u, 5000000u, 2000000000u})
+            for (const Scale& sc : scales)
+                for (int filter = 0; filter < 2; ++filter) {
+                    SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor " << sc.factor
+                                                    << (filter ? " filtered" : ""));
+                    MOL::WAVEFORM one(log), series(log);
+                    for (MOL::WAVEFORM* g : {&one, &series}) {
+                        define(*g->wf, AWG::SINE, 0xFFFFFFF0u);
+                        g->wf->para_d[0] = f;
+                        g->Clock_sample = 4.0e9;
+                        g->WV_SCALING_FACTOR = sc.factor;
+                        g->WV_FULL_SCALE = sc.full_scale;
+                        g->filter_on = static_cast<uint8_t>(filter);
+                    }
+                    const uint32_t count = 12000;
+                    std::vector<uint32_t> got(count);
+                    series.fc_series(start, count, AWG::SINE, got.data());
+                    for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(got[i], one.fc(start + i)) << "sample " << start + i;
+                }
+}
+
 }  // namespace
 }  // namespace zevra_test

@@ -38,6 +38,7 @@ struct Pack_Plan {
     struct Word {
         std::vector<Half> halves;
         uint32_t flag_words[1u << FLAGS] = {0};  // constant bits plus each flag set
+        bool markers = false;                    // the word carries M1, M2 or M3
     };
     Word words[RAMS];
 
@@ -55,6 +56,9 @@ struct Pack_Plan {
                 words[w].flag_words[set] = Packing::pack(v, static_cast<int>(w), in);
         }
         for (int f = 0; f < FLAGS; ++f) *flags[f] = 0;
+        for (uint32_t w = 0; w < RAMS; ++w)
+            for (uint32_t set = 0; set < (1u << FLAGS); ++set)
+                words[w].markers = words[w].markers || words[w].flag_words[set] != words[w].flag_words[set & ~7u];
 
         const uint32_t channels = v.dual ? 2 : 1;
         for (uint32_t c = 0; c < channels; ++c) {
@@ -94,6 +98,8 @@ struct Pack_Plan {
     // samples a channel.
     void ram_words(uint32_t w, uint32_t first, uint32_t count, uint32_t per_address, uint32_t samples,
                    const uint8_t* codes, const uint8_t* markers, uint32_t ram_mask, uint32_t* out) const {
+        // markers: the marker nibble of each address from first on (only
+        // read when the word carries marker bits).
         const Word& word = words[w];
         const Half* halves = word.halves.data();
         const size_t count_halves = word.halves.size();
@@ -106,7 +112,7 @@ struct Pack_Plan {
                 const uint32_t two = codes[h.offset] | (static_cast<uint32_t>(codes[h.offset + 1]) << 8);
                 bits |= h.bits[(two >> h.shift) & 63u];
             }
-            const uint32_t set = ((markers[addr / 2] >> (4 * (addr % 2))) & 7u) |
+            const uint32_t set = (word.markers ? markers[addr - first] : 0u) |
                                  (WAVEFORM::INT1(samples * addr) ? 8u : 0u) | (addr >= 0x800 ? 16u : 0u);
             *out++ = (bits | word.flag_words[set]) & ram_mask;
         }
@@ -144,8 +150,7 @@ void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t
     }
 }
 
-void AWG_Fast_Words::store(uint32_t addr, const uint32_t* group, uint32_t marker_bits) {
-    markers_[addr / 2] |= static_cast<uint8_t>(marker_bits << (4 * (addr % 2)));
+void AWG_Fast_Words::store(uint32_t addr, const uint32_t* group) {
     // Two 12-bit codes in three bytes.
     uint8_t* out = codes_.data() + static_cast<size_t>(addr) * per_address_ * 3 / 2;
     for (uint32_t k = 0; k < per_address_; k += 2) {
@@ -169,11 +174,10 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     // The three-word and nibble packings take the bank masks (or none) as
     // wave_function does; the nibble packing's marker is that of the address.
     const bool bank_masks = kind != Packing::Kind::NIBBLE;
-    const bool marker_of_address = kind == Packing::Kind::NIBBLE;
     per_address_ = dual ? 2 * samples : samples;
+    dual_ = dual;
     kind_ = static_cast<int>(kind);
     codes_.assign(static_cast<size_t>(n) * per_address_ * 3 / 2, 0);
-    markers_.assign((static_cast<size_t>(n) + 1) / 2, 0);
 
     Waveform::WF* const saved = g.wf;  // the working record, restored after each switch
     if (n > 0) {
@@ -214,19 +218,14 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
             }
             g.wf = saved;
         }
-        // The marker bits come from wfb on the two-channel models.
-        if (dual) g.wf = &g.wfb;
         for (uint32_t i = 0; i < k; ++i) {
             const uint32_t addr = a0 + i;
             for (uint32_t j = 0; j < samples; ++j) {
                 group[j] = chunk[samples * i + j] & (bank_masks ? g.MaskBank[j] : 0xFFFFFFFFu);
                 if (dual) group[samples + j] = chunk[count + samples * i + j] & g.MaskBank[j];
             }
-            const uint32_t at = marker_of_address ? addr : samples * addr;
-            const uint32_t m = (g.marker(at) ? 1u : 0u) | (g.marker2(at) ? 2u : 0u) | (g.marker3(at) ? 4u : 0u);
-            store(addr, group, m);
+            store(addr, group);
         }
-        g.wf = saved;
     }
     n_ = n;
     module_type_ = g.module_type;
@@ -240,19 +239,40 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t* words) const {
 bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t count, uint32_t* words) const {
     if (n_ == 0 || g.module_type != module_type_ || first > n_ || count > n_ - first) return false;
     const Packing::Kind kind = static_cast<Packing::Kind>(kind_);
+    const uint32_t samples = per_address_ / (dual_ ? 2 : 1);
+    // The marker bits (M1, M2, M3 in bits 0-2) of the addresses, for the words
+    // that carry them: of the address's first sample (from wfb on the
+    // two-channel models), of the address itself on the nibble packing. They
+    // depend on the record only, so they are taken when needed.
+    auto marker_bits = [&](bool needed) {
+        markers_.assign(needed ? count : 0, 0);
+        if (!needed) return;
+        Waveform::WF* const saved = g.wf;
+        if (dual_) g.wf = &g.wfb;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = kind == Packing::Kind::NIBBLE ? first + i : samples * (first + i);
+            markers_[i] = static_cast<uint8_t>((g.marker(at) ? 1u : 0u) | (g.marker2(at) ? 2u : 0u) |
+                                               (g.marker3(at) ? 4u : 0u));
+        }
+        g.wf = saved;
+    };
     if (kind == Packing::Kind::SIX_WORD) {
         const int id = variant_id(g);
         if (id < 0 || r >= RAMS) return false;
-        plan(id).ram_words(r, first, count, per_address_, Packing::variant(id).samples, codes_.data(),
-                           markers_.data(), g.MaskRAM[r], words);
+        const Pack_Plan& p = plan(id);
+        marker_bits(p.words[r].markers);
+        p.ram_words(r, first, count, per_address_, Packing::variant(id).samples, codes_.data(), markers_.data(),
+                    g.MaskRAM[r], words);
         return true;
     }
     if (r >= 3) return false;
+    marker_bits(kind == Packing::Kind::THREE_WORD ? r == 2 : r == 0);
     const uint8_t* c = codes_.data() + static_cast<size_t>(first) * 6;
-    for (uint32_t addr = first; addr < first + count; ++addr, c += 6) {
+    for (uint32_t i = 0; i < count; ++i, c += 6) {
+        const uint32_t addr = first + i;
         uint32_t s[4];
         four_codes(c, s);
-        const uint32_t m = (markers_[addr / 2] >> (4 * (addr % 2))) & 7u;
+        const uint32_t m = markers_.empty() ? 0u : markers_[i];
         if (kind == Packing::Kind::THREE_WORD) {
             const uint32_t control = WAVEFORM::INT1(4 * addr) | ((m & 1u) ? 0x2000u : 0u) |
                                      ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
@@ -267,9 +287,11 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t
 void AWG_Fast_Words::release() {
     std::vector<uint8_t>().swap(codes_);
     std::vector<uint8_t>().swap(markers_);
+    std::vector<uint8_t>().swap(markers_);
     n_ = 0;
     per_address_ = 0;
     kind_ = 0;
+    dual_ = false;
 }
 
 }  // namespace MOL::AWG

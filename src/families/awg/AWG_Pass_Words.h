@@ -31,9 +31,10 @@ namespace MOL::AWG {
 bool pass_words_offered(const WAVEFORM& g);
 
 // The sample groups of one download, computed once and kept as 12-bit codes
-// (24 bytes per address on the 16-sample models, 6 on the four-sample ones)
-// with the marker bits the packing takes (half a byte an address), from
-// which every RAM's words of every pass are packed. The pass (low or high
+// (24 bytes per address on the 16-sample models, as much as one pass of the
+// six RAMs' words as 32-bit words; 6 on the four-sample ones), from which
+// every RAM's words of every pass are packed; the marker bits are taken from
+// the record for the words that carry them. The pass (low or high
 // half) is the generator's high_half_word when ram_words is called; the
 // samples do not depend on it.
 class AWG_Fast_Words {
@@ -55,14 +56,15 @@ public:
     size_t bytes() const { return codes_.capacity() + markers_.capacity(); }
 
 private:
-    void store(uint32_t addr, const uint32_t* group, uint32_t marker_bits);
+    void store(uint32_t addr, const uint32_t* group);
 
     std::vector<uint8_t> codes_;
-    std::vector<uint8_t> markers_;
+    mutable std::vector<uint8_t> markers_;  // of the addresses of one ram_words call
     uint32_t n_ = 0;
     uint32_t per_address_ = 0;
     uint32_t module_type_ = 0;
     int kind_ = 0;  // Packing::Kind
+    bool dual_ = false;
 };
 
 // The straightforward walk the fast path is measured and checked against:
