@@ -151,7 +151,7 @@ AWG_Engine::AWG_Engine()
       download_(std::make_unique<AWG_Download>(*ports_, log)) {
     log.log_on();
     log.ini("AWG_module_function");
-    log.log_report("AWG generic function log file initiadted\n");
+    log.log_report("AWG generic function log file initiadted\n");  // spelt so on purpose (log text)
     // ZEVRA_WORD_PATH=walk: every download takes the straightforward walk
     // (for measuring and checking the fast path against it).
     const char* path = std::getenv("ZEVRA_WORD_PATH");
