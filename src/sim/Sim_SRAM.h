@@ -42,6 +42,12 @@ public:
         std::memcpy(bytes_.data() + 3 * i, words, 3 * count);
     }
     void swap(Word_Memory& other) { bytes_.swap(other.bytes_); }
+    // The words, one 32-bit value each.
+    std::vector<uint32_t> to_vector() const {
+        std::vector<uint32_t> out(size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
+        return out;
+    }
     size_t bytes() const { return bytes_.capacity(); }
 
 private:
