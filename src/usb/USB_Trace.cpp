@@ -114,10 +114,19 @@ void deliver(Trace_Transfer& t, int result, const Device_Handle* handle) {
 }  // namespace
 
 uint64_t trace_now_us() {
-    const MOL::Time_Source& clock = MOL::Time_Source::instance();
-    if (clock.is_virtual()) return clock.now_ms() * 1000;
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    auto real_us = [] {
+        return static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    // Virtual time counts from the moment the tap first asked for the time,
+    // so a trace reads as one run whichever clock stamped its events; stamps
+    // never go backwards.
+    static const uint64_t origin = real_us();
+    static uint64_t last = 0;
+    const MOL::Time_Source& clock = MOL::Time_Source::instance();
+    const uint64_t now = clock.is_virtual() ? origin + clock.now_ms() * 1000 : real_us();
+    if (now > last) last = now;
+    return last;
 }
 
 std::string trace_line(const char* tag, const uint8_t* data, size_t n) {

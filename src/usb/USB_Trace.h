@@ -47,7 +47,7 @@ namespace USB {
 
 // One transfer as the tap saw it.
 struct Trace_Transfer {
-    uint64_t time_us = 0;             // virtual time under the virtual module, else real (since the epoch)
+    uint64_t time_us = 0;             // trace_now_us(): virtual time under the virtual module, else real
     uint8_t endpoint = 0;             // 0x01, 0x81, 0x02; 0x00 for a control transfer
     const Control_Setup* setup = nullptr;  // control transfers only
     const uint8_t* data = nullptr;    // OUT: the requested bytes offered; IN: the requested bytes as the
@@ -89,8 +89,9 @@ void trace_close();
 void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result, const Device_Handle* handle);
 void trace_control(const Control_Setup& setup, const uint8_t* data, int result, const Device_Handle* handle);
 
-// Microseconds for a trace record: virtual time when the time source is
-// virtual, else the real time since the epoch.
+// Microseconds since the epoch for a trace record: the real time, or, while
+// the time source is virtual, the virtual time counted from the first stamp;
+// never less than the stamp before.
 uint64_t trace_now_us();
 
 // The text line of one transfer (without "\n"); used by the text writer and
