@@ -65,6 +65,12 @@ constexpr Fpga_Command COMMANDS[] = {
 static_assert(sizeof(COMMANDS) / sizeof(COMMANDS[0]) ==
                   static_cast<size_t>(Module_FPGA::Access::COUNT),
               "one form per access command");
+constexpr bool commands_listed() {
+    for (const Fpga_Command& c : COMMANDS)
+        if (!USB::ep1_listed(c.form.cmd, c.form.has_sub, c.form.sub)) return false;
+    return true;
+}
+static_assert(commands_listed(), "every access command is in the wire-protocol table");
 
 // The full register report: one row per field, in report order.
 enum class Row_Kind : uint8_t { SFR, HSR, BREAK, PERIOD };
