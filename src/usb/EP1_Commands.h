@@ -21,7 +21,8 @@ struct EP1_Command {
     uint8_t cmd;
     int16_t sub;       // -1: byte 1 is no sub-command
     const char* name;  // unique in the table
-    const char* args;  // names of the argument bytes after the command (and sub-command), comma separated
+    const char* args;  // names of the argument bytes after the command (and sub-command), comma
+                       // separated; "SFR" and "HSR" name an FPGA register number
 };
 
 // Command bytes that carry a sub-command in byte 1.
@@ -126,7 +127,7 @@ constexpr EP1_Command EP1_COMMANDS[] = {
     {0xC8, 0x03, "ASIC status", ""},
     {0xC8, 0x04, "ASIC reset status", ""},
     {0xC8, 0x05, "ASIC reset into", ""},
-    {0xC8, 0x06, "ASIC register status", "register"},
+    {0xC8, 0x06, "ASIC register status", "ASIC register"},
     {0xC8, 0x0A, "JTAG TMS", "level"},
     {0xC8, 0x0B, "JTAG TCK", "level"},
     {0xC8, 0x0C, "JTAG TDI", "level"},
@@ -157,9 +158,9 @@ constexpr EP1_Command EP1_COMMANDS[] = {
     {0xCA, 0x11, "second bank SFR map", "bank"},
     {0xCA, 0x14, "multiplexer reset", "on"},
     {0xCA, 0x15, "FPGA SFR map upload", ""},
-    {0xCA, 0x17, "FPGA register write", "register,value"},
-    {0xCA, 0x18, "FPGA register read", "register"},
-    {0xCA, 0x19, "FPGA HSR read", "register"},
+    {0xCA, 0x17, "FPGA register write", "SFR,value"},
+    {0xCA, 0x18, "FPGA register read", "SFR"},
+    {0xCA, 0x19, "FPGA HSR read", "HSR"},
     {0xCA, 0x1A, "FPGA status", ""},
     {0xCA, 0x1B, "FPGA HSR map", ""},
     {0xCA, 0x1C, "FPGA SFR map", ""},
@@ -211,6 +212,12 @@ constexpr EP2_Frame_Kind EP2_FRAME_KINDS[] = {
 constexpr size_t EP2_HEADER_BYTES = 3;
 constexpr size_t EP2_WORD_BYTES = 3;
 
+constexpr bool ep1_is_extended(uint8_t cmd) {
+    for (uint8_t c : EP1_EXTENDED)
+        if (c == cmd) return true;
+    return false;
+}
+
 namespace ep1_detail {
 constexpr bool same(const char* a, const char* b) {
     while (*a && *a == *b) {
@@ -227,16 +234,25 @@ constexpr const EP1_Command& find(const char* name) {
 }
 }  // namespace ep1_detail
 
+// Each (command, sub-command) and each name once; sub-commands exactly on the
+// extended command bytes.
+constexpr bool ep1_table_sound() {
+    for (size_t i = 0; i < EP1_COMMAND_COUNT; i++) {
+        const EP1_Command& a = EP1_COMMANDS[i];
+        if (ep1_is_extended(a.cmd) != (a.sub >= 0) || a.sub > 0xFF) return false;
+        for (size_t j = i + 1; j < EP1_COMMAND_COUNT; j++) {
+            const EP1_Command& b = EP1_COMMANDS[j];
+            if ((a.cmd == b.cmd && a.sub == b.sub) || ep1_detail::same(a.name, b.name)) return false;
+        }
+    }
+    return true;
+}
+static_assert(ep1_table_sound(), "endpoint-1 command table: duplicate entry or misplaced sub-command");
+
 // The command byte and the sub-command of a named entry; use them in
 // constant expressions so a name missing from the table fails to compile.
 constexpr uint8_t ep1_byte(const char* name) { return ep1_detail::find(name).cmd; }
 constexpr uint8_t ep1_sub(const char* name) { return static_cast<uint8_t>(ep1_detail::find(name).sub); }
-
-constexpr bool ep1_is_extended(uint8_t cmd) {
-    for (uint8_t c : EP1_EXTENDED)
-        if (c == cmd) return true;
-    return false;
-}
 
 // The entry of a command packet's first bytes, or nullptr.
 constexpr const EP1_Command* ep1_lookup(uint8_t cmd, uint8_t byte1) {
