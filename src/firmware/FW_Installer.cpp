@@ -10,7 +10,7 @@
 #include "files/Utilities.h"
 #include "firmware/FW_Info.h"
 #include "firmware/Intel_HEX.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 

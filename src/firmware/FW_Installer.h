@@ -76,6 +76,8 @@ public:
     // installer's own; ini and detect_usb_device switch back.
     void use_connection(USB::USB_IDC& link) { usb_ = &link; }
     USB::USB_IDC& connection() { return *usb_; }
+    // The installer's own connection (whichever one write_fw_rom uses).
+    const USB::USB_IDC& own_connection() const { return own_; }
 
     uint32_t get_progress() const { return progress; }
     FILE* log_file() const { return log_; }

@@ -8,7 +8,7 @@
 #include "hardware/Module.h"
 #include "hardware/Module_FPGA.h"
 #include "hardware/SRAM_PORT.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
 #include "usb/EP1_Commands.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hardware/User_Page.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/WF.h"
 
 namespace USB {

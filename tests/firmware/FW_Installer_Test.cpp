@@ -6,7 +6,7 @@
 #include "files/Time_Source.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"
 #include "sim/Sim_Handlers.h"

@@ -17,7 +17,7 @@
 
 #include "Cli_Command.h"
 #include "api/AWG_API.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/detail/Cli_Steps.h"
 #include "Svg_Plot.h"
 #include "families/awg/AWG_Engine.h"

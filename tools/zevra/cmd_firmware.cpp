@@ -9,7 +9,7 @@
 #include "Cli_Command.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "usb/USB_IDC.h"
 
 namespace zevra_cli {

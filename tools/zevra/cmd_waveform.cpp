@@ -11,8 +11,8 @@
 
 #include "Cli_Command.h"
 #include "Svg_Plot.h"
-#include "api/MODULE_ID.h"
-#include "interpreter/MY_LOG.h"
+#include "files/MODULE_ID.h"
+#include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
 
