@@ -65,9 +65,9 @@ const Transfer_Call CALLS[] = {
 
 std::string reply_bytes(int n) {
     std::string s;
-    char b[4];
+    char b[8];
     for (int i = 0; i < n; i++) {
-        std::snprintf(b, sizeof b, " %02X", 0xA0 + i);
+        std::snprintf(b, sizeof b, " %02X", (0xA0 + i) & 0xFF);
         s += b;
     }
     return s;
