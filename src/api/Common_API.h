@@ -511,6 +511,18 @@ private:
     // another frequency never moves or changes it.
     std::unique_ptr<SIGNATURE> current_signature;
     bool disposed = false;
+
+    // ---- outcome of the last download (Common_API_Download.cpp)
+public:
+    // True when the last download() put its data into a user page of a
+    // connected module; otherwise get_download_failure says why ("no
+    // download yet" before the first).
+    bool get_download_done() const { return download_done_; }
+    const std::string& get_download_failure() const { return download_failure_; }
+
+private:
+    bool download_done_ = false;
+    std::string download_failure_ = "no download yet";
 };
 
 }  // namespace MOL

@@ -2,6 +2,7 @@
 // clock read-back and acknowledge, automatic signature update, the memory
 // clock and the over-sampling rate.
 #include "api/Common_API.h"
+#include "api/Clock_Range.h"
 #include "api/detail/API_Tables.h"
 #include "api/detail/Common_API_Helpers.h"
 #include "files/MODULE_ID.h"
@@ -20,6 +21,7 @@ double Common_API::get_Clock() {
 
 void Common_API::set_Clock(double f) {
     on_device([&](auto& d) {
+        if (refuse_clock(d.log, f)) return;
         d.wave.Clock = f;
         d.wave.Clock_sample = d.module_0.module_id == AWG_KE ? 2.0 * f : f;
         d.module_0.module_clock = f;
@@ -32,6 +34,7 @@ void Common_API::set_Clock(double f) {
 
 void Common_API::set_Clock_Frequency(double f) {
     on_device([&](auto& d) {
+        if (refuse_clock(d.log, f)) return;
         set_Clock(f);
         if (sgn_manager && sgn_manager->auto_sgn && d.fpga.is_fpga_exist) {
             d.common.eprom_signature_update();  // the slot of the clock just set

@@ -45,7 +45,6 @@ void Common_API::stop() {
 }
 
 void Common_API::flush() { line("!flush"); }
-void Common_API::download() { line("!download"); }
 
 void Common_API::set_trigger(bool b) {
     if (b) on_device([](auto& d) { d.module.module_trigger(); });

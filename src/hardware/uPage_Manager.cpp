@@ -97,6 +97,8 @@ void uPage_Manager::copy_parameters(User_Page& p) const {
 
 bool uPage_Manager::ini_user_page(uint32_t words) {
     logf("uPage_Manager::ini_user_page for %d (%X) words\n", static_cast<int>(words), static_cast<int>(words));
+    ++allocation_count;
+    last_allocation_refused = true;
     User_Page& p = current();
     if (p.exist()) {
         available_pn = static_cast<int16_t>(available_pn + p.pn);
@@ -130,6 +132,7 @@ bool uPage_Manager::ini_user_page(uint32_t words) {
     }
     log.log_report("End of uPage_Manager::ini_user_page( )\n");
     log.log_report("\n");
+    last_allocation_refused = false;
     return false;
 }
 

@@ -82,6 +82,19 @@ TEST(ZevraShell, PlainErrors) {
     EXPECT_NE(unbound.out.find("module_id = 0\n"), std::string::npos);
 }
 
+TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
+    Scratch_Dir dir;
+    const Cli_Run r = zevra("shell awg 7", ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
+                                           ":Clock 1e300\n:Clock_Frequency\n");
+    EXPECT_EQ(r.rc, 0);
+    for (const char* line :
+         {"bad value '1e300' for Clock_Frequency (f64): must be below 12.8 GHz (the last signature slot)\n",
+          "bad value '-5' for Clock_Frequency (f64): must be above 0 Hz\n",
+          "bad value '0' for Clock_Frequency (f64): must be above 0 Hz\n",
+          "bad value '1e300' for Clock (f64): must be below 12.8 GHz", "Clock_Frequency = 2000000000\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST(ZevraDownload, LoadsDownloadsAndArms) {
     Scratch_Dir dir;
     const Cli_Run r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
@@ -101,12 +114,17 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
         {"download x.wfa awg 7 --clock fast", 2, "bad clock 'fast' (Hz, e.g. 2e9)\n"},
         {"download x.wfa awg", 2, "usage: zevra download FILE FAMILY SN [--clock HZ] [--page P]\n"},
         {"download x.wfa dsm 7", 2, "unknown family 'dsm' (known: awg)\n"},
+        {"download x.wfa awg 7 --clock inf", 2, "bad clock inf Hz: not finite\n"},
+        {"download x.wfa awg 7 --clock 1e300", 2, "bad clock 1e+300 Hz: must be below 12.8 GHz"},
+        {"download huge.wfa awg 7", 1, "download failed: out of uPages"},
     };
+    write_file("huge.wfa", "NAME=Too long\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFFF\nDELAY=00000000\n");
     for (const auto& c : cases) {
         const Cli_Run e = zevra(c.args);
         EXPECT_EQ(e.rc, c.rc) << c.args << "\n" << e.out;
         EXPECT_NE(e.out.find(c.message), std::string::npos) << c.args << "\n" << e.out;
     }
+    EXPECT_EQ(zevra("download huge.wfa awg 7").out.find("ARMED"), std::string::npos);
 }
 
 TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {

@@ -9,6 +9,7 @@
 
 #include "Cli_Command.h"
 #include "api/AWG_API.h"
+#include "api/Clock_Range.h"
 #include "api/detail/Cli_Steps.h"
 #include "usb/USB_Trace.h"
 
@@ -78,6 +79,10 @@ int cmd_download(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 2;
     }
+    if (const char* bad = MOL::clock_refusal(a.clock)) {
+        std::fprintf(stderr, "bad clock %g Hz: %s\n", a.clock, bad);
+        return 2;
+    }
     MOL::AWG::AWG_API api;
     api.ini(a.sn);
     if (api.get_firmware_name() == "No Zevra Firmware") {
@@ -97,6 +102,12 @@ int cmd_download(const std::vector<std::string>& args) {
     api.download();
     USB::trace_clear_writers();
     bar->finish(api.get_progress());
+    if (!api.get_download_done()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "download failed: %s\n", api.get_download_failure().c_str());
+        api.Dispose();
+        return 1;
+    }
     api.arm();
     const uint32_t status = api.get_status();
     std::printf("status 0x%02X: %s\n", status, MOL::status_text(status).c_str());
