@@ -53,7 +53,9 @@ public:
     void set_marker_width(uint32_t v);
     uint32_t get_datalength();
     void set_datalength(uint32_t v);
-    // "!datan %d\n" straight to the device class's front function.
+    // "!datan %d\n" straight to the device class's front function: the DSM2
+    // module takes its strobe reference through the DATAN line (kept on
+    // purpose).
     void set_strobe_vref(uint32_t mv);
 
     // One property table for the class (public and internal rows).
@@ -77,6 +79,7 @@ protected:
 private:
     // After each chirp setter: the data length (and, for short chirps, the
     // marker width) from the three chirp words.
+    // The operation's name as the system spells it; kept on purpose.
     void claculate_datalength();
 };
 

@@ -32,6 +32,15 @@ constexpr bool forms_listed(const Command_Form (&forms)[N]) {
         if (!USB::ep1_listed(f.cmd, f.has_sub, f.sub)) return false;
     return true;
 }
+// The same for rows that hold a form (form_of(row) gives it).
+template <class Row, size_t N, class Form_Of>
+constexpr bool forms_listed(const Row (&rows)[N], Form_Of form_of) {
+    for (const Row& r : rows) {
+        const Command_Form f = form_of(r);
+        if (!USB::ep1_listed(f.cmd, f.has_sub, f.sub)) return false;
+    }
+    return true;
+}
 
 // Sends the command with args[0..nargs-1]; when it answers, reads the one
 // reply into reply (64 bytes; may be null to drop it).
