@@ -107,7 +107,10 @@ void deliver(Trace_Transfer& t, int result, const Device_Handle* handle) {
     t.time_us = trace_now_us();
     t.result = result;
     t.sent = handle != nullptr;
-    if (handle && result < 0) t.error = handle->error_name(result);
+    if (handle && result < 0) {
+        t.error = handle->error_name(result);
+        t.arrived = handle->arrived_before_failure();
+    }
     tap().each([&](Trace_Writer& w) { w.transfer(t); });
 }
 
@@ -141,7 +144,7 @@ std::string trace_line(const char* tag, const uint8_t* data, size_t n) {
 std::string trace_result_text(const Trace_Transfer& t) {
     if (t.complete()) return "ok";
     if (!t.sent) return "not sent (no connection)";
-    if (t.result < 0) return (t.error.empty() ? std::string("TRANSFER_OTHER") : t.error) + " got 0";
+    if (t.result < 0) return (t.error.empty() ? std::string("TRANSFER_OTHER") : t.error) + " got " + std::to_string(t.actual());
     return "short got " + std::to_string(t.actual());
 }
 
@@ -213,6 +216,7 @@ Trace_Transfer Trace_Text_Event::record(uint64_t time_us) const {
     t.data = bytes.data();
     t.requested = bytes.size();
     t.result = result;
+    t.arrived = arrived;
     t.sent = sent;
     t.error = error;
     return t;
@@ -331,14 +335,15 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
         unsigned long k = 0;
         if (g == std::string::npos || !parse_decimal(reason.substr(g + 5), n, k)) return why = "bad failure '" + reason + "'", false;
         const std::string what = reason.substr(0, g);
+        if (what.empty()) return why = "bad failure '" + reason + "'", false;
+        got = k;
         if (what == "short") {
             if (k >= n) return why = "a short transfer moved all its bytes", false;
             e.result = static_cast<int>(k);
-            got = k;
         } else {
-            if (k != 0 || what.empty()) return why = "bad failure '" + reason + "'", false;
             e.error = what;
             e.result = transfer_error_from_name(what);
+            e.arrived = k;
         }
     }
     if (!parse_bytes(data, e.bytes)) return why = "bad data bytes", false;

@@ -21,7 +21,7 @@
 // that failed, came back short or was never sent is written as
 //
 //   FAIL <head> n: not sent (no connection)[: bb ...]
-//   FAIL <head> n: <error name> got 0[: bb ...]
+//   FAIL <head> n: <error name> got k[: bb ...]
 //   FAIL <head> n: short got k[: bb ...]
 //
 // where <head> is what the completed line would begin with ("EP1OUT",
@@ -54,13 +54,16 @@ struct Trace_Transfer {
                                       // caller got them (what did not arrive reads as zero)
     size_t requested = 0;             // bytes asked for (wLength for control transfers)
     int result = 0;                   // bytes moved, or a negative Transfer_Error
+    size_t arrived = 0;               // with an error: the bytes that moved before it (a time-out
+                                      // after part of an IN transfer came in)
     bool sent = true;                 // false: no connection was open, nothing went out
     std::string error;                // the backend's name of a negative result
 
     bool is_in() const { return setup ? (setup->request_type & 0x80) != 0 : (endpoint & 0x80) != 0; }
     size_t actual() const {
-        if (!sent || result <= 0) return 0;
-        return static_cast<size_t>(result) < requested ? static_cast<size_t>(result) : requested;
+        if (!sent) return 0;
+        const size_t moved = result < 0 ? arrived : static_cast<size_t>(result);
+        return moved < requested ? moved : requested;
     }
     bool complete() const { return sent && result >= 0 && static_cast<size_t>(result) == requested; }
 };
@@ -83,7 +86,8 @@ void trace_clear_writers();
 
 // Called by the connection classes. handle is the device the transfer went
 // to (nullptr: no connection open, nothing was sent); result is what the
-// backend returned, and names a negative result through handle->error_name.
+// backend returned, and names a negative result through handle->error_name
+// (with handle->arrived_before_failure).
 void trace_open(uint16_t vid, uint16_t pid);
 void trace_close();
 void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result, const Device_Handle* handle);
@@ -98,7 +102,8 @@ uint64_t trace_now_us();
 // by tests. tag is "EP1OUT", "EP1IN", "EP2OUT" (or a control head).
 std::string trace_line(const char* tag, const uint8_t* data, size_t n);
 // The result of a transfer in words: "ok", "not sent (no connection)",
-// "<error name> got 0" or "short got k".
+// "<error name> got k" (k: bytes that arrived before the error) or
+// "short got k".
 std::string trace_result_text(const Trace_Transfer& t);
 // The text line of a transfer record: the completed form or the FAIL form.
 std::string trace_text_line(const Trace_Transfer& t);
@@ -112,6 +117,7 @@ struct Trace_Text_Event {
     Control_Setup setup{};
     std::vector<uint8_t> bytes;  // the requested length; what did not travel reads as zero
     int result = 0;
+    size_t arrived = 0;
     bool sent = true;
     std::string error;
 

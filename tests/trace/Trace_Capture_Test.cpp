@@ -185,6 +185,34 @@ TEST(Trace_capture, converting_the_text_form_gives_the_capture_of_the_same_traff
     EXPECT_FALSE(file_exists("bad.pcapng"));
 }
 
+// Faults of the virtual module's wire, as the text and the capture record
+// them: a reply that times out after three bytes, a short command, a stall.
+TEST(Trace_capture, faults_on_the_wire_are_failed_transfers_in_both_forms) {
+    Scratch_Dir dir;
+    const std::string bus = "AWG_KE:7:fault=timeout@ep1in#3/3:fault=short@ep1out#5/1:fault=stall@ep1out#6";
+    zevra(bus, "f.txt", "shell awg 7", ":status\n");
+    std::vector<std::string> fails;
+    for (const std::string& l : split_lines(read_file("f.txt")))
+        if (l.rfind("FAIL ", 0) == 0 && l.find("not sent") == std::string::npos) fails.push_back(l);
+    ASSERT_EQ(fails.size(), 3u) << read_file("f.txt");
+    auto one = [&fails](const std::string& head, const std::string& part) {
+        size_t n = 0;
+        for (const std::string& l : fails) n += l.rfind(head, 0) == 0 && l.find(part) != std::string::npos;
+        return n == 1;
+    };
+    EXPECT_TRUE(one("FAIL EP1IN 64: ", ": TRANSFER_TIMEOUT got 3: ")) << read_file("f.txt");
+    EXPECT_TRUE(one("FAIL EP1OUT ", ": short got 1: ")) << read_file("f.txt");
+    EXPECT_TRUE(one("FAIL EP1OUT ", ": TRANSFER_PIPE got 0: ")) << read_file("f.txt");
+
+    if (!have_tshark()) GTEST_SKIP() << "tshark is not installed";
+    zevra(bus, "f.pcapng", "shell awg 7", ":status\n");
+    const std::vector<std::string> timed_out =
+        fields("f.pcapng", "usb.urb_len", "usb.urb_type == 67 && usb.urb_status == -110");
+    ASSERT_EQ(timed_out, std::vector<std::string>{"3"});
+    EXPECT_EQ(fields("f.pcapng", "frame.number", "usb.urb_type == 67 && usb.urb_status == -32").size(), 1u);
+    EXPECT_EQ(fields("f.pcapng", "frame.comment", "frame.comment contains \"short got 1\"").size(), 1u);
+}
+
 TEST(Trace_capture, format_follows_the_name_unless_forced) {
     Scratch_Dir dir;
     const std::string magic("\x0A\x0D\x0D\x0A", 4);

@@ -18,9 +18,9 @@ using namespace zevra_test;
 
 namespace {
 
-// A device whose every transfer moves `moved` bytes (all of them when
-// negative and not an error) or fails with `error`.
-enum class Outcome { FULL, SHORT_BY_ALL_BUT_ONE, TIMEOUT };
+// A device whose every transfer moves all its bytes, one byte, times out, or
+// times out after one byte arrived.
+enum class Outcome { FULL, SHORT_BY_ALL_BUT_ONE, TIMEOUT, TIMEOUT_AFTER_ONE };
 
 class Scripted_Handle : public USB::Device_Handle {
 public:
@@ -31,6 +31,7 @@ public:
         return (s.request_type & 0x80) ? fill(data, s.length) : result(s.length);
     }
     std::string error_name(int) const override { return "LIBUSB_ERROR_TIMEOUT"; }
+    size_t arrived_before_failure() const override { return outcome_ == Outcome::TIMEOUT_AFTER_ONE ? 1 : 0; }
 
 private:
     int result(size_t n) const {
@@ -42,7 +43,8 @@ private:
     }
     int fill(uint8_t* data, size_t n) const {
         const int r = result(n);
-        for (int i = 0; i < r; i++) data[i] = static_cast<uint8_t>(0xA0 + i);
+        const size_t arrived = r >= 0 ? static_cast<size_t>(r) : arrived_before_failure();
+        for (size_t i = 0; i < arrived; i++) data[i] = static_cast<uint8_t>(0xA0 + i);
         return r;
     }
     Outcome outcome_;
@@ -91,6 +93,11 @@ std::vector<Expected> expected_lines() {
           "FAIL EP2OUT 2: LIBUSB_ERROR_TIMEOUT got 0: AB 01",
           "FAIL CTRL 40 A9 0010 0000 3: LIBUSB_ERROR_TIMEOUT got 0: 01 02 03",
           "FAIL CTRL C0 A9 0020 0000 4: LIBUSB_ERROR_TIMEOUT got 0"}},
+        {"timed out after one byte",
+         {"FAIL EP1OUT 3: LIBUSB_ERROR_TIMEOUT got 1: 34 01 00", "FAIL EP1IN 64: LIBUSB_ERROR_TIMEOUT got 1: A0",
+          "FAIL EP2OUT 2: LIBUSB_ERROR_TIMEOUT got 1: AB 01",
+          "FAIL CTRL 40 A9 0010 0000 3: LIBUSB_ERROR_TIMEOUT got 1: 01 02 03",
+          "FAIL CTRL C0 A9 0020 0000 4: LIBUSB_ERROR_TIMEOUT got 1: A0"}},
         {"short",
          {"FAIL EP1OUT 3: short got 1: 34 01 00", "FAIL EP1IN 64: short got 1: A0", "FAIL EP2OUT 2: short got 1: AB 01",
           "FAIL CTRL 40 A9 0010 0000 3: short got 1: 01 02 03", "FAIL CTRL C0 A9 0020 0000 4: short got 1: A0"}},
@@ -107,7 +114,10 @@ std::vector<std::string> trace_of(const Transfer_Call& c, const char* how, int s
     USB::UIDC2 usb;
     const std::string h = how;
     if (h != "no connection") {
-        const Outcome o = h == "failed" ? Outcome::TIMEOUT : h == "short" ? Outcome::SHORT_BY_ALL_BUT_ONE : Outcome::FULL;
+        const Outcome o = h == "failed"                     ? Outcome::TIMEOUT
+                          : h == "timed out after one byte" ? Outcome::TIMEOUT_AFTER_ONE
+                          : h == "short"                    ? Outcome::SHORT_BY_ALL_BUT_ONE
+                                                            : Outcome::FULL;
         usb.handle = std::make_unique<Scripted_Handle>(o);
         usb.op |= USB::OP_OPEN;
     }
@@ -151,7 +161,7 @@ TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
     EXPECT_TRUE(ev.bytes.empty());
     for (const char* bad : {"", "HELLO", "EP1OUT 3: 34 01", "EP1OUT 3: 34 01 0", "EP1OUT 65:", "EP3OUT 1: 00",
                             "CTRL 40 A9 10000 0000 0:", "FAIL EP1IN 64: short got 64", "FAIL EP1IN 64: short got 2: A0",
-                            "FAIL EP1OUT 1: TIMEOUT got 1: 00", "OPEN 5168-0100"})
+                            "FAIL EP1IN 4: TIMEOUT got 5", "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100"})
         EXPECT_FALSE(USB::trace_parse_line(bad, ev, why)) << bad;
 }
 
