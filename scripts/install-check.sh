@@ -19,7 +19,7 @@ cmake --install "$B" --prefix "$P" >/dev/null
 for f in bin/zevra bin/uda_generator include/zevra/AWG_API.h include/zevra/DSMX.h \
          include/zevra/Sim_Config.h lib/cmake/Zevra/ZevraConfig.cmake \
          lib/cmake/Zevra/ZevraConfigVersion.cmake lib/pkgconfig/zevra.pc \
-         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa; do
+         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa share/zevra/wireshark/zevra.lua; do
   [ -e "$P/$f" ] || fail "$f not installed"
 done
 
@@ -71,7 +71,8 @@ deb=$(ls "$B"/zevra_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' > "$T/contents.txt"
 for f in /usr/bin/zevra /usr/bin/uda_generator /usr/include/zevra/AWG_API.h /usr/include/zevra/DSMX.h \
          /usr/lib/cmake/Zevra/ZevraConfig.cmake /usr/lib/pkgconfig/zevra.pc \
-         /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa; do
+         /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa \
+         /usr/share/zevra/wireshark/zevra.lua; do
   grep -qx "$f" "$T/contents.txt" || fail "$f missing from $(basename "$deb")"
 done
 grep -q "^/usr/lib/libZevra_Module_V1p2\.so\.1" "$T/contents.txt" || fail "library missing from the package"
@@ -101,9 +102,9 @@ done
 cd "$O"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$2" >"$O/apt.txt" 2>&1 || { tail -5 "$O/apt.txt"; exit 1; }
 mkdir -p "$O/empty" && cd "$O/empty"
-zevra version
-ZEVRA_SIM=DSM_KB:3 zevra list
-zevra demo >"$O/demo.txt" 2>&1 || { tail -3 "$O/demo.txt"; echo; exit 2; }
+/usr/bin/zevra version
+ZEVRA_SIM=DSM_KB:3 /usr/bin/zevra list
+/usr/bin/zevra demo >"$O/demo.txt" 2>&1 || { tail -3 "$O/demo.txt"; echo; exit 2; }
 IN_OVERLAY
   case $rc in
     0) ;;
