@@ -121,7 +121,7 @@ inline std::string value_text(const char* name, MOL::Property_Type type, const p
         if (is_bool) return value.cast<bool>() ? "true" : "false";
         return py::str(value).cast<std::string>();
     }
-    if (type == T::F64 && (is_int || is_float)) return py::repr(py::float_(value)).cast<std::string>();
+    if (type == T::F64 && (is_int || is_float)) return py::repr(py::float_(value.cast<double>())).cast<std::string>();
     if (type != T::Text && type != T::Bool && type != T::F64 && (is_int || is_float)) {
         if (is_bool) return value.cast<bool>() ? "1" : "0";
         return py::str(value).cast<std::string>();
@@ -208,9 +208,9 @@ void add_properties(py::class_<H>& cls, const std::set<std::string>& methods) {
 // an exception raised by the callback, stops the operation after the
 // current transfer; it is raised once op has returned and the object has
 // been made ready for the next operation.
-template <class H, class A = typename H::api_type>
-void run_long(H& h, const py::object& progress, const std::function<void(A&)>& op,
-              const std::function<unsigned(A&)>& percent) {
+template <class H, class Op, class Percent>
+void run_long(H& h, const py::object& progress, Op op, Percent percent) {
+    using A = typename H::api_type;
     auto scope = h.enter();
     A& api = *h.api;
     std::optional<py::error_already_set> failure;
