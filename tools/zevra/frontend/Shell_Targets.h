@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "api/detail/Shell_Session.h"
+#include "frontend/Shell_Session.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL {
@@ -30,6 +30,7 @@ void shell_target(A* a, Shell_Target& target) {
         a->Talk2.clear();
         return t;
     };
+    target.connected = [a] { return a->device && a->device->usb.is_device_exist(); };
 }
 
 template <class A>

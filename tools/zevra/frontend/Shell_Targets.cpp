@@ -1,4 +1,4 @@
-#include "api/detail/Shell_Targets.h"
+#include "frontend/Shell_Targets.h"
 
 #include "api/AWG_API.h"
 #include "api/DSMX.h"
