@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test sanitize bench clean
+.PHONY: all deps build demo test package install-check sanitize bench clean
 
 all: build
 
@@ -21,6 +21,14 @@ demo: build
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of everything installed: build/zevra_<version>_<arch>.deb
+package: build
+	cmake --build build --target package
+
+# Installs into a temporary prefix and uses the copy as a client would.
+install-check: build
+	./scripts/install-check.sh build
 
 sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEVRA_SANITIZE=ON -DZEVRA_BUILD_BENCH=OFF $(CMAKE_FLAGS)

@@ -13,7 +13,7 @@
 
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 
 using namespace MOL;

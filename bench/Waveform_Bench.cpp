@@ -1,8 +1,8 @@
 // Sample and memory-word generation rates of the waveform generator.
 #include <benchmark/benchmark.h>
 
-#include "api/MODULE_ID.h"
-#include "interpreter/MY_LOG.h"
+#include "files/MODULE_ID.h"
+#include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 
 namespace {

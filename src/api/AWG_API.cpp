@@ -1,6 +1,6 @@
 #include "api/AWG_API.h"
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/detail/Family_Entry.h"
 #include "api/detail/API_Tables.h"
 #include "api/detail/AWG_Device_Access.h"

@@ -13,6 +13,23 @@
 // internal tier, declared apart below, serves the system's own front-end
 // applications (the zevra shell among them); it is part of the library but
 // not of the client interface.
+//
+// The definitions live by section, one file each in src/api:
+//   Common_API.cpp             construction, ini / Ini / module_ini, Dispose,
+//                              the command entry (My_Intepreter, update)
+//   Common_API_Identity.cpp    identity and versions, channel, progress
+//   Common_API_Logs.cpp        log controls, debug dump, attention, reconnect
+//   Common_API_Run.cpp         run control and synchronisation
+//   Common_API_Record.cpp      markers, memory geometry, the current record
+//   Common_API_Pages.cpp       user pages
+//   Common_API_Clock.cpp       clock, clock read-back, memory clock
+//   Common_API_Analog.cpp      signature-dependent settings, ASIC and GAL bits
+//   Common_API_Signatures.cpp  the signature store
+//   Common_API_Library.cpp     the waveform library
+//   Common_API_User_Data.cpp   dump directory, user data, stored waveforms
+//   Common_API_Firmware.cpp    firmware
+//   Common_API_Transfers.cpp   transfer failures
+// Every member that needs the bound device object goes through on_device.
 #pragma once
 
 #include <cstdint>
@@ -412,6 +429,17 @@ public:
     bool get_generic_usb_device();
     uint16_t get_fw_writing_progress();
 
+    // ---- transfer failures (beside the members above; Common_API_Transfers.cpp)
+    // Transfers that failed or came back short on this object's connections
+    // (the module's and the firmware installer's) since construction; the
+    // count only grows. A caller compares it before and after an operation
+    // to tell whether everything reached the module.
+    uint32_t get_transfer_failures() const;
+    // The last failed transfer of those connections, e.g. "EP2OUT: failed,
+    // LIBUSB_ERROR_NO_DEVICE" or "EP1IN: short transfer, 10 of 64 bytes"; ""
+    // while none failed.
+    std::string get_last_transfer_error() const;
+
     // ---- fields (the system's names)
     MOL_Common_Parser* device = nullptr;  // the device object's interpreter part
     uint32_t op = 0;                      // bit 0: the library manager exists
@@ -438,6 +466,19 @@ protected:
 
     // The family part of Dispose (runs first, once).
     virtual void dispose_family() { ini_file_name.clear(); }
+
+    // The one guard for members that need a bound device object: runs fn on
+    // it (fn takes the device object by reference), or, with none bound,
+    // does nothing or returns fallback.
+    template <class Fn>
+    void on_device(Fn&& fn) {
+        if (device) fn(*device);
+    }
+    template <class R, class Fn>
+    R on_device(R fallback, Fn&& fn) {
+        return device ? static_cast<R>(fn(*device)) : fallback;
+    }
+
     uPage_Manager* pages();  // the device object's user-page manager
     // Creates the library manager (the family's ini_WF_manager).
     void create_manager();
@@ -470,6 +511,18 @@ private:
     // another frequency never moves or changes it.
     std::unique_ptr<SIGNATURE> current_signature;
     bool disposed = false;
+
+    // ---- outcome of the last download (Common_API_Download.cpp)
+public:
+    // True when the last download() put its data into a user page of a
+    // connected module; otherwise get_download_failure says why ("no
+    // download yet" before the first).
+    bool get_download_done() const { return download_done_; }
+    const std::string& get_download_failure() const { return download_failure_; }
+
+private:
+    bool download_done_ = false;
+    std::string download_failure_ = "no download yet";
 };
 
 }  // namespace MOL

@@ -20,7 +20,7 @@ Property_Table<A> table_of(std::vector<Property<A>> family) {
 const Property_Table<DSM::DSMX>& DSM::DSMX::property_table() {
     using A = DSMX;
     static const Property_Table<A> table = table_of<A>({
-        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency),
+        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency, clock_value_refusal),
         property<A>("dds_reset_by_memory", P, &A::get_dds_reset_by_memory, &A::set_dds_reset_by_memory),
         property<A>("dds_reset", P, nullptr, &A::set_dds_reset),
         property<A>("RESET_T1", P, &A::get_RESET_T1, &A::set_RESET_T1),

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "api/Common_Module_API.h"
-#include "api/Property_Table.h"
+#include "Common_Module_API.h"
+#include "Property_Table.h"
 
 namespace MOL {
 namespace DSM {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/Plane_Family_API.h"
 #include "api/detail/Family_Entry.h"
 #include "families/fhm/FHM_CLR.h"

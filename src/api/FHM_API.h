@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "api/Common_API.h"
-#include "api/Property_Table.h"
+#include "Common_API.h"
+#include "Property_Table.h"
 
 namespace MOL {
 namespace FHM {

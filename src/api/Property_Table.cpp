@@ -140,6 +140,20 @@ bool property_parse(Property_Type type, const std::string& raw, Property_Value& 
     return true;
 }
 
+bool property_parse(const Property_Handle& row, const std::string& text, Property_Value& out,
+                    std::string& why) {
+    Property_Value v;
+    if (!property_parse(row.type, text, v, why)) return false;
+    if (row.check) {
+        if (const char* refused = row.check(v)) {
+            why = refused;
+            return false;
+        }
+    }
+    out = v;
+    return true;
+}
+
 std::string property_format(const Property_Value& v) {
     char buf[64];
     switch (v.type) {

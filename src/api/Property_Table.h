@@ -38,6 +38,9 @@ struct Property_Value {
 // says why when the text does not fit the type; out is then unchanged.
 bool property_parse(Property_Type type, const std::string& text, Property_Value& out,
                     std::string& why);
+// A row's own check of a value that fits its type: nullptr when the value is
+// accepted, otherwise why not.
+using Property_Check = const char* (*)(const Property_Value& value);
 // The value as text: true/false, decimal integers, reals with up to 12
 // significant digits, texts as they stand.
 std::string property_format(const Property_Value& value);
@@ -120,6 +123,7 @@ struct Property {
     Property_Tier tier;
     std::function<Property_Value(T&)> get;               // empty: cannot be read
     std::function<void(T&, const Property_Value&)> set;  // empty: cannot be set
+    Property_Check check = nullptr;                     // nullptr: any value of the type
 };
 
 namespace property_detail {
@@ -164,6 +168,13 @@ Property<T> property(const char* name, Property_Tier tier, G get, S set) {
     return Property<T>{name, property_detail::type_of(get, set), tier,
                        property_detail::getter<T>(get), property_detail::setter<T>(set)};
 }
+// The same with the row's own check of the values it is set to.
+template <class T, class G, class S>
+Property<T> property(const char* name, Property_Tier tier, G get, S set, Property_Check check) {
+    Property<T> row = property<T>(name, tier, get, set);
+    row.check = check;
+    return row;
+}
 
 // One row bound to one object: what the shell and bindings hold.
 struct Property_Handle {
@@ -172,7 +183,13 @@ struct Property_Handle {
     Property_Tier tier;
     std::function<Property_Value()> get;
     std::function<void(const Property_Value&)> set;
+    Property_Check check = nullptr;
 };
+
+// Reads text as a value for the row: property_parse of its type, then the
+// row's check. Returns false and says why when the value is refused.
+bool property_parse(const Property_Handle& row, const std::string& text, Property_Value& out,
+                    std::string& why);
 
 template <class T>
 class Property_Table {
@@ -188,7 +205,7 @@ public:
         std::vector<Property_Handle> out;
         out.reserve(rows_.size());
         for (const Property<T>& p : rows_) {
-            Property_Handle h{p.name, p.type, p.tier, {}, {}};
+            Property_Handle h{p.name, p.type, p.tier, {}, {}, p.check};
             if (p.get) h.get = [&object, g = p.get]() { return g(object); };
             if (p.set) h.set = [&object, s = p.set](const Property_Value& v) { s(object, v); };
             out.push_back(std::move(h));

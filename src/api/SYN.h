@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "api/Common_Module_API.h"
-#include "api/Property_Table.h"
+#include "Common_Module_API.h"
+#include "Property_Table.h"
 
 namespace MOL {
 namespace SYN {

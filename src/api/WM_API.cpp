@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/Plane_Family_API.h"
 #include "api/detail/Family_Entry.h"
 #include "families/wm/WM_CLR.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "api/Common_API.h"
-#include "api/Property_Table.h"
+#include "Common_API.h"
+#include "Property_Table.h"
 
 namespace USB {
 class USB_Group;

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "files/Utilities.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 

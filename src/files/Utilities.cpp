@@ -88,4 +88,14 @@ std::string native_path(const std::string& path) {
     return out;
 }
 
+uint32_t packet_field(const uint8_t* p, size_t offset, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i) v |= static_cast<uint32_t>(p[offset + i]) << (8 * i);
+    return v;
+}
+
+void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
+    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i) p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 }  // namespace MOL

@@ -38,4 +38,10 @@ std::string path_name(const std::string& path);
 // Rewrites backslashes as the platform separator (for Windows-style settings).
 std::string native_path(const std::string& path);
 
+// A 64-byte endpoint packet: little-endian field of n bytes at offset; bytes
+// beyond the packet are neither read nor written.
+constexpr size_t PACKET_SIZE = 64;
+uint32_t packet_field(const uint8_t* p, size_t offset, size_t n);
+void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value);
+
 }  // namespace MOL

@@ -10,7 +10,7 @@
 #include "files/Utilities.h"
 #include "firmware/FW_Info.h"
 #include "firmware/Intel_HEX.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 
@@ -55,18 +55,38 @@ void FW_Installer::log_record_write(uint32_t count, uint32_t address, const uint
     flush();
 }
 
+bool FW_Installer::refuse_hex(const char* name, const char* why) {
+    log("HEX file %s refused: %s\n", name, why);
+    std::printf("HEX file %s refused: %s\n", name, why);
+    flush();
+    return false;
+}
+
+bool FW_Installer::read_hex(const char* name, Intel_HEX& hex) {
+    if (hex.read(name)) return true;
+    if (hex.error_line <= 0) return refuse_hex(name, hex.error.c_str());
+    log("HEX file %s refused at line %d: %s\n", name, hex.error_line, hex.error.c_str());
+    std::printf("HEX file %s refused at line %d: %s\n", name, hex.error_line, hex.error.c_str());
+    flush();
+    return false;
+}
+
 bool FW_Installer::write_fw_ram(const char* hex_file) {
     const char* name = hex_file ? hex_file : "";
-    progress = 0;
-    std::printf("Start to download HEX %s\n", name);
-
     Intel_HEX hex;
-    if (!hex.read(name)) {
-        log("HEX file %s refused at line %d: %s\n", name, hex.error_line, hex.error.c_str());
-        std::printf("HEX file %s refused at line %d: %s\n", name, hex.error_line, hex.error.c_str());
+    return read_hex(name, hex) && send_hex(name, hex);
+}
+
+bool FW_Installer::send_hex(const char* name, const Intel_HEX& hex) {
+    progress = 0;
+    if (!usb_->is_device_exist()) {
+        // Nothing would receive the records: nothing is loaded.
+        log("No USB controller connected, %s not loaded\n", name);
+        std::printf("No USB controller connected, %s not loaded\n", name);
         flush();
         return false;
     }
+    std::printf("Start to download HEX %s\n", name);
 
     // The two passes: external memory first (the loader must still be
     // running to answer 0xA3), then internal RAM with the CPU held in reset.
@@ -222,6 +242,7 @@ namespace {
 // takes the stage's file name. Empty entries are skipped.
 struct Load_Stage {
     const char* hex;             // file name, nullptr: the caller's firmware
+    bool external_allowed;       // records at 0x2000 and above may be loaded
     bool ini_before_trace;       // the connection is bound before the first trace line
     const char* trace_before[2];
     const char* log_before[2];
@@ -235,15 +256,22 @@ struct Load_Stage {
 };
 
 constexpr Load_Stage LOAD_STAGES[] = {
-    {FW_Installer::DOWNLOADER_HEX, true, {"Start to download buffer downloader...\n", ""},
+    {FW_Installer::DOWNLOADER_HEX, false, true, {"Start to download buffer downloader...\n", ""},
      {"Loading buffer downloader ...\n", "Device loading buffer downloader ...\n"},
      {"In Renumberating ...\n", "Loading buffer downloader done!!\n"},
      {"Downloading buffer downloader done\n", "In Re-Numeration ...\n"}, FW_Installer::LOADER_TRIES, true,
      "\n\nBuffer Downloader NOT exist!!\n\n", "First Re-Numeration done\n", ""},
-    {nullptr, false, {"Start to download real hex ...\n", ""}, {"Device loading %s FW ...\n", ""},
+    {nullptr, true, false, {"Start to download real hex ...\n", ""}, {"Device loading %s FW ...\n", ""},
      {"In Renumberating ...\n", ""}, {"Downloading real hex done\n", ""}, FW_Installer::DEVICE_TRIES, false,
      "\n\nDevice (HEX/RAM) NOT exist!!\n\n", "Second Re-Numeration done\n", "Renumberating done!!\n"},
 };
+
+bool has_records(const Intel_HEX& hex, bool external) {
+    for (const HEX_Record& rec : hex.records())
+        if (rec.type == Intel_HEX::DATA && rec.count > 0 && (rec.address >= FX2_EXTERNAL_START) == external)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -258,7 +286,25 @@ void FW_Installer::bind_for_load(uint32_t pid, uint32_t sn) {
 bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
                             const char* hex_file) {
     if (!hex_file || !hex_file[0]) return false;
-    for (const Load_Stage& stage : LOAD_STAGES) {
+    // Both files are checked before the first transfer: a load that stopped
+    // after the loader would leave the module running the loader.
+    constexpr size_t STAGES = sizeof LOAD_STAGES / sizeof LOAD_STAGES[0];
+    Intel_HEX hex[STAGES];
+    for (size_t k = 0; k < STAGES; ++k) {
+        const Load_Stage& stage = LOAD_STAGES[k];
+        const char* file = stage.hex ? stage.hex : hex_file;
+        bool sound = read_hex(file, hex[k]);
+        if (sound && !has_records(hex[k], false))
+            sound = refuse_hex(file, "no record for the internal RAM, the controller would keep its present code");
+        if (sound && !stage.external_allowed && has_records(hex[k], true))
+            sound = refuse_hex(file, "records at 0x2000 or above, which the controller takes only from the loader");
+        if (!sound) {
+            device_log.log_report(file, "Firmware load stopped: %s was refused\n");
+            return false;
+        }
+    }
+    for (size_t k = 0; k < STAGES; ++k) {
+        const Load_Stage& stage = LOAD_STAGES[k];
         const char* file = stage.hex ? stage.hex : hex_file;
         if (stage.ini_before_trace) bind_for_load(pid, sn);
         for (const char* line : stage.trace_before)
@@ -266,8 +312,9 @@ bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32
         for (const char* line : stage.log_before)
             if (line[0]) device_log.log_report(file, line);
         if (!stage.ini_before_trace) bind_for_load(pid, sn);
-        if (!write_fw_ram(file)) {
-            device_log.log_report(file, "Firmware load stopped: %s was refused\n");
+        if (!send_hex(file, hex[k])) {
+            device_log.log_report(sn, "Firmware load stopped: no USB controller for SN(%d)\n");
+            own_.kill();
             return false;
         }
         for (const char* line : stage.log_after)

@@ -6,7 +6,9 @@
 // step is logged to "FW_Installer.log".
 //
 // A HEX file is checked as a whole before anything is sent (Intel_HEX); a
-// refused file sends nothing. Nothing here ends the process: a module that
+// refused file sends nothing. load_hex checks both of its files (the loader
+// and the firmware) before the first transfer of either stage, and sends
+// nothing when no controller answers. Nothing here ends the process: a module that
 // does not come back leaves the caller's connection closed and load_hex
 // returns false. The log stays open for the life of the installer, so a
 // second update through the same object logs on.
@@ -20,6 +22,7 @@
 namespace MOL {
 
 class FW_Info;
+class Intel_HEX;
 class MY_LOG;
 
 class FW_Installer {
@@ -49,7 +52,8 @@ public:
     // Binds the installer's own connection to the module (pid, sn).
     void ini(uint32_t pid, uint32_t sn);
     // Loads an Intel HEX file into RAM and releases the connection. Returns
-    // false, sending nothing, when the file is refused.
+    // false, sending nothing, when the file is refused or no controller is
+    // connected.
     bool write_fw_ram(const char* hex_file);
     // Writes an image file into the boot memory in blocks of ROM_BLOCK bytes.
     void write_fw_rom(const char* image_file);
@@ -60,8 +64,13 @@ public:
     // `hex_file`, a wait for the module. `device_usb` is the caller's own
     // connection to the module (pid, sn); it is released around each
     // re-enumeration and re-opened by serial number. Returns true when the
-    // module came back; false (connection left closed) otherwise. An empty
-    // name does nothing.
+    // module came back; false (connection left closed) otherwise. Returns
+    // false with nothing sent and `device_usb` untouched when either file is
+    // missing or refused: besides the checks of Intel_HEX, the loader must
+    // hold internal-RAM records only, and the firmware at least one
+    // internal-RAM record (without one the controller would go on running
+    // the loader). Returns false when no controller answers for (pid, sn).
+    // An empty name does nothing.
     bool load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
                   const char* hex_file);
 
@@ -76,6 +85,8 @@ public:
     // installer's own; ini and detect_usb_device switch back.
     void use_connection(USB::USB_IDC& link) { usb_ = &link; }
     USB::USB_IDC& connection() { return *usb_; }
+    // The installer's own connection (whichever one write_fw_rom uses).
+    const USB::USB_IDC& own_connection() const { return own_; }
 
     uint32_t get_progress() const { return progress; }
     FILE* log_file() const { return log_; }
@@ -89,6 +100,9 @@ private:
     void flush();
     void hold_cpu(bool hold);
     void log_record_write(uint32_t count, uint32_t address, const uint8_t* data);
+    bool read_hex(const char* name, Intel_HEX& hex);
+    bool refuse_hex(const char* name, const char* why);
+    bool send_hex(const char* name, const Intel_HEX& hex);
     void bind_for_load(uint32_t pid, uint32_t sn);
     bool wait_for_module(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid, uint32_t sn,
                          int tries, bool announce);

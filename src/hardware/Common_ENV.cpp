@@ -1,7 +1,7 @@
 #include "hardware/Common_ENV.h"
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

@@ -26,7 +26,7 @@
 #include "hardware/SRAM_PORT.h"
 #include "hardware/Stored_Waveform.h"
 #include "hardware/uPage_Manager.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 #include "waveform/WAVEFORM.h"
 

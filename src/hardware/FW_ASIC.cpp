@@ -1,7 +1,7 @@
 #include "hardware/FW_ASIC.h"
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

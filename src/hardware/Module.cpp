@@ -1,8 +1,8 @@
 #include "hardware/Module.h"
 
 #include "hardware/Command_Form.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -1,6 +1,6 @@
 #include "hardware/Module_0.h"
 
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

@@ -6,8 +6,8 @@
 #include "hardware/Module_0.h"
 #include "hardware/Module_Debug.h"
 #include "hardware/Module_FPGA.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "signature/SIGNATURE.h"
 #include "usb/UIDC2.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "files/TP.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -11,8 +11,8 @@
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -4,8 +4,8 @@
 
 #include "files/Utilities.h"
 #include "hardware/Command_Form.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -3,7 +3,7 @@
 #include "hardware/Module_Debug.h"
 #include "hardware/Module_EPROM.h"
 #include "hardware/Module_USB_CPU.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

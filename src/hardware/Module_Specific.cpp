@@ -1,7 +1,7 @@
 #include "hardware/Module_Specific.h"
 
 #include "hardware/Module_FPGA.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

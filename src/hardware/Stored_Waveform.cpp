@@ -1,6 +1,6 @@
 #include "hardware/Stored_Waveform.h"
 
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 
@@ -120,16 +120,6 @@ uint32_t stored_waveform_clock(double hz) {
     if (!(v >= 0.0)) return 0;
     if (v >= 255.0) return 0xFF;  // the field is one byte
     return static_cast<uint32_t>(v);
-}
-
-uint32_t packet_field(const uint8_t* p, size_t offset, size_t n) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < n && offset + i < STORED_WAVEFORM_PACKET; ++i) v |= static_cast<uint32_t>(p[offset + i]) << (8 * i);
-    return v;
-}
-
-void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
-    for (size_t i = 0; i < n && offset + i < STORED_WAVEFORM_PACKET; ++i) p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void pack_stored_waveform(const Stored_Waveform_Fields& f, uint8_t* packet1, uint8_t* packet2) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/Utilities.h"  // packet_field, put_packet_field
+
 namespace MOL {
 
 class MY_LOG;
@@ -30,7 +32,7 @@ struct Stored_Waveform_Fields {
     uint32_t chirp[3] = {0, 0, 0};
 };
 
-constexpr size_t STORED_WAVEFORM_PACKET = 64;
+constexpr size_t STORED_WAVEFORM_PACKET = PACKET_SIZE;
 
 // Clock byte of packet 1: integer part of (clock in Hz * 1.001 / 100 MHz).
 uint32_t stored_waveform_clock(double hz);
@@ -40,9 +42,5 @@ void pack_stored_waveform(const Stored_Waveform_Fields& f, uint8_t* packet1, uin
 void log_stored_waveform(MY_LOG& log, int16_t id, const uint8_t* packet1, const uint8_t* packet2);
 // Writes the report of the module's answer to the load request.
 void log_stored_waveform_load(MY_LOG& log, int16_t id, const uint8_t* reply);
-
-// Little-endian field of n bytes at offset of a 64-byte packet.
-uint32_t packet_field(const uint8_t* p, size_t offset, size_t n);
-void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value);
 
 }  // namespace MOL

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/User_Data_Source.h"
 
 namespace MOL {

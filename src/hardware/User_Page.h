@@ -15,7 +15,7 @@
 
 #include "hardware/FW_ASIC.h"
 #include "hardware/SRAM_PORT.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace USB {
 class UIDC2;

@@ -8,7 +8,7 @@
 #include "hardware/Module.h"
 #include "hardware/Module_FPGA.h"
 #include "hardware/SRAM_PORT.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {
@@ -96,6 +96,8 @@ void uPage_Manager::copy_parameters(User_Page& p) const {
 
 bool uPage_Manager::ini_user_page(uint32_t words) {
     logf("uPage_Manager::ini_user_page for %d (%X) words\n", static_cast<int>(words), static_cast<int>(words));
+    ++allocation_count;
+    last_allocation_refused = true;
     User_Page& p = current();
     if (p.exist()) {
         available_pn = static_cast<int16_t>(available_pn + p.pn);
@@ -129,6 +131,7 @@ bool uPage_Manager::ini_user_page(uint32_t words) {
     }
     log.log_report("End of uPage_Manager::ini_user_page( )\n");
     log.log_report("\n");
+    last_allocation_refused = false;
     return false;
 }
 

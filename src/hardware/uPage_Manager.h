@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hardware/User_Page.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/WF.h"
 
 namespace USB {
@@ -60,6 +60,10 @@ public:
     // Allocates the current page for `words` words; true means out of uPages
     // (nothing allocated).
     bool ini_user_page(uint32_t words);
+    // Calls of ini_user_page so far, and whether the last one ran out of
+    // uPages (what a download's caller asks afterwards).
+    uint32_t allocation_count = 0;
+    bool last_allocation_refused = false;
     // Makes p current and tells the module to play it; false when p is not a
     // page slot (nothing changes) or the page is empty.
     bool select_user_page(int32_t p);

@@ -6,7 +6,7 @@
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
 #include "interpreter/Command_Table.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "hardware/DEVICE.h"
-#include "interpreter/Message_Center.h"
+#include "log/Message_Center.h"
 #include "interpreter/Parser_EPROM.h"
 #include "interpreter/Parser_FPGA.h"
 #include "interpreter/Parser_USB_CPU.h"

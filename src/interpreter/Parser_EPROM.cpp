@@ -3,7 +3,7 @@
 #include "files/Utilities.h"
 #include "hardware/Module_EPROM.h"
 #include "interpreter/Command_Table.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 

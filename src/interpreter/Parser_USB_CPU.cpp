@@ -5,7 +5,7 @@
 #include "hardware/Module_Debug.h"
 #include "hardware/Module_USB_CPU.h"
 #include "interpreter/Command_Table.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 

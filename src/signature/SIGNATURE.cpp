@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

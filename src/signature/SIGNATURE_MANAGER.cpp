@@ -5,7 +5,7 @@
 
 #include "files/TP.h"
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "signature/SIGNATURE.h"
 
 namespace USB {

@@ -1,17 +1,5 @@
-// The virtual module: configuration and access.
-//
-// Selected by ZEVRA_SIM, a comma-separated list of MODEL:SN[:key=value...]
-// entries (e.g. "AWG_KE:7,DSM_KB:3" or "AWG_KE:7:aux=3"), or from code with
-// Sim::configure. While it is configured, discovery sees exactly these
-// modules in this order, and time is virtual (MOL::Time_Source).
-//
-// Keys: aux=, cat=, subcat=, pid=, vid=, fwaux=, fwcat=, fwver=, fwsubver=,
-// name=, alias=, fwname=, fwalias= (numbers decimal or 0x hex, bytes 0..255,
-// ids 0..0xFFFF), plus the keys subsystems register (Sim::register_entry_key).
-// SN is 0..255; "SN>MODEL" names what the module becomes after its firmware
-// load (Identity::after_load), e.g. "FX2:7>AWG_KE" (key form: after=MODEL,
-// "FX2:7:after=AWG_KE"). The model table is
-// Sim::models().
+// The virtual module: access to the modules of the virtual bus. Selection
+// and the entry syntax: sim/Sim_Config.h.
 #pragma once
 
 #include <cstddef>
@@ -19,36 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "sim/Sim_Config.h"
 #include "sim/Virtual_Module.h"
 
 namespace Sim {
 
-// One row of the model table: the identity a fresh module of that model
-// reports (serial number from the entry).
-struct Model_Row {
-    const char* model;
-    uint16_t vid;
-    uint16_t pid;
-    uint8_t cat, subcat, aux;
-    const char* note;  // which categorisation row it stands for
-};
-const Model_Row* models(size_t& count);
 // The identity a fresh module of this model reports with serial number sn;
 // false for a name not in the table.
 bool model_identity(const std::string& model, uint32_t sn, Identity* out);
 
-// Replaces the configured modules by the entries. On a malformed entry
-// nothing changes, false is returned and *error (when given) names the entry
-// and the fault. An empty text configures the virtual bus with no module.
-bool configure(const std::string& entries, std::string* error = nullptr);
-// Adds one module at the end of the bus (entry syntax as above).
+// Adds one module at the end of the bus (entry syntax as in Sim_Config.h).
 Virtual_Module* add(const std::string& entry, std::string* error = nullptr);
-// Forgets every module and switches the virtual bus off (the environment is
-// not read again afterwards).
-void reset();
-// True while the virtual bus serves discovery (configured from code or from
-// ZEVRA_SIM, which is read on the first call).
-bool active();
 
 // Modules in bus order (including detached ones).
 size_t count();
@@ -57,8 +26,5 @@ Virtual_Module* module(size_t index);
 Virtual_Module* find(uint32_t sn);
 // The first module with this product id and serial number, or nullptr.
 Virtual_Module* find(uint16_t pid, uint32_t sn);
-
-// Why the last configuration from ZEVRA_SIM failed ("" when it did not).
-const std::string& last_error();
 
 }  // namespace Sim

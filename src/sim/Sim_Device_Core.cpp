@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "hardware/Stored_Waveform.h"
+#include "files/Utilities.h"
 #include "sim/Sim_EEPROM.h"
 #include "sim/Sim_Handlers.h"
 #include "sim/Virtual_Module.h"

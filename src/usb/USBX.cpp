@@ -1,11 +1,12 @@
 #include "usb/USBX.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {
@@ -57,10 +58,20 @@ void USBX::reportf(const char* format, ...) {
     report(line);
 }
 
+namespace {
+// Orders failures across all connections of the process.
+std::atomic<uint64_t> failure_serial{0};
+}  // namespace
+
 void USBX::transfer_done(int result, size_t expected, const char* what) {
     if (result == static_cast<int>(expected)) {
         failures_in_row_ = 0;
         return;
+    }
+    if (handle) {
+        failed_transfers_++;
+        last_transfer_error_ = failure_text(what, result, expected);
+        last_failure_serial_ = ++failure_serial;
     }
     if (++failures_in_row_ > FAILURE_LOG_LIMIT) return;
     log_failure(what, result, expected);
@@ -71,14 +82,20 @@ void USBX::transfer_done(int result, size_t expected, const char* what) {
     }
 }
 
-void USBX::log_failure(const char* what, int result, size_t expected) {
-    if (!log_file) return;
+std::string USBX::failure_text(const char* what, int result, size_t expected) const {
+    char text[160];
     if (result >= 0) {
-        std::fprintf(log_file, "%s: short transfer, %d of %zu bytes\n", what, result, expected);
+        std::snprintf(text, sizeof text, "%s: short transfer, %d of %zu bytes", what, result, expected);
     } else {
         std::string name = handle ? handle->error_name(result) : std::string("no device open");
-        std::fprintf(log_file, "%s: failed, %s\n", what, name.c_str());
+        std::snprintf(text, sizeof text, "%s: failed, %s", what, name.c_str());
     }
+    return text;
+}
+
+void USBX::log_failure(const char* what, int result, size_t expected) {
+    if (!log_file) return;
+    std::fprintf(log_file, "%s\n", failure_text(what, result, expected).c_str());
     std::fflush(log_file);
 }
 
@@ -95,8 +112,9 @@ void USBX::ep_in(uint8_t* data, size_t n) {
     if (handle) {
         int r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
         if (r != static_cast<int>(n)) {
-            // Whatever did not arrive reads as zero.
-            size_t got = r > 0 ? static_cast<size_t>(r) : 0;
+            // The bytes that arrived stay (also when the transfer then timed
+            // out or failed); whatever did not arrive reads as zero.
+            size_t got = r > 0 ? static_cast<size_t>(r) : r < 0 ? handle->arrived_before_failure() : 0;
             if (got < n) std::memset(data + got, 0, n - got);
         }
         transfer_done(r, n, "EP1IN");
@@ -109,7 +127,8 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
     const bool in = (setup.request_type & 0x80) != 0;
     if (handle) r = handle->control(setup, data, timeout_ms);
     if (in && r < static_cast<int>(setup.length)) {
-        size_t got = r > 0 ? static_cast<size_t>(r) : 0;
+        size_t got = r > 0 ? static_cast<size_t>(r) : r < 0 && handle ? handle->arrived_before_failure() : 0;
+        got = std::min<size_t>(got, setup.length);
         std::memset(data + got, 0, setup.length - got);
     }
     trace_control(setup, data, setup.length);

@@ -2,9 +2,11 @@
 // transfer counters, the traffic dump and the debug dump.
 //
 // Transfers never report failure. A failed or short OUT transfer is lost
-// silently; a failed or short IN transfer reads as zeros where bytes are
-// missing. Counters and the traffic dump advance either way. A failure is
-// written to the traffic log with its error name, so a user can see why.
+// silently; a failed or short IN transfer keeps the bytes that did arrive and
+// reads as zeros where bytes are missing. Counters and the traffic dump
+// advance either way. A failure is written to the traffic log with its error
+// name, so a user can see why, and is counted (failed_transfers,
+// last_transfer_error) so a caller can tell afterwards that one happened.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +81,17 @@ public:
 
     virtual void debugdump(FILE* f);
 
+    // ---- transfer failures: transfers made on a handle that failed or moved
+    // fewer bytes than asked, since construction (never reset, like the batch
+    // counters), and the description of the last one ("EP1IN: failed,
+    // LIBUSB_ERROR_TIMEOUT", "EP2OUT: short transfer, 12 of 1023 bytes"; ""
+    // while none failed). Transfers issued with no module open go nowhere and
+    // are not counted. last_failure_serial() orders failures across
+    // connections (0: none; larger is later).
+    uint32_t failed_transfers() const { return failed_transfers_; }
+    const std::string& last_transfer_error() const { return last_transfer_error_; }
+    uint64_t last_failure_serial() const { return last_failure_serial_; }
+
     // ---- fields (the system's names)
     std::unique_ptr<Device_Handle> handle;
     uint32_t word_buffer[64] = {};
@@ -117,6 +130,10 @@ private:
     // changes (a vanished module would otherwise log every packet).
     static constexpr uint32_t FAILURE_LOG_LIMIT = 16;
     uint32_t failures_in_row_ = 0;
+    uint32_t failed_transfers_ = 0;
+    std::string last_transfer_error_;
+    uint64_t last_failure_serial_ = 0;
+    std::string failure_text(const char* what, int result, size_t expected) const;
     void transfer_done(int result, size_t expected, const char* what);
     unsigned ep1_timeout_ = 1000;
     unsigned ep2_timeout_ = 5000;

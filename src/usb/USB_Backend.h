@@ -5,9 +5,10 @@
 // configured (ZEVRA_SIM or Sim::configure), otherwise libusb when the library
 // was built with it, otherwise an empty bus.
 //
-// Every transfer returns the number of bytes moved or a negative error code;
-// the connection never lets a failure reach its caller (it is logged and the
-// transfer is treated as lost, IN data reading as zeros).
+// Every transfer returns the number of bytes moved or a negative error code
+// (bytes that arrived before the error: arrived_before_failure); the
+// connection never lets a failure reach its caller (it is logged and counted,
+// the transfer is treated as lost, missing IN data reading as zeros).
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,9 @@ public:
     virtual int control(const Control_Setup& setup, uint8_t* data, unsigned timeout_ms) = 0;
     // Name of the last error (libusb_error_name for the libusb backend).
     virtual std::string error_name(int code) const;
+    // Bytes that did arrive in the last transfer that returned an error (a
+    // time-out after part of an IN transfer came in); 0 when none did.
+    virtual size_t arrived_before_failure() const { return 0; }
 };
 
 // Which devices an enumeration lists (stands in for the driver interface

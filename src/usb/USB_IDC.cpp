@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 
 namespace USB {
 

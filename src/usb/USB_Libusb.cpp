@@ -47,15 +47,18 @@ public:
         return transfer(endpoint, data, n, timeout_ms);
     }
     int control(const Control_Setup& s, uint8_t* data, unsigned timeout_ms) override {
+        arrived_ = 0;
         if (dead_) return LIBUSB_ERROR_NO_DEVICE;
         int r = libusb_control_transfer(h_, s.request_type, s.request, s.value, s.index, data, s.length, timeout_ms);
         note(r);
         return r;
     }
     std::string error_name(int code) const override { return libusb_error_name(code); }
+    size_t arrived_before_failure() const override { return arrived_; }
 
 private:
     int transfer(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) {
+        arrived_ = 0;
         if (dead_) return LIBUSB_ERROR_NO_DEVICE;
         int done = 0;
         auto it = types_.find(endpoint);
@@ -63,6 +66,9 @@ private:
         int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms)
                           : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms);
         note(r);
+        // A transfer that timed out or failed after part of it moved keeps
+        // that part: the caller reads it through arrived_before_failure.
+        arrived_ = r < 0 && done > 0 ? static_cast<size_t>(done) : 0;
         return r < 0 ? r : done;
     }
     void note(int r) {
@@ -71,6 +77,7 @@ private:
     libusb_device_handle* h_;
     bool claimed_;
     bool dead_ = false;
+    size_t arrived_ = 0;
     std::map<uint8_t, uint8_t> types_;  // endpoint address -> transfer type
 };
 

@@ -1,6 +1,6 @@
 #include "waveform/DDS.h"
 
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -4,10 +4,10 @@
 #include <complex>
 #include <exception>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 

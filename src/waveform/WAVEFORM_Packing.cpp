@@ -1,5 +1,5 @@
 // wave_function: the memory words of one address, by module type.
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
 
@@ -34,12 +34,6 @@ const Module_Packing* find_packing(uint32_t module_type) {
     for (const Module_Packing& p : MODULE_PACKINGS)
         if (p.module_type == module_type) return &p;
     return nullptr;
-}
-
-// Bit 3 of v to bit k, bit 2 to bit 4 + k, bit 1 to bit 8 + k, bit 0 to 12 + k.
-uint32_t spread(uint32_t v, uint32_t k) {
-    return (((v >> 3) & 1u) << k) | (((v >> 2) & 1u) << (4 + k)) | (((v >> 1) & 1u) << (8 + k)) |
-           ((v & 1u) << (12 + k));
 }
 
 }  // namespace
@@ -85,37 +79,20 @@ uint32_t WAVEFORM::wave_function(uint32_t word, uint32_t address, uint32_t code)
 
 uint32_t WAVEFORM::pack_three_word(uint32_t word, uint32_t address, uint32_t code) {
     if (word >= 3) return 0;
+    // Every word is taken from the whole sample group, evaluated in order, so
+    // that a generator that keeps state (pseudo-noise, QPSK symbols, the bit
+    // word) sees every sample of every address whichever word is asked for.
     const uint32_t n = 4 * address;
-    switch (word) {
-        case 0: {
-            uint32_t s0 = fc(n, code) & 0xFFFu & MaskBank[0];
-            uint32_t s1 = fc(n + 1, code) & 0xFFFu & MaskBank[1];
-            return (s0 + ((s1 & 0x3Fu) << 12)) & MaskRAM[0];
-        }
-        case 1: {
-            uint32_t s1 = fc(n + 1, code) & 0xFFFu & MaskBank[1];
-            uint32_t s2 = fc(n + 2, code) & 0xFFFu & MaskBank[2];
-            return (s2 + ((s1 & 0xFC0u) << 6)) & MaskRAM[1];
-        }
-        default: {
-            uint32_t s3 = fc(n + 3, code) & 0xFFFu & MaskBank[3];
-            return (s3 & MaskRAM[2]) | control_bits(n);
-        }
-    }
+    uint32_t s[4];
+    for (uint32_t k = 0; k < 4; ++k) s[k] = fc(n + k, code) & 0xFFFu & MaskBank[k];
+    return Packing::three_word(word, s, control_bits(n), MaskRAM);
 }
 
 uint32_t WAVEFORM::pack_nibble(uint32_t word, uint32_t address, uint32_t code) {
     if (word >= 3) return 0;
-    static constexpr uint32_t NIBBLE_MASK[3] = {0xF, 0xF0, 0x300};
-    static constexpr uint32_t NIBBLE_SHIFT[3] = {0, 4, 8};
-    uint32_t out = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-        uint32_t s = fc(4 * address + k, code);
-        out |= spread((s & NIBBLE_MASK[word]) >> NIBBLE_SHIFT[word], k);
-    }
-    if (word == 0 && marker(address)) out += 0x20000;
-    if (word == 1 && INT1(address)) out += 0x10000;
-    return out;
+    uint32_t s[4];
+    for (uint32_t k = 0; k < 4; ++k) s[k] = fc(4 * address + k, code);
+    return Packing::nibble_word(word, s, marker(address) ? 1 : 0, INT1(address) ? 1 : 0);
 }
 
 uint32_t WAVEFORM::pack_six_word(int id, uint32_t word, uint32_t address, uint32_t code) {

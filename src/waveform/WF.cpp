@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 #include "waveform/WF_Text.h"
 
 namespace MOL {

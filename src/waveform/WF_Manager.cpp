@@ -5,8 +5,8 @@
 
 #include "files/FU.h"
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 
 namespace MOL {
 namespace Waveform {

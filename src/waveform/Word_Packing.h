@@ -56,6 +56,37 @@ struct Inputs {
 // Word `word` (0..5) of a variant; the caller applies the SRAM mask.
 uint32_t pack(const Variant& v, int word, const Inputs& in);
 
+// Word `word` (0..2) of the three-word packing from the address's four
+// sample codes (bank masks applied), the control bits of its first sample
+// and the SRAM masks; 0 for other word numbers.
+inline uint32_t three_word(uint32_t word, const uint32_t s[4], uint32_t control, const uint32_t mask_ram[3]) {
+    switch (word) {
+        case 0: return (s[0] + ((s[1] & 0x3Fu) << 12)) & mask_ram[0];
+        case 1: return (s[2] + ((s[1] & 0xFC0u) << 6)) & mask_ram[1];
+        case 2: return (s[3] & mask_ram[2]) | control;
+        default: return 0;
+    }
+}
+
+// Word `word` (0..2) of the nibble packing from the address's four sample
+// codes: bit 3 of each selected nibble of sample k in bit k, bit 2 in 4 + k,
+// bit 1 in 8 + k, bit 0 in 12 + k; the address's marker (word 0) and INT1
+// (word 1) flags, each 0 or 1, on top. 0 for other word numbers.
+inline uint32_t nibble_word(uint32_t word, const uint32_t s[4], uint32_t marker, uint32_t int1) {
+    static constexpr uint32_t NIBBLE_MASK[3] = {0xF, 0xF0, 0x300};
+    static constexpr uint32_t NIBBLE_SHIFT[3] = {0, 4, 8};
+    if (word >= 3) return 0;
+    uint32_t out = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t v = (s[k] & NIBBLE_MASK[word]) >> NIBBLE_SHIFT[word];
+        out |= (((v >> 3) & 1u) << k) | (((v >> 2) & 1u) << (4 + k)) | (((v >> 1) & 1u) << (8 + k)) |
+               ((v & 1u) << (12 + k));
+    }
+    if (word == 0 && marker) out += 0x20000;
+    if (word == 1 && int1) out += 0x10000;
+    return out;
+}
+
 // The six-word variant a module type packs with, for the pass being written
 // (high_half_word) and the device AUX code; -1 when the module type packs
 // with another packing (three-word, nibble) or has none. This is the one

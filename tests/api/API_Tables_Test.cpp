@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
 
 using namespace MOL;

@@ -2,7 +2,7 @@
 // module.
 #include <gtest/gtest.h>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/AWG_API.h"
 #include "api/DSMX.h"
 #include "api/DSMX2.h"

@@ -6,7 +6,7 @@
 
 #include "AWG_API_Fixture.h"
 #include "support/Core_Fixture.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "hardware/Module.h"
 #include "signature/SIGNATURE.h"
 #include "signature/SIGNATURE_MANAGER.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "AWG_API_Fixture.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "waveform/WF.h"
 
 using namespace MOL;

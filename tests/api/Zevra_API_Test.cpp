@@ -9,7 +9,7 @@
 #include <string>
 
 #include "api/Zevra_API.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;

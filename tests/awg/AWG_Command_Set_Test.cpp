@@ -6,7 +6,7 @@
 #include <string>
 
 #include "families/awg/AWG_Command_Set.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;

@@ -49,8 +49,9 @@ const Model_Case MODELS[] = {
     {"DWG_KB_Tester:11", 11, 0x100, 0x2200, 0x80000, 16, true},
 };
 
-enum Record { SINE, PULSE_MARKERS, USER_MARKERS, PNS_FILTER };
-const char* const RECORD_NAMES[] = {"sine", "pulse with markers", "user data with markers", "PNS with filter"};
+enum Record { SINE, PULSE_MARKERS, USER_MARKERS, PNS_FILTER, QPSK, PNS_STEP_EVERY_CALL };
+const char* const RECORD_NAMES[] = {"sine", "pulse with markers", "user data with markers", "PNS with filter",
+                                    "QPSK", "PNS of chip length 0"};
 
 class AwgDevice : public ::testing::Test {
 protected:
@@ -132,6 +133,17 @@ protected:
                 wf.para_d = {0.2, 0.2, 0.9, 1, 1, 1, 1, 1};
                 g.filter_on = 1;
                 break;
+            case QPSK:  // symbol boundaries inside the sample groups
+                wf.code = 110;
+                wf.para_u[0] = 3;
+                wf.para_d[0] = 0.1;
+                wf.markers[0] = {2, 21, 1, 0};
+                break;
+            case PNS_STEP_EVERY_CALL:  // the register steps at every sample evaluated
+                wf.code = 100;
+                wf.para_u = {7, 0, 0, 1, 1, 1, 1, 1};
+                wf.para_d = {0.2, 0.2, 0.9, 1, 1, 1, 1, 1};
+                break;
         }
     }
 
@@ -171,9 +183,21 @@ protected:
     }
 
     // Unpacks the stored words with the inverse of the model's packing and
-    // compares the samples and the address's marker bits with the generator.
+    // compares the samples and the address's marker bits with the generator's
+    // sample sequence: every sample group once, in address order, from a
+    // restart of its sequences (channel A, then B, on the two-channel models).
     void expect_unpacked_samples(uint32_t n) {
         WAVEFORM& g = dev->wave;
+        g.op |= WV_OP_PNS_RESTART;
+        g.ini();
+        if (model->two_channel) {
+            Waveform::WF* working = g.wf;
+            for (Waveform::WF* w : {&g.wfa, &g.wfb}) {
+                g.wf = w;
+                g.ini();
+            }
+            g.wf = working;
+        }
         const uint32_t id = dev->module_0.module_id;
         AWG_Rebuilt rebuilt;
         const bool six_words = id != 0x1000 && id != 1;
@@ -256,6 +280,30 @@ TEST_F(AwgDevice, DownloadLeavesTheHostWordsInEveryModelsMemory) {
             if (model->ram_word_loop > 1) {
                 EXPECT_GE(vm->state<Sim::Sim_AWG>().lane_switches, 1u);
             }
+        }
+    }
+}
+
+// Codes whose generator keeps state: the module holds, in every RAM and pass,
+// the words of the whole sample group of each address.
+TEST_F(AwgDevice, StatefulCodesDownloadTheWordsOfTheWholeSampleGroups) {
+    for (const Model_Case& c : MODELS) {
+        for (Record rec : {QPSK, PNS_STEP_EVERY_CALL}) {
+            bind(c);
+            SCOPED_TRACE(testing::Message() << c.entry << " " << RECORD_NAMES[rec]);
+            const uint32_t length = 24 * model->mux_factor + 7;
+            set_record(rec, length);
+            if (model->two_channel) {
+                dev->channel_select = 0;
+                dev->parser("!download");
+                set_record(rec == QPSK ? PNS_STEP_EVERY_CALL : QPSK, length);
+                dev->channel_select = 1;
+            }
+            dev->parser("!download");
+            ASSERT_EQ(dev->progress, 100u);
+            const uint32_t n = waveform_padding(length + 3, 0, model->mux_factor);
+            expect_memory_matches_host(n, std::vector<bool>(dev->module.ram_number, true));
+            if (dev->module.ram_number != 1) expect_unpacked_samples(n);
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Words.h"
 #include "files/Time_Source.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;

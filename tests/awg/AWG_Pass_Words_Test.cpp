@@ -9,7 +9,7 @@
 
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Test_Support.h"
 #include "waveform/WAVEFORM.h"
 

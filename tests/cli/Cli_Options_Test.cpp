@@ -243,16 +243,42 @@ TEST(Cli_Options, DownloadJsonResult) {
     const std::string check =
         "/usr/bin/python3 -c 'import json\n"
         "d = json.load(open(\"r.json\"))\n"
-        "print(d[\"words_sent\"], d[\"status\"], d[\"status_text\"], d[\"failures\"], d[\"failure\"])' > parsed.txt";
+        "print(d[\"words_sent\"], d[\"downloaded\"], d[\"status\"], d[\"status_text\"], d[\"failures\"], d[\"last_failure\"], d[\"download_failure\"])' > parsed.txt";
     ASSERT_EQ(std::system(check.c_str()), 0) << r.out;
     // 2048 samples at 16 per address: 128 addresses, 6 RAMs, 2 passes.
-    EXPECT_EQ(read_file("parsed.txt"), "1536 3 ARMED BURST_MODE 0 None\n");
+    EXPECT_EQ(read_file("parsed.txt"), "1536 True 3 ARMED BURST_MODE 0 None None\n");
     const Cli_Run quiet = zevra("download " + EXAMPLE + " awg 7 -q --log-dir .");
     EXPECT_EQ(quiet.out, "status 0x03: ARMED BURST_MODE\n");
     const Cli_Run loud = zevra("download " + EXAMPLE + " awg 7 --verbose --log-dir .");
     EXPECT_TRUE(contains(loud.out, "logs in " + dir.path() + "\n")) << loud.out;
     EXPECT_TRUE(contains(loud.out, "] 100%")) << loud.out;
     EXPECT_EQ(zevra("download " + EXAMPLE + " awg 7 -q -v").rc, 2);
+}
+
+// A module that leaves the bus in the middle of a download: the command
+// names the failed transfers and exits 1.
+TEST(Cli_Options, TransferFailuresFailTheCommand) {
+    Scratch_Dir dir;
+    Cli_Env env;
+    env.bus = "AWG_KE:7:vanish=3";
+    const Cli_Run r = zevra("download " + EXAMPLE + " awg 7 --log-dir .", env);
+    EXPECT_EQ(r.rc, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "zevra download: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, " to the module failed, the last: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "TRANSFER_NO_DEVICE")) << r.err;
+    const Cli_Run j = zevra("download " + EXAMPLE + " awg 7 --json --log-dir .", env);
+    EXPECT_EQ(j.rc, 1);
+    EXPECT_TRUE(contains(j.out, "\"last_failure\": \"")) << j.out;
+    EXPECT_FALSE(contains(j.out, "\"failures\": 0,")) << j.out;
+
+    env.input = ":status\n";
+    const Cli_Run shell = zevra("shell awg 7 --log-dir .", env);
+    EXPECT_EQ(shell.rc, 0) << shell.err;  // no data packet, nothing failed
+    env.input = "!download\n:status\n";
+    const Cli_Run gone = zevra("shell awg 7 --log-dir .", env);
+    EXPECT_EQ(gone.rc, 1) << gone.out << gone.err;
+    EXPECT_TRUE(contains(gone.err, "zevra shell: ")) << gone.err;
+    EXPECT_TRUE(contains(gone.err, "TRANSFER_NO_DEVICE")) << gone.err;
 }
 
 TEST(Cli_Options, SamplesAndWordsFormats) {
@@ -286,10 +312,10 @@ TEST(Cli_Options, GeneratedManPageAndCompletion) {
                              "Usage: zevra download [OPTIONS] FILE FAMILY SN", ".SH FILES", "XDG_STATE_HOME"})
         EXPECT_TRUE(contains(man.out, part)) << part;
     // The build wrote the same page and completion for installing.
-    EXPECT_EQ(read_file(ZEVRA_BINARY_DIR "/zevra.1"), man.out);
+    EXPECT_TRUE(read_file(ZEVRA_BINARY_DIR "/zevra.1") == man.out);
     const Cli_Run completion = zevra("--bash-completion");
     ASSERT_EQ(completion.rc, 0);
-    EXPECT_EQ(read_file(ZEVRA_BINARY_DIR "/zevra.bash-completion"), completion.out);
+    EXPECT_TRUE(read_file(ZEVRA_BINARY_DIR "/zevra.bash-completion") == completion.out);
     write_file("zevra.bash", completion.out);
     write_file("some.wfa", "");
     const struct {

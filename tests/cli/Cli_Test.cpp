@@ -77,6 +77,19 @@ TEST(ZevraShell, PlainErrors) {
     EXPECT_NE(unbound.out.find("module_id = 0\n"), std::string::npos);
 }
 
+TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
+    Scratch_Dir dir;
+    const Combined r = zevra("shell awg 7", ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
+                                            ":Clock 1e300\n:Clock_Frequency\n");
+    EXPECT_EQ(r.rc, 1);  // refused lines
+    for (const char* line :
+         {"bad value '1e300' for Clock_Frequency (f64): must be below 12.8 GHz (the last signature slot)\n",
+          "bad value '-5' for Clock_Frequency (f64): must be above 0 Hz\n",
+          "bad value '0' for Clock_Frequency (f64): must be above 0 Hz\n",
+          "bad value '1e300' for Clock (f64): must be below 12.8 GHz", "Clock_Frequency = 2000000000\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST(ZevraDownload, LoadsDownloadsAndArms) {
     Scratch_Dir dir;
     const Combined r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
@@ -95,15 +108,19 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
         {"download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 9", 1,
          "zevra download: no module with serial number 9\n"},
         {"download x.wfa awg 7 --clock fast", 2, "zevra download: --clock: bad clock 'fast' (Hz, e.g. 2e9)"},
-        {"download x.wfa awg 7 --clock inf", 2, "zevra download: --clock: bad clock 'inf' (Hz, e.g. 2e9)"},
         {"download x.wfa awg", 2, "zevra download: SN is required"},
         {"download x.wfa dsm 7", 2, "zevra download: FAMILY: unknown family 'dsm' (known: awg)"},
+        {"download x.wfa awg 7 --clock inf", 2, "zevra download: --clock: bad clock 'inf' Hz: not finite"},
+        {"download x.wfa awg 7 --clock 1e300", 2, "bad clock '1e300' Hz: must be below 12.8 GHz"},
+        {"download huge.wfa awg 7", 1, "zevra download: download failed: out of uPages"},
     };
+    write_file("huge.wfa", "NAME=Too long\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFFF\nDELAY=00000000\n");
     for (const auto& c : cases) {
         const Combined e = zevra(c.args);
         EXPECT_EQ(e.rc, c.rc) << c.args << "\n" << e.out;
         EXPECT_NE(e.out.find(c.message), std::string::npos) << c.args << "\n" << e.out;
     }
+    EXPECT_EQ(zevra("download huge.wfa awg 7").out.find("ARMED"), std::string::npos);
 }
 
 TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {

@@ -6,13 +6,14 @@
 #include "files/Time_Source.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"
 #include "sim/Sim_Handlers.h"
 #include "support/Hex_Builder.h"
 #include "support/Test_Support.h"
 #include "usb/USB_IDC.h"
+#include "usb/USB_Trace.h"
 
 using namespace MOL;
 using namespace zevra_test;
@@ -303,6 +304,101 @@ TEST_F(Installer, ModuleThatNeverComesBackLeavesEverythingUsable) {
          at = ilog.find("Total Bytes: 1 ( 1 )", at + 1))
         ++loads;
     EXPECT_EQ(loads, 1u + 2u + 2u);  // downloader only; downloader and firmware, twice
+}
+
+// A load starts only when both files are sound: a refused or missing file,
+// the loader's or the firmware's, sends no transfer of either stage and
+// leaves the module as it was, bare or running its firmware.
+TEST_F(Installer, RefusedFileSendsNothingAndLeavesTheModuleAsItWas) {
+    const std::string loader = hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()});
+    const std::string firmware = hex_file({hex_data(0x2100, {0x55}), hex_data(0x0000, {0x03}), hex_eof()});
+    std::string bad_sum = hex_data(0x0010, {1, 2, 3});
+    bad_sum.back() = bad_sum.back() == 'F' ? 'E' : 'F';
+    std::string odd = hex_data(0x0010, {1, 2, 3});
+    odd.erase(9, 1);
+    struct Case {
+        const char* what;
+        const char* loader;    // nullptr: "downloader.hex" is missing
+        const char* firmware;  // nullptr: "awg.hex" is missing
+        const char* refused;   // the file named in the refusal
+        const char* why;
+    };
+    const std::string only_external = hex_file({hex_data(0x2000, {1, 2}), hex_eof()});
+    const std::string texts[] = {
+        hex_file({hex_data(0x2000, {1}), bad_sum, hex_eof()}),
+        hex_file({hex_data(0x0000, {1}), hex_record(0x0000, 0x07, {}), hex_eof()}),
+        hex_file({hex_data(0x0000, {1})}),
+        hex_file({odd, hex_eof()}),
+        hex_file({hex_data(0x0000, {1}), hex_data(0xFFFF, {1, 2}), hex_eof()}),
+        only_external,
+        hex_file({hex_data(0x0000, {2}), hex_data(0x2000, {1}), hex_eof()}),
+    };
+    const Case cases[] = {
+        {"bad checksum", loader.c_str(), texts[0].c_str(), "awg.hex", "line 2: checksum mismatch"},
+        {"bad record type", loader.c_str(), texts[1].c_str(), "awg.hex", "line 2: unknown record type"},
+        {"no end record", loader.c_str(), texts[2].c_str(), "awg.hex", "no end-of-file record"},
+        {"odd digits", loader.c_str(), texts[3].c_str(), "awg.hex", "line 1: malformed record"},
+        {"outside the memory", loader.c_str(), texts[4].c_str(), "awg.hex", "data outside the controller's memory"},
+        {"firmware missing", loader.c_str(), nullptr, "awg.hex", "file cannot be opened"},
+        {"firmware only above 0x2000", loader.c_str(), texts[5].c_str(), "awg.hex", "no record for the internal RAM"},
+        {"loader corrupt", texts[0].c_str(), firmware.c_str(), "downloader.hex", "checksum mismatch"},
+        {"loader missing", nullptr, firmware.c_str(), "downloader.hex", "file cannot be opened"},
+        {"loader above 0x2000", texts[6].c_str(), firmware.c_str(), "downloader.hex", "records at 0x2000 or above"},
+    };
+    for (const char* entry : {"FX2:7>AWG_KE", "AWG_KE:7"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(entry) + ": " + c.what);
+            bus(entry);
+            std::remove(FW_Installer::DOWNLOADER_HEX);
+            std::remove("awg.hex");
+            if (c.loader) write_file(FW_Installer::DOWNLOADER_HEX, c.loader);
+            if (c.firmware) write_file("awg.hex", c.firmware);
+            Sim::Virtual_Module* m = Sim::find(7);
+            ASSERT_NE(m, nullptr);
+            const Sim::FX2_State::Stage stage = Sim::fx2(*m).stage;
+            const std::string model = m->identity().model;
+            USB::USB_IDC device;
+            device.ini_sn(0x100, 7);
+            const bool was_open = device.is_device_exist();
+            MY_LOG device_log;
+            device_log.ini("device");
+            m->clear_received();
+            USB::trace_set_file("trace.txt");
+            FW_Installer inst;
+            EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
+            USB::trace_set_file(nullptr);
+
+            EXPECT_TRUE(m->received().empty());
+            EXPECT_EQ(read_file("trace.txt"), "");
+            EXPECT_EQ(Sim::fx2(*m).stage, stage);
+            EXPECT_EQ(Sim::fx2(*m).loads, 0u);
+            EXPECT_EQ(m->identity().model, model);
+            EXPECT_EQ(device.is_device_exist(), was_open);
+            EXPECT_TRUE(contains(installer_log(), std::string("HEX file ") + c.refused + " refused")) << installer_log();
+            EXPECT_TRUE(contains(installer_log(), c.why)) << installer_log();
+            EXPECT_EQ(read_file("device.log"), std::string("Firmware load stopped: ") + c.refused + " was refused\n");
+        }
+    }
+}
+
+// Without a controller to take it, nothing is loaded and nothing says so.
+TEST_F(Installer, LoadWithoutAControllerReportsNothingLoaded) {
+    bus("AWG_KE:3");
+    write_file(FW_Installer::DOWNLOADER_HEX, hex_file({hex_data(0x0000, {0x02}), hex_eof()}));
+    write_file("awg.hex", hex_file({hex_data(0x0000, {0x03}), hex_eof()}));
+    USB::USB_IDC device;
+    MY_LOG device_log;
+    device_log.ini("device");
+    FW_Installer inst;
+    const uint64_t waited = Time_Source::instance().waited_ms();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(inst.load_hex(device, device_log, 0x100, 7, "awg.hex"));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(contains(out, "HEX download done!!")) << out;
+    EXPECT_TRUE(contains(out, "No USB controller connected, downloader.hex not loaded")) << out;
+    EXPECT_EQ(Time_Source::instance().waited_ms(), waited);
+    EXPECT_EQ(Sim::fx2(*Sim::find(3)).loads, 0u);
+    EXPECT_TRUE(contains(read_file("device.log"), "Firmware load stopped: no USB controller for SN(7)\n"));
 }
 
 TEST_F(Installer, EmptyHexNameDoesNothing) {

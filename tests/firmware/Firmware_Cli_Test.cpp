@@ -62,16 +62,26 @@ TEST(Firmware_Cli, LoadProgramsABareControllerOnTheVirtualBus) {
     EXPECT_EQ(gone.status, 1) << gone.out;
     EXPECT_TRUE(contains(read_file("zevra_firmware.log"), "Buffer Downloader NOT exist!!")) ;
 
-    // The loader goes out (hold, one record, release); nothing of the refused file does.
+    // A refused file sends nothing at all, not even the loader.
     write_file("bad.hex", hex_file({hex_data(0x2000, {0x11}), ":0300000001020301", hex_eof()}));
     Cli_Run refused = zevra("ZEVRA_SIM='FX2:7>AWG_KE' ZEVRA_TRACE=trace.txt", "firmware load bad.hex --sn 7");
     EXPECT_EQ(refused.status, 1) << refused.out;
     EXPECT_TRUE(contains(refused.out, "HEX file bad.hex refused at line 2: checksum mismatch")) << refused.out;
-    const std::string trace = read_file("trace.txt");
-    size_t a0 = 0;
-    for (size_t at = trace.find("CTRL 40 A0"); at != std::string::npos; at = trace.find("CTRL 40 A0", at + 1)) ++a0;
-    EXPECT_EQ(a0, 3u) << trace;
-    EXPECT_FALSE(contains(trace, "CTRL 40 A3")) << trace;
+    EXPECT_FALSE(contains(read_file("trace.txt"), "CTRL")) << read_file("trace.txt");
+
+    // A file that would leave the controller running the loader is refused
+    // too; a module with working firmware keeps it.
+    write_file("high.hex", hex_file({hex_data(0x2000, {0x11}), hex_eof()}));
+    Cli_Run high = zevra("ZEVRA_SIM=AWG_KE:7", "firmware load high.hex --sn 7");
+    EXPECT_EQ(high.status, 1) << high.out;
+    EXPECT_TRUE(contains(high.out, "HEX file high.hex refused: no record for the internal RAM")) << high.out;
+    EXPECT_FALSE(contains(high.out, "firmware loaded")) << high.out;
+
+    // Nothing to load into: no success line of the loader.
+    Cli_Run none = zevra("ZEVRA_SIM=AWG_KE:3", "firmware load awg.hex --sn 7");
+    EXPECT_EQ(none.status, 1) << none.out;
+    EXPECT_FALSE(contains(none.out, "HEX download done!!")) << none.out;
+    EXPECT_TRUE(contains(none.out, "No USB controller connected")) << none.out;
 
     for (const char* args : {"firmware load awg.hex", "firmware load --sn 7", "firmware load awg.hex --sn 300",
                              "firmware"}) {

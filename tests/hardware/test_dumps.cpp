@@ -14,7 +14,7 @@
 #include "hardware/Module_EPROM.h"
 #include "hardware/Module_FPGA.h"
 #include "hardware/Module_USB_CPU.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Module_Rig.h"
 
 using zevra_test::Module_Rig;

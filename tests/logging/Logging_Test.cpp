@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "interpreter/Debug_Dump.h"
-#include "interpreter/MY_LOG.h"
-#include "interpreter/Message_Center.h"
+#include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
+#include "log/Message_Center.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;

@@ -19,7 +19,7 @@
 #include "firmware/Intel_HEX.h"
 #include "hardware/Module_EPROM.h"
 #include "hardware/USER_DATA.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "signature/SIGNATURE_MANAGER.h"
 #include "sim/Sim.h"
 #include "sim/Sim_Handlers.h"

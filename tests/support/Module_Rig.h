@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "sim/Virtual_Module.h"
 #include "support/Test_Support.h"
 #include "usb/UIDC2.h"

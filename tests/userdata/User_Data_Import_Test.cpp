@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hardware/USER_DATA.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/File_Capture.h"
 #include "support/Test_Support.h"
 

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
 
 namespace zevra_test {
@@ -108,6 +110,37 @@ TEST(Cli_Test, PlotDrawsAnEnvelopeForLongRecords) {
     EXPECT_NE(svg.find("<rect x=\"570.0\" y=\"460\" width=\"50.0\" height=\"14\" fill=\"#d9822b\"/>"),
               std::string::npos);
     EXPECT_NE(zevra("plot p.wf", &out), 0);  // no output file
+}
+
+TEST(Cli_Test, WordsOfQpskOnTheThreeWordPackingAreThoseOfItsSamples) {
+    Scratch_Dir dir;
+    // A symbol every 16 samples: word 0 of an address holds a boundary only
+    // every fourth address, words 1 and 2 never do.
+    write_file("q.wf", "NAME=Q\nWAVEFORM_CODE=110\nDATALENGTH=FA0\nDELAY=0\nPARA_N_U=1\nPARA_U0=8\n");
+    std::string samples, words, head;
+    ASSERT_EQ(zevra("samples q.wf --model AWG_KA", &samples), 0);
+    ASSERT_EQ(zevra("words q.wf --model AWG_KA", &words), 0);
+    ASSERT_EQ(zevra("words q.wf --model AWG_KA --count 12", &head), 0);
+    EXPECT_EQ(words.substr(0, head.size()), head);
+    std::vector<uint32_t> s;
+    for (const std::string& line : split_lines(samples))
+        s.push_back(static_cast<uint32_t>(std::stoul(line.substr(line.find(' ') + 1), nullptr, 16)));
+    ASSERT_EQ(s.size(), 4000u);
+    const std::vector<std::string> lines = split_lines(words);
+    ASSERT_EQ(lines.size(), 1000u);
+    int levels = 0;
+    for (uint32_t a = 0; a < 1000; ++a) {
+        const uint32_t s0 = s[4 * a], s1 = s[4 * a + 1], s2 = s[4 * a + 2], s3 = s[4 * a + 3];
+        // Word 2 carries s3 below the control bits (markers, INT1).
+        unsigned addr = 0, w0 = 0, w1 = 0, w2 = 0;
+        ASSERT_EQ(std::sscanf(lines[a].c_str(), "%6X %5X %5X %5X", &addr, &w0, &w1, &w2), 4) << lines[a];
+        EXPECT_EQ(addr, a);
+        ASSERT_EQ(w0, s0 + ((s1 & 0x3F) << 12)) << lines[a];
+        ASSERT_EQ(w1, s2 + ((s1 & 0xFC0) << 6)) << lines[a];
+        ASSERT_EQ(w2 & 0xFFF, s3) << lines[a];
+        levels |= 1 << (s0 == 0x800 ? 0 : 1);
+    }
+    EXPECT_EQ(levels, 3);  // both levels occur
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/Utilities.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "support/Test_Support.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "Waveform_Fixture.h"
-#include "api/MODULE_ID.h"
-#include "interpreter/Debug_Dump.h"
+#include "files/MODULE_ID.h"
+#include "log/Debug_Dump.h"
 
 namespace zevra_test {
 namespace {

@@ -1,8 +1,10 @@
 // Memory-word packing of every module type.
 #include <bitset>
+#include <string>
+#include <vector>
 
 #include "Waveform_Fixture.h"
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 
 namespace zevra_test {
 namespace {
@@ -231,6 +233,130 @@ TEST_F(Packing_Test, AddressZeroRestartsThePseudoNoise) {
     for (uint32_t a = 0; a < 64; ++a) second.push_back(wv.wave_function(3, a));
     EXPECT_EQ(first, second);
     EXPECT_EQ(wv.pns[0].N, 7);
+}
+
+// ---------------------------------------------------------------- stateful codes
+
+// Codes whose generator keeps state between samples (pseudo-noise levels,
+// QPSK symbols, the bit word's lanes), with parameters that exercise it.
+struct Stateful_Case {
+    const char* what;
+    uint32_t code;
+    bool filter;
+};
+const Stateful_Case STATEFUL[] = {
+    {"qpsk P=8", 110, false},          {"qpsk P=3", 110, false}, {"qpsk P=3 + filter", 110, true},
+    {"pns", AWG::PNS, false},          {"pns To=0", AWG::PNS, false}, {"bit word", 102, false},
+};
+
+void define_stateful(WAVEFORM& g, Waveform::WF& w, const Stateful_Case& c, uint8_t ch, uint32_t length) {
+    w.code = c.code;
+    w.delay = 3;
+    w.data_length = length;
+    w.ch = ch;
+    w.para_u.assign(8, 1);
+    w.para_d.assign(8, 1.0);
+    w.markers[0] = {2, 9, 1, 0};
+    w.markers[1] = {20, 30, 1, 0};
+    w.markers[2] = {0, 0, 1, 0};
+    g.filter_on = c.filter ? 1 : 0;
+    const std::string what = c.what;
+    if (c.code == 110) {
+        w.para_u[0] = what.find("P=8") != std::string::npos ? 8 : 3;
+        w.para_d[0] = 0.1;
+    } else if (c.code == AWG::PNS) {
+        // Order 7, default taps, To 3 samples (or 0: the register steps at
+        // every call), edges of a fifth of To.
+        w.para_u = {7, 0, what.find("To=0") != std::string::npos ? 0u : 3u, 1, 1, 1, 1, 1};
+        w.para_d = {0.2, 0.2, 0.9, 1, 1, 1, 1, 1};
+    } else {
+        g.para_grid_ini(3, 3);
+        const double rows[3][3] = {{0, 7, 0}, {4, 9, 0}, {9, 5, 0}};
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t col = 0; col < 3; ++col) g.para_grid_assign_member(r, col, rows[r][col]);
+    }
+}
+
+// RAM-major walk of `words` RAMs over n addresses, as a download writes them:
+// the restart flag, then every address from 0.
+std::vector<uint32_t> ram_walk(WAVEFORM& g, uint32_t words, uint32_t n) {
+    std::vector<uint32_t> out(static_cast<size_t>(words) * n);
+    for (uint32_t r = 0; r < words; ++r) {
+        g.op |= WV_OP_PNS_RESTART;
+        for (uint32_t a = 0; a < n; ++a) out[static_cast<size_t>(r) * n + a] = g.wave_function(r, a);
+    }
+    return out;
+}
+
+struct Packing_Model {
+    uint32_t type, aux, words, samples;
+    bool dual;
+};
+const Packing_Model PACKING_MODELS[] = {
+    {AWG_KA, 0, 3, 4, false}, {1, 0, 3, 4, false},      {2, 0, 3, 4, false},       {AWG_KB, 0, 6, 8, false},
+    {AWG_KC, 0, 6, 8, true},  {AWG_KC, 1, 6, 8, true},  {AWG_KD, 0, 6, 4, true},   {AWG_KE, 0, 6, 16, false},
+    {DWG_KB_T, 0, 6, 16, false},
+};
+
+// The words of every single-channel model are those of its sample sequence
+// (each sample evaluated once, in increasing order from a restart, as
+// `samples` lists them): the sequence is played back as user data through the
+// same packing and the walk must give the same words for every RAM and pass.
+TEST_F(Packing_Test, StatefulCodesPackTheSampleSequenceOnEverySingleChannelModel) {
+    const uint32_t n = 0x30;  // addresses; crosses the INT1 edge at sample 16
+    for (const Packing_Model& m : PACKING_MODELS) {
+        if (m.dual) continue;
+        for (const Stateful_Case& c : STATEFUL) {
+            SCOPED_TRACE(testing::Message() << std::hex << m.type << " " << c.what);
+            WAVEFORM g(log);
+            g.module_type = m.type;
+            define_stateful(g, *g.wf, c, 0, n * m.samples - 7);
+            const uint32_t count = n * m.samples;
+            g.op |= WV_OP_PNS_RESTART;
+            g.ini();
+            user.data[0].resize(count);
+            for (uint32_t i = 0; i < count; ++i) user.data[0][i] = g.fc(i);
+            user.control[0].clear();
+
+            wv.module_type = m.type;
+            define(*wv.wf, AWG::USER_DEFINED, count);
+            for (int k = 0; k < 3; ++k) wv.wf->markers[k] = g.wf->markers[k];
+            for (uint8_t half = 0; half < (m.words == 6 ? 2 : 1); ++half) {
+                g.high_half_word = wv.high_half_word = half;
+                const std::vector<uint32_t> walk = ram_walk(g, m.words, n), played = ram_walk(wv, m.words, n);
+                for (size_t i = 0; i < walk.size(); ++i)
+                    ASSERT_EQ(walk[i], played[i]) << "pass " << int(half) << " RAM " << i / n << " address " << i % n;
+            }
+        }
+    }
+}
+
+// On every model the words of a RAM do not depend on which other RAMs were
+// walked before it, nor on how many addresses are asked for.
+TEST_F(Packing_Test, StatefulCodesGiveTheSameWordsWhateverIsAskedFor) {
+    const uint32_t n = 0x20;
+    for (const Packing_Model& m : PACKING_MODELS) {
+        for (const Stateful_Case& c : STATEFUL) {
+            SCOPED_TRACE(testing::Message() << std::hex << m.type << " aux " << m.aux << " " << c.what);
+            WAVEFORM full(log), part(log);
+            for (WAVEFORM* g : {&full, &part}) {
+                g->module_type = m.type;
+                g->device_aux = m.aux;
+                define_stateful(*g, *g->wf, c, 0, n * m.samples - 5);
+                define_stateful(*g, g->wfa, c, 0, n * m.samples - 5);
+                define_stateful(*g, g->wfb, c, 1, n * m.samples - 11);
+            }
+            const std::vector<uint32_t> words = ram_walk(full, m.words, n);
+            // Last RAM first, each over fewer addresses than the one after it.
+            for (uint32_t r = m.words; r-- > 0;) {
+                const uint32_t count = n - 3 * r;
+                part.op |= WV_OP_PNS_RESTART;
+                for (uint32_t a = 0; a < count; ++a)
+                    ASSERT_EQ(part.wave_function(r, a), words[static_cast<size_t>(r) * n + a])
+                        << "RAM " << r << " address " << a;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/User_Data_Source.h"
 #include "waveform/WAVEFORM.h"
 

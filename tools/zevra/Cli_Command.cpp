@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "api/Clock_Range.h"
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
@@ -91,8 +91,8 @@ CLI::Validator clock_hz() {
         [](std::string& text) -> std::string {
             char* end = nullptr;
             const double v = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0))
-                return "bad clock '" + text + "' (Hz, e.g. 2e9)";
+            if (text.empty() || *end != '\0') return "bad clock '" + text + "' (Hz, e.g. 2e9)";
+            if (const char* why = MOL::clock_refusal(v)) return "bad clock '" + text + "' Hz: " + why;
             return "";
         },
         "HZ");
@@ -116,6 +116,11 @@ bool input_file_ok(const std::string& cmd, const std::string& path, const char* 
     if (MOL::readable_file(path, why)) return true;
     error(cmd, path + ": " + why + (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)"));
     return false;
+}
+
+std::string transfer_failure_text(uint32_t failures, const std::string& last) {
+    return std::to_string(failures) + (failures == 1 ? " transfer" : " transfers") + " to the module failed" +
+           (last.empty() ? "" : ", the last: " + last);
 }
 
 std::string json_text(const std::string& text) {

@@ -68,12 +68,15 @@ void add_verbosity(CLI::App& app, Verbosity& v);
 
 // Validators that name what is wrong ("bad serial number 'x'").
 CLI::Validator serial_number();           // 0 .. 0xFFFF, decimal or 0x hex
-CLI::Validator clock_hz();                // a finite frequency above 0 Hz
+CLI::Validator clock_hz();                // a clock the library accepts (Clock_Range.h)
 CLI::Validator one_of(std::vector<std::string> names, const char* what);  // "unknown family 'x' (known: ...)"
 
 // A file a command reads: false, after a one-line message naming cmd and the
 // file, when it is missing, not a regular file, or cannot be read.
 bool input_file_ok(const std::string& cmd, const std::string& path, const char* what);
+
+// "3 transfers to the module failed, the last: EP2OUT: failed, ..."
+std::string transfer_failure_text(uint32_t failures, const std::string& last);
 
 // text as a JSON string literal (quoted, escaped).
 std::string json_text(const std::string& text);

@@ -127,8 +127,8 @@ int run_demo(const Demo_Options& o) {
     {
         MOL::In_Folder here(logs);
         owned = std::make_unique<MOL::AWG::AWG_API>();
-        owned->ini(static_cast<int32_t>(sn));
     }
+    owned->ini(static_cast<int32_t>(sn));
     MOL::AWG::AWG_API& api = *owned;
     if (api.get_firmware_name() == "No Zevra Firmware") {
         error(CMD, "module SN " + std::to_string(sn) + " did not answer");
@@ -163,6 +163,11 @@ int run_demo(const Demo_Options& o) {
     api.download();
     USB::trace_clear_writers();
     bar->finish(api.get_progress());
+    if (!api.get_download_done()) {
+        std::fflush(stdout);
+        error(CMD, "download failed: " + api.get_download_failure());
+        return EXIT_FAILED;
+    }
     if (o.verbosity == Verbosity::Verbose)
         std::printf("%llu words in %llu packets\n", static_cast<unsigned long long>(bar->words()),
                     static_cast<unsigned long long>(bar->packets()));
@@ -200,8 +205,13 @@ int run_demo(const Demo_Options& o) {
         std::printf("cannot write %s\n", svg.c_str());
     else
         std::printf("no plot: %s does not pack with six words\n", api.get_module_name_string().c_str());
+    const uint32_t failed = api.get_transfer_failures();
+    if (failed) {
+        std::fflush(stdout);
+        error(CMD, transfer_failure_text(failed, api.get_last_transfer_error()));
+    }
     api.Dispose();
-    return same && plotted != 1 ? EXIT_OK : EXIT_FAILED;
+    return same && plotted != 1 && failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 void setup_demo(CLI::App& app) {

@@ -24,14 +24,25 @@ struct Download_Options {
 };
 
 // The result object of --json: what went to the module and how it ended.
-void print_json(const std::string& file, const MOL::Progress_Bar& meter, uint32_t status, const std::string& failure,
-                uint64_t failures) {
-    std::printf("{\"file\": %s, \"words_sent\": %llu, \"packets\": %llu, \"status\": %u, \"status_text\": %s, "
-                "\"failures\": %llu, \"failure\": %s}\n",
-                json_text(file).c_str(), static_cast<unsigned long long>(meter.words()),
-                static_cast<unsigned long long>(meter.packets()), status,
-                json_text(MOL::status_text(status)).c_str(), static_cast<unsigned long long>(failures),
-                failure.empty() ? "null" : json_text(failure).c_str());
+struct Download_Result {
+    uint64_t words = 0, packets = 0;
+    bool downloaded = false;
+    std::string download_failure;
+    uint32_t status = 0;
+    uint32_t failures = 0;
+    std::string last_failure;
+};
+
+std::string json_or_null(const std::string& text) { return text.empty() ? "null" : json_text(text); }
+
+void print_json(const std::string& file, const Download_Result& r) {
+    std::printf("{\"file\": %s, \"words_sent\": %llu, \"packets\": %llu, \"downloaded\": %s, "
+                "\"download_failure\": %s, \"status\": %u, \"status_text\": %s, \"failures\": %u, "
+                "\"last_failure\": %s}\n",
+                json_text(file).c_str(), static_cast<unsigned long long>(r.words),
+                static_cast<unsigned long long>(r.packets), r.downloaded ? "true" : "false",
+                json_or_null(r.download_failure).c_str(), r.status, json_text(MOL::status_text(r.status)).c_str(),
+                r.failures, json_or_null(r.last_failure).c_str());
 }
 
 int run_download(const Download_Options& o) {
@@ -49,8 +60,8 @@ int run_download(const Download_Options& o) {
     {
         MOL::In_Folder here(logs);
         api = std::make_unique<MOL::AWG::AWG_API>();
-        api->ini(sn);
     }
+    api->ini(sn);
     if (api->get_firmware_name() == "No Zevra Firmware") {
         error(cmd, "no module with serial number " + std::to_string(sn));
         return EXIT_FAILED;
@@ -70,22 +81,28 @@ int run_download(const Download_Options& o) {
     api->download();
     USB::trace_clear_writers();
     meter->finish(api->get_progress());
-    api->arm();
-    const uint32_t status = api->get_status();
+    Download_Result r;
+    r.words = meter->words();
+    r.packets = meter->packets();
+    r.downloaded = api->get_download_done();
+    if (!r.downloaded) r.download_failure = api->get_download_failure();
+    if (r.downloaded) api->arm();  // a failed download is not played
+    r.status = api->get_status();
+    r.failures = api->get_transfer_failures();
+    r.last_failure = api->get_last_transfer_error();
     if (o.verbosity == Verbosity::Verbose) {
         if (!api->Talk.empty()) std::printf("%s\n", api->Talk.c_str());
         if (!api->Talk2.empty()) std::printf("%s\n", api->Talk2.c_str());
     }
-    // Transfer failures of the connection: reported here once the library
-    // counts them.
-    const uint64_t failures = 0;
-    const std::string failure;
     if (o.json)
-        print_json(o.file, *meter, status, failure, failures);
-    else
-        std::printf("status 0x%02X: %s\n", status, MOL::status_text(status).c_str());
+        print_json(o.file, r);
+    else if (r.downloaded)
+        std::printf("status 0x%02X: %s\n", r.status, MOL::status_text(r.status).c_str());
+    std::fflush(stdout);
+    if (!r.downloaded) error(cmd, "download failed: " + r.download_failure);
+    if (r.failures) error(cmd, transfer_failure_text(r.failures, r.last_failure));
     api->Dispose();
-    return failures == 0 ? EXIT_OK : EXIT_FAILED;
+    return r.downloaded && r.failures == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 void setup_download(CLI::App& app) {
@@ -101,8 +118,9 @@ void setup_download(CLI::App& app) {
         ->type_name("P");
     add_log_dir(app, o->log_dir);
     app.add_flag("--json", o->json,
-                 "print one JSON result object at the end (words_sent, packets, status, status_text, failures, "
-                 "failure) instead of the progress and status lines");
+                 "print one JSON result object at the end (file, words_sent, packets, downloaded, "
+                 "download_failure, status, status_text, failures, last_failure) instead of the progress and "
+                 "status lines");
     add_verbosity(app, o->verbosity);
     describe(app, {"zevra download examples/sine_markers.wfa awg 7 --clock 2e9",
                    "zevra download sine.wfa awg 7 --page=2 --json --log-dir ."});

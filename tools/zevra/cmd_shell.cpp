@@ -51,16 +51,18 @@ int run_shell(const Shell_Options& o) {
     MOL::Shell_Target target;
     std::string banner;
     std::shared_ptr<void> api;
-    {
-        MOL::In_Folder here(logs);
-        api = family->bind(sn, target, banner);
-    }
+    MOL::shell_build_folder(logs);
+    api = family->bind(sn, target, banner);
     std::printf("%s\n", banner.c_str());
     std::fflush(stdout);
     const bool bound = target.connected && target.connected();
+    const auto failures = target.transfer_failures;
+    const auto last_error = target.last_transfer_error;
     MOL::Shell_Session session(std::move(target), std::cout, std::cerr);
     const int refused = session.run(std::cin);
-    return refused == 0 && bound ? EXIT_OK : EXIT_FAILED;
+    const uint32_t failed = failures ? failures() : 0;
+    if (failed) error("zevra shell", transfer_failure_text(failed, last_error ? last_error() : ""));
+    return refused == 0 && bound && failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 void setup_shell(CLI::App& app) {

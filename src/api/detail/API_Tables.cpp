@@ -1,6 +1,6 @@
 #include "api/detail/API_Tables.h"
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 
 namespace MOL {
 namespace API_Tables {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/Clock_Range.h"
 #include "api/Common_API.h"
 #include "api/Property_Table.h"
 
@@ -121,8 +122,8 @@ std::vector<Property<A>> common_api_properties() {
         property<A>("guard_length", P, &A::get_guard_length, &A::set_guard_length),
         property<A>("aux_length", I, nullptr, &A::set_aux_length),
         property<A>("upage_count", I, &A::get_upage_count, &A::set_upage_count),
-        property<A>("Clock", I, &A::get_Clock, &A::set_Clock),
-        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency),
+        property<A>("Clock", I, &A::get_Clock, &A::set_Clock, clock_value_refusal),
+        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency, clock_value_refusal),
         property<A>("clock_readback", P, &A::get_clock_readback, nullptr),
         property<A>("need_to_restsrt", I, nullptr, &A::set_need_to_restsrt),
         property<A>("vref", I, &A::get_vref, &A::set_vref),

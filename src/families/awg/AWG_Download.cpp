@@ -7,7 +7,7 @@
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 namespace MOL::AWG {
 

@@ -9,9 +9,8 @@
 // the order of the generator's calls): on the six-word packings every RAM's
 // walk makes the same calls in the same order, restarting the sequences at
 // address 0, and the samples do not depend on the pass, so one walk stands
-// for all of them. The three-word packing computes
-// different samples for each RAM, so its RAMs do not share a group; it and the
-// nibble packing keep the walk.
+// for all of them. The three-word and nibble packings take every word from
+// the whole group too, but keep the walk here.
 #pragma once
 
 #include <cstddef>

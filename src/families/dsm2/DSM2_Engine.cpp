@@ -1,7 +1,7 @@
 #include "families/dsm2/DSM2_Engine.h"
 
 #include "files/Utilities.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL::DSM2 {
 

@@ -2,7 +2,7 @@
 
 #include "families/wm/Family_Front.h"
 #include "interpreter/Command_Table.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 namespace FHM {

@@ -1,6 +1,6 @@
 #include "families/syn/SYN_Engine.h"
 
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL::SYN {
 

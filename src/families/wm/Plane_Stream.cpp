@@ -2,7 +2,7 @@
 
 #include "files/Time_Source.h"
 #include "hardware/Module_USB_CPU.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {

@@ -5,7 +5,7 @@
 #include "files/Utilities.h"
 #include "families/wm/Family_Front.h"
 #include "interpreter/Command_Table.h"
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 namespace WM {

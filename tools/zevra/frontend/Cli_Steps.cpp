@@ -94,7 +94,16 @@ bool use_log_folder(const std::string& requested, std::string& folder, std::stri
 }
 
 In_Folder::In_Folder(const std::string& folder) {
+    if (folder.empty()) return;
     std::error_code ec;
+    // A relative ZEVRA_TRACE names a file in the working directory the user
+    // gave: fixed before the directory changes.
+    static bool trace_fixed = false;
+    const char* trace = std::getenv("ZEVRA_TRACE");
+    if (!trace_fixed && trace && *trace) {
+        trace_fixed = true;
+        USB::trace_set_file(std::filesystem::absolute(trace, ec).string().c_str());
+    }
     back_ = std::filesystem::current_path(ec).string();
     if (ec || chdir(folder.c_str()) != 0) back_.clear();
 }

@@ -34,9 +34,11 @@ std::string default_log_folder();
 // cannot be created or entered (the log folder is then left as it was).
 bool use_log_folder(const std::string& requested, std::string& folder, std::string& why);
 
-// While it lives, the working directory is folder (the family command logs
-// a device object opens on construction land there, beside the others);
-// the previous working directory comes back on destruction.
+// While it lives, the working directory is folder ("": left as it is). An
+// API object built in the log folder opens its family command log there,
+// beside the others; only the construction belongs in it (binding opens
+// files such as the ZEVRA_TRACE file relative to the working directory).
+// The previous working directory comes back on destruction.
 class In_Folder {
 public:
     explicit In_Folder(const std::string& folder);

@@ -83,7 +83,7 @@ bool Shell_Session::line(const std::string& raw) {
     }
     Property_Value v;
     std::string why;
-    if (!property_parse(h->type, value, v, why)) {
+    if (!property_parse(*h, value, v, why)) {
         err_ << "bad value '" << value << "' for " << name << " (" << property_type_name(h->type)
              << "): " << why << "\n";
         return false;

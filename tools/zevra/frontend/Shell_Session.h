@@ -3,6 +3,7 @@
 // program so it can be tested without a terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -19,6 +20,9 @@ struct Shell_Target {
     std::function<std::string()> talk2;
     // True while the object holds an open connection to its module.
     std::function<bool()> connected;
+    // Transfers to the module that failed so far, and the last one's error.
+    std::function<uint32_t()> transfer_failures;
+    std::function<std::string()> last_transfer_error;
 };
 
 class Shell_Session {

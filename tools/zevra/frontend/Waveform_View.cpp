@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "api/MODULE_ID.h"
+#include "files/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
 #include "families/awg/AWG_Words.h"
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
 

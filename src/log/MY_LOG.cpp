@@ -1,4 +1,4 @@
-#include "interpreter/MY_LOG.h"
+#include "log/MY_LOG.h"
 
 #include <cstdarg>
 #include <cstring>

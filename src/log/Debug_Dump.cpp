@@ -1,4 +1,4 @@
-#include "interpreter/Debug_Dump.h"
+#include "log/Debug_Dump.h"
 
 namespace MOL {
 

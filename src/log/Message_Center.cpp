@@ -1,4 +1,4 @@
-#include "interpreter/Message_Center.h"
+#include "log/Message_Center.h"
 
 #include <cstring>
 

@@ -1,0 +1,49 @@
+# What `cmake --install` and the package carry, and how a client finds it.
+#
+#   lib/            libZevra_Module_V1p2.so.1 (+ the .so link, Development)
+#   bin/            the programs (INSTALL_RPATH $ORIGIN/../lib)
+#   include/zevra/  the public headers: the API classes, the property tables,
+#                   the module ids and status, the virtual-module selection
+#   lib/cmake/Zevra ZevraConfig.cmake, ZevraConfigVersion.cmake, the targets
+#   lib/pkgconfig   zevra.pc
+#   lib/udev/rules.d, share/zevra (example definition files)
+#
+# Components: Runtime (library, programs, rules, examples) and Development
+# (headers, CMake package, pkg-config file). Rules other folders add without
+# a component land in the package as well.
+include(CMakePackageConfigHelpers)
+
+set(ZEVRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zevra)
+
+# The public headers: every header of src/api (its detail/ folder is
+# internal) plus the low headers a client needs. The `headers` test compiles
+# each installed one alone.
+file(GLOB ZEVRA_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/*.h)
+list(APPEND ZEVRA_PUBLIC_HEADERS
+  ${CMAKE_SOURCE_DIR}/src/files/MODULE_ID.h
+  ${CMAKE_SOURCE_DIR}/src/sim/Sim_Config.h)
+
+install(TARGETS Zevra_Module_V1p2 EXPORT ZevraTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${ZEVRA_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zevra COMPONENT Development)
+
+install(EXPORT ZevraTargets NAMESPACE Zevra:: DESTINATION ${ZEVRA_CMAKE_DIR} COMPONENT Development)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/ZevraConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/ZevraConfig.cmake INSTALL_DESTINATION ${ZEVRA_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZevraConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/ZevraConfig.cmake ${CMAKE_BINARY_DIR}/ZevraConfigVersion.cmake
+  DESTINATION ${ZEVRA_CMAKE_DIR} COMPONENT Development)
+
+# zevra.pc finds its prefix from its own place, so one file serves every
+# install prefix (cmake --install --prefix, the package's /usr).
+file(RELATIVE_PATH ZEVRA_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" ZEVRA_PC_TO_PREFIX "${ZEVRA_PC_TO_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/zevra.pc.in ${CMAKE_BINARY_DIR}/zevra.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zevra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/udev/60-zevra.rules DESTINATION lib/udev/rules.d COMPONENT Runtime)
+file(GLOB ZEVRA_EXAMPLE_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/examples/*.wfa ${CMAKE_SOURCE_DIR}/examples/*.wf ${CMAKE_SOURCE_DIR}/examples/*.wf2)
+install(FILES ${ZEVRA_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zevra COMPONENT Runtime)

@@ -1,0 +1,31 @@
+// Common_API::download and the outcome it records: whether the data went
+// into a user page of a connected module, and why not when it did not.
+#include <cstdio>
+
+#include "api/Common_API.h"
+#include "hardware/uPage_Manager.h"
+#include "interpreter/MOL_Common_Parser.h"
+
+namespace MOL {
+
+void Common_API::download() {
+    uPage_Manager* p = pages();
+    const uint32_t allocations = p ? p->allocation_count : 0;
+    line("!download");
+    download_done_ = false;
+    if (!device) {
+        download_failure_ = "no module bound (the API object is disposed)";
+    } else if (!device->usb.is_device_exist()) {
+        download_failure_ = "no module connected";
+    } else if (p && p->allocation_count != allocations && p->last_allocation_refused) {
+        char why[160];
+        std::snprintf(why, sizeof why, "out of uPages: the waveform does not fit into the %d free uPages of %u words",
+                      static_cast<int>(p->available_pn), p->ups);
+        download_failure_ = why;
+    } else {
+        download_done_ = true;
+        download_failure_.clear();
+    }
+}
+
+}  // namespace MOL
