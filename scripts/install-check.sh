@@ -85,5 +85,34 @@ dpkg-deb -x "$deb" "$T/root"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "  $(basename "$deb"): $(grep -vc '/$' "$T/contents.txt") files; Depends: $depends"
 case "$depends" in *libusb-1.0-0*) ;; *) fail "no dependency on libusb-1.0-0";; esac
+# apt install of the package, in a mount namespace whose /usr, /var and /etc
+# are overlays that vanish with it (needs root and mount namespaces).
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  step "apt install ./$(basename "$deb") in a throw-away overlay"
+  mkdir -p "$T/ov" && cp "$deb" "$T/ov/"
+  rc=0
+  unshare -m --propagation private bash -s "$T/ov" "$(basename "$deb")" <<'IN_OVERLAY' || rc=$?
+set -eu
+O=$1
+for d in usr var etc; do
+  mkdir -p "$O/upper/$d" "$O/work/$d"
+  mount -t overlay overlay -o "lowerdir=/$d,upperdir=$O/upper/$d,workdir=$O/work/$d" "/$d" || exit 3
+done
+cd "$O"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$2" >"$O/apt.txt" 2>&1 || { tail -5 "$O/apt.txt"; exit 1; }
+mkdir -p "$O/empty" && cd "$O/empty"
+zevra version
+ZEVRA_SIM=DSM_KB:3 zevra list
+zevra demo >"$O/demo.txt" 2>&1 || { tail -3 "$O/demo.txt"; echo; exit 2; }
+IN_OVERLAY
+  case $rc in
+    0) ;;
+    2) demo_failed="zevra demo after apt install" ;;
+    3) echo "install-check: note: overlay mounts refused; apt install not tried" ;;
+    *) fail "apt install of the package" ;;
+  esac
+else
+  echo "install-check: note: not root or no mount namespaces; apt install not tried"
+fi
 [ -z "$demo_failed" ] || fail "$demo_failed"
 step "passed"

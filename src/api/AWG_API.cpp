@@ -1,6 +1,7 @@
 #include "api/AWG_API.h"
 
 #include "files/MODULE_ID.h"
+#include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
 #include "api/detail/API_Tables.h"
 #include "api/detail/AWG_Device_Access.h"
@@ -48,10 +49,9 @@ void AWG_API::dispose_family() {
 void AWG_API::ini(int32_t sn) {
     if (!device) return;
     device->pid = PRODUCT_ID;
-    device->device_ini(static_cast<uint32_t>(sn));
-    module_ini();
-    Common_API::module_ini();
-    device->redirect_by_sn();
+    using API_Family::Bind_Step;
+    API_Family::bind(*this, static_cast<uint32_t>(sn),
+                     {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::COMMON_TAIL, Bind_Step::REDIRECT});
     if (parts_) parts_->dac_reset(true);
 }
 

@@ -16,7 +16,8 @@ using namespace Common_API_Helpers;
 
 SIGNATURE& Common_API::signature_for(uint16_t freq) { return sgn_manager->get(freq); }
 
-// "attemp" in the log line is the text the module tools have always written.
+// "attemp" in the log line: the log text as the system has always written
+// it, kept on purpose.
 void Common_API::signature_ini() {
     on_device([&](auto& d) {
         sgn_manager->set_usb(&d.usb);
@@ -41,6 +42,9 @@ void Common_API::signature_ini_dir(const std::string& folder) {
         if (sgn_manager->is_signature_file_exist) return;
         d.log.log_report("First time attemp, signature file not found; Create a new signature file\n");
         signature_setup_file_from_eprom();
+        // Opened again without the folder: the file made from the EEPROM
+        // lands in the working directory, and the store is looked up there
+        // (kept on purpose; stored signature files sit where it puts them).
         sgn_manager->ini(get_module_name(), d.usb.di.sn);
     });
 }

@@ -1,6 +1,7 @@
 #include "api/DSMX.h"
 
 #include "families/dsm/DSM_CLR.h"
+#include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
 #include "files/Utilities.h"
 #include "signature/SIGNATURE.h"
@@ -69,28 +70,22 @@ constexpr uint32_t KD_RESET_BITS = 0x4000 | 0x2000;
 
 }  // namespace
 
-DSMX::DSMX() : Common_API_DSM(std::make_unique<DSM_CLR>()) { construct(); }
+DSMX::DSMX() : DSM_Family_API(std::make_unique<DSM_CLR>()) { construct(); }
 
 DSMX::DSMX(For_DST) : DSMX() {}
 
 DSMX::~DSMX() { Dispose(); }
 
 void DSMX::construct() {
-    dsm = static_cast<DSM_CLR*>(device);
-    dsm->command_log_write("DSM ini\n");
-    dsm->log.log_report("DSM API ini done!!\n");
-    Common_API::ini();
-    Common_API_DSM::ini();
+    API_Family::construct<Common_API_DSM>(*this, "DSM ini\n", "DSM API ini done!!\n", INI_FILE);
     set_progress(0);
     op = 0;
     set_dds_reset_by_memory(false);
-    ini_file_name = INI_FILE;
 }
 
 void DSMX::dispose_family() {
-    ini_file_name.clear();
     if (device) device->pid = 0;
-    dsm = nullptr;
+    DSM_Family_API::dispose_family();
 }
 
 Waveform::WF* DSMX::wf() { return device ? device->wave.wf : nullptr; }
@@ -132,21 +127,16 @@ void DSMX::ini(uint32_t sn) {
         }
     }
     device->usb.kill();
-    device->device_ini(sn);
-    log.log_report("device_ini done\n");
-    module_ini();
-    log.log_report("module_ini done\n");
-    device->redirect_by_sn();
-    log.log_report("redirect_by_sn done\n");
+    using API_Family::Bind_Step;
+    API_Family::bind(*this, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT}, true);
     ini_default_value();
 }
 
 void DSMX::ini_special(uint32_t sn) {
     if (!device) return;
     device->pid = PRODUCT_ID;
-    device->device_ini(sn);
-    module_ini();
-    device->redirect_by_sn();
+    using API_Family::Bind_Step;
+    API_Family::bind(*this, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT});
 }
 
 void DSMX::module_ini() {
@@ -231,17 +221,7 @@ void DSMX::ini_default_value() {
 
 void DSMX::ini_WF_manager() { create_manager(); }
 
-// ------------------------------------------------------------- command entry
-
-void DSMX::parser(const std::string& text) {
-    if (!device) return;
-    API_Family::command_entry(*device, text, "DSM CMD: %s\n", [this](const char* line) { dsm->parser(line); });
-    update();
-}
-
-void DSMX::log_comments(const std::string& text) {
-    if (device) API_Family::comment_line(*device, text);
-}
+// ----------------------------------------------------------- diagnostics
 
 void DSMX::debugdump() { debugdump_to_file(); }
 
@@ -288,17 +268,16 @@ void DSMX::set_RESET_T3(uint32_t v) {
     device->log.log_report(v, "RESET_T3: %X\n");
 }
 
-uint64_t DSMX::get_chirp1() { return wf() ? wf()->chirp1 : 0; }
-uint64_t DSMX::get_chirp2() { return wf() ? wf()->chirp2 : 0; }
-uint64_t DSMX::get_chirp3() { return wf() ? wf()->chirp3 : 0; }
-void DSMX::set_chirp1(uint64_t v) {
-    if (wf()) wf()->chirp1 = static_cast<uint32_t>(v);
+// The chirp words are fields of the current waveform record.
+uint64_t DSMX::chirp_word(int n) {
+    Waveform::WF* w = wf();
+    if (!w) return 0;
+    return n == 1 ? w->chirp1 : n == 2 ? w->chirp2 : w->chirp3;
 }
-void DSMX::set_chirp2(uint64_t v) {
-    if (wf()) wf()->chirp2 = static_cast<uint32_t>(v);
-}
-void DSMX::set_chirp3(uint64_t v) {
-    if (wf()) wf()->chirp3 = static_cast<uint32_t>(v);
+void DSMX::set_chirp_word(int n, uint64_t v) {
+    Waveform::WF* w = wf();
+    if (!w) return;
+    (n == 1 ? w->chirp1 : n == 2 ? w->chirp2 : w->chirp3) = static_cast<uint32_t>(v);
 }
 
 void DSMX::set_reset_AB(bool b) {

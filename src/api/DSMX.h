@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Common_Module_API.h"
+#include "DSM_Family_API.h"
 #include "Property_Table.h"
 
 namespace MOL {
@@ -17,9 +17,8 @@ namespace DSM {
 
 class DSM_CLR;
 
-class DSMX : public Common_API_DSM {
+class DSMX : public DSM_Family_API<Common_API_DSM, DSM_CLR> {
 public:
-    static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "dsm_win0.ini";
 
     DSMX();
@@ -32,10 +31,6 @@ public:
     // Binding without the firmware check and without the defaults.
     void ini_special(uint32_t sn);
     void debugdump();
-    // Family command entry: the line (without the front-end's last
-    // character, cut to 1023) to the DSM front function, "DSM CMD: %s\n" to
-    // the command log, update.
-    void parser(const std::string& text);
     // The generator's code for the sample at address.
     uint64_t memory_data(uint32_t address);
 
@@ -51,12 +46,6 @@ public:
     void set_RESET_T2(uint32_t v);
     uint32_t get_RESET_T3();
     void set_RESET_T3(uint32_t v);
-    uint64_t get_chirp1();
-    void set_chirp1(uint64_t v);
-    uint64_t get_chirp2();
-    void set_chirp2(uint64_t v);
-    uint64_t get_chirp3();
-    void set_chirp3(uint64_t v);
 
     // The DSM's one marker is marker 2 of the record.
     uint32_t get_marker_start() { return get_marker2_start(); }
@@ -84,13 +73,11 @@ public:
     using Common_API::ini;
     void ini_default_value();
     void ini_WF_manager();
-    void log_comments(const std::string& text);  // at most 255 characters
     void set_synci_delay(uint8_t d);
     void module_ini();     // the DSM module steps
     void categorize();     // the model table
     void categorize_rom(); // the firmware file of a module to reload
 
-    DSM_CLR* dsm = nullptr;  // the device object (also `device`)
     bool __dds_reset_by_memory = false;
 
 protected:
@@ -98,6 +85,8 @@ protected:
     struct For_DST {};
     explicit DSMX(For_DST);
     void dispose_family() override;
+    uint64_t chirp_word(int n) override;
+    void set_chirp_word(int n, uint64_t v) override;
 
 private:
     void construct();

@@ -1,6 +1,7 @@
 #include "api/DSMX2.h"
 
 #include "families/dsm2/DSM2_CLR.h"
+#include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
 #include "files/Utilities.h"
 #include "usb/USB_DEVICE_INFO.h"
@@ -22,46 +23,24 @@ struct DSM2_Category {
 constexpr DSM2_Category DSM2_CATEGORIES[] = {{0, true, false}, {2, true, true}, {3, false, true}};
 }  // namespace
 
-DSMX2::DSMX2() : Common_API_DSM2(std::make_unique<DSM2_CLR>()) {
-    dsm = static_cast<DSM2_CLR*>(device);
+DSMX2::DSMX2() : DSM_Family_API(std::make_unique<DSM2_CLR>()) {
     with_level_control = false;
-    dsm->command_log_write("DSM2::DSM2 ini\n");
-    dsm->log.log_report("DSM2::DSM API ini done!!\n");
-    Common_API::ini();
-    Common_API_DSM2::ini();
-    ini_file_name = INI_FILE;
+    API_Family::construct<Common_API_DSM2>(*this, "DSM2::DSM2 ini\n", "DSM2::DSM API ini done!!\n", INI_FILE);
 }
 
 DSMX2::~DSMX2() { Dispose(); }
 
-void DSMX2::dispose_family() {
-    ini_file_name.clear();
-    dsm = nullptr;
-}
-
-void DSMX2::ini(uint32_t sn) {
-    if (!device) return;
-    device->device_ini(sn);
-    module_ini();
-    device->redirect_by_sn();
-    Common_API::module_ini();
-    ini_default_value();
-}
+void DSMX2::ini(uint32_t sn) { API_Family::bind_with_defaults(*this, sn); }
 
 void DSMX2::module_ini() {
     if (!device) return;
     const USB::USB_DEVICE_INFO& di = device->usb.di;
-    if (device->usb.is_device_exist() && di.cat == CAT_DSM2) {
+    if (API_Family::take_single_model(*this, CAT_DSM2, MODULE_ID_DSM_KC, "DSM_KC")) {
         for (const DSM2_Category& c : DSM2_CATEGORIES) {
             if (c.subcat != di.subcat) continue;
             with_level_control = c.level_control;
             dsm->with_full_length_marker = c.full_length_marker;
         }
-        set_module_id(MODULE_ID_DSM_KC);
-        device->fpga.is_fpga_exist = true;
-        device->fpga.version_fpga = 1;
-        device->module_0.assign_module_name("DSM_KC");
-        set_version_asic(0);
     }
     API_Family::log_device_category(device->log, di);
 }
@@ -88,16 +67,6 @@ void DSMX2::ini_default_value() {
 void DSMX2::ini_WF_manager() {
     create_manager();
     ini_default_value();
-}
-
-void DSMX2::parser(const std::string& text) {
-    if (!dsm) return;
-    API_Family::command_entry(*device, text, "DSM CMD: %s\n", [this](const char* line) { dsm->parser(line); });
-    update();
-}
-
-void DSMX2::log_comments(const std::string& text) {
-    if (device) API_Family::comment_line(*device, text);
 }
 
 // ----------------------------------------------------------------- controls
@@ -142,23 +111,20 @@ void DSMX2::set_ddsrst(bool b) {
 
 // -------------------------------------------------------------- chirp words
 
-uint64_t DSMX2::get_chirp1() { return dsm ? dsm->chirp1_get() : 0; }
-uint64_t DSMX2::get_chirp2() { return dsm ? dsm->chirp2_get() : 0; }
-uint64_t DSMX2::get_chirp3() { return dsm ? dsm->chirp3_get() : 0; }
+uint64_t DSMX2::chirp_word(int n) {
+    if (!dsm) return 0;
+    return n == 1 ? dsm->chirp1_get() : n == 2 ? dsm->chirp2_get() : dsm->chirp3_get();
+}
 
-void DSMX2::set_chirp1(uint64_t v) {
+void DSMX2::set_chirp_word(int n, uint64_t v) {
     if (!dsm) return;
-    dsm->chirp1_set(static_cast<uint32_t>(v));
-    claculate_datalength();
-}
-void DSMX2::set_chirp2(uint64_t v) {
-    if (!dsm) return;
-    dsm->chirp2_set(static_cast<uint32_t>(v));
-    claculate_datalength();
-}
-void DSMX2::set_chirp3(uint64_t v) {
-    if (!dsm) return;
-    dsm->chirp3_set(static_cast<uint32_t>(v));
+    const uint32_t w = static_cast<uint32_t>(v);
+    if (n == 1)
+        dsm->chirp1_set(w);
+    else if (n == 2)
+        dsm->chirp2_set(w);
+    else
+        dsm->chirp3_set(w);
     claculate_datalength();
 }
 

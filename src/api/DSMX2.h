@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Common_Module_API.h"
+#include "DSM_Family_API.h"
 #include "Property_Table.h"
 
 namespace MOL {
@@ -16,17 +16,14 @@ namespace DSM2 {
 
 class DSM2_CLR;
 
-class DSMX2 : public Common_API_DSM2 {
+class DSMX2 : public DSM_Family_API<Common_API_DSM2, DSM2_CLR> {
 public:
-    static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "dsm2_win0.ini";
 
     DSMX2();
     ~DSMX2() override;
 
     void ini(uint32_t sn);
-    // Family command entry with "DSM CMD: %s\n".
-    void parser(const std::string& text);
 
     bool get_is_with_full_length_marker();
     bool get_is_with_level_control() const { return with_level_control; }
@@ -40,12 +37,6 @@ public:
     void set_level_control_downward_marker(bool b);
     void set_ddsrst(bool b);
 
-    uint64_t get_chirp1();
-    void set_chirp1(uint64_t v);
-    uint64_t get_chirp2();
-    void set_chirp2(uint64_t v);
-    uint64_t get_chirp3();
-    void set_chirp3(uint64_t v);
     uint64_t get_reset_t1();
     void set_reset_t1(uint64_t v);
     uint64_t get_reset_t2();
@@ -62,7 +53,9 @@ public:
     void set_marker_width(uint32_t v);
     uint32_t get_datalength();
     void set_datalength(uint32_t v);
-    // "!datan %d\n" straight to the device class's front function.
+    // "!datan %d\n" straight to the device class's front function: the DSM2
+    // module takes its strobe reference through the DATAN line (kept on
+    // purpose).
     void set_strobe_vref(uint32_t mv);
 
     // One property table for the class (public and internal rows).
@@ -74,18 +67,19 @@ public:
     using Common_API::ini;
     void ini_default_value();
     void ini_WF_manager();
-    void log_comments(const std::string& text);  // at most 255 characters
     void module_ini();  // the DSM2 module steps
 
-    DSM2_CLR* dsm = nullptr;
     bool with_level_control = false;
 
 protected:
-    void dispose_family() override;
+    // After each chirp word: the data length worked out again.
+    uint64_t chirp_word(int n) override;
+    void set_chirp_word(int n, uint64_t v) override;
 
 private:
     // After each chirp setter: the data length (and, for short chirps, the
     // marker width) from the three chirp words.
+    // The operation's name as the system spells it; kept on purpose.
     void claculate_datalength();
 };
 

@@ -1,5 +1,6 @@
 #include "api/SYN.h"
 
+#include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
 #include "families/syn/SYN_CLR.h"
 #include "usb/USB_DEVICE_INFO.h"
@@ -14,42 +15,23 @@ constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
 
 SYN::SYN() : Common_API_SYN(std::make_unique<SYN_CLR>()) {
     syn = static_cast<SYN_CLR*>(device);
-    syn->command_log_write("SYN::SYN ini\n");
-    syn->log.log_report("SYN::syn API ini done!!\n");
-    Common_API::ini();
-    Common_API_SYN::ini();
-    ini_file_name = INI_FILE;
+    API_Family::construct<Common_API_SYN>(*this, "SYN::SYN ini\n", "SYN::syn API ini done!!\n", INI_FILE);
 }
 
 SYN::~SYN() { Dispose(); }
 
 void SYN::dispose_family() {
-    ini_file_name.clear();
+    Common_API::dispose_family();
     syn = nullptr;
 }
 
-void SYN::ini(uint32_t sn) {
-    if (!device) return;
-    device->device_ini(sn);
-    module_ini();
-    device->redirect_by_sn();
-    Common_API::module_ini();
-    ini_default_value();
-}
+void SYN::ini(uint32_t sn) { API_Family::bind_with_defaults(*this, sn); }
 
 void SYN::module_ini() {
     if (!device) return;
-    const USB::USB_DEVICE_INFO& di = device->usb.di;
-    if (device->usb.is_device_exist() && di.cat == CAT_SYN) {
-        set_module_id(MODULE_ID_SYN_KA);
-        device->fpga.is_fpga_exist = true;
-        device->fpga.version_fpga = 1;
-        device->module_0.assign_module_name("SYN_KA");
-        set_version_asic(0);
-    } else {
+    if (!API_Family::take_single_model(*this, CAT_SYN, MODULE_ID_SYN_KA, "SYN_KA"))
         device->module_0.assign_module_name("Unknown Device");
-    }
-    API_Family::log_device_category(device->log, di);
+    API_Family::log_device_category(device->log, device->usb.di);
 }
 
 void SYN::ini_default_value() {

@@ -1,6 +1,7 @@
 #include "interpreter/MOL_Common_Parser.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "files/Time_Source.h"
@@ -56,6 +57,8 @@ constexpr K TABLE_B[] = {
     // Set T1 and T2 as the API properties of the same names do.
     {"!sync_T1", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
     {"!sync_T2", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
+    // wait_synci sets T2 and wait_synco T1, crosswise, as the modules'
+    // command files expect; kept on purpose.
     {"!wait_synci", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T2(a.u(0)); }},
     {"!wait_synco", FORM::DEC, [](P& p, const Args& a) { p.module.set_sync_T1(a.u(0)); }},
     {"!marker", FORM::DEC, [](P& p, const Args& a) { p.module.marker_enable(a.u(0)); }},
@@ -224,6 +227,21 @@ void run_flush(P& p, const Flush_Step (&steps)[N]) {
     }
 }
 
+// The common tables past the ASIC gate, chosen by the line's first
+// character: "!" table B, "@" table C, "%" table E (parser_general, which
+// reports its own misses), the one-letter ASIC commands table D.
+struct Table_Stage {
+    const char* first_characters;
+    bool (*run)(P& p, const char* line);
+};
+
+constexpr Table_Stage TABLE_STAGES[] = {
+    {"!", [](P& p, const char* l) { return dispatch_keyword(TABLE_B, p, l); }},
+    {"@", [](P& p, const char* l) { return dispatch_keyword(TABLE_C, p, l); }},
+    {"%", [](P& p, const char* l) { return p.parser_general(l) != 0; }},
+    {"adikmr", [](P& p, const char* l) { return dispatch_keyword(TABLE_D, p, l); }},
+};
+
 std::string formatted(const char* format, const char* text) {
     char buf[2 * LINE_SIZE];
     bounded_printf(buf, sizeof buf, format, text);
@@ -246,30 +264,28 @@ int32_t MOL_Common_Parser::parser(const char* raw) {
     char line[LINE_SIZE];
     copy_line(line, sizeof line, raw);
 
-    if (parser_usb_cpu(line)) return 1;
-    if (parser_eprom(line)) return 1;
-    if (parser_common0(line)) return 1;
-    // Modules without the ASIC: the FPGA sub-parser alone, no null report.
+    // 1. The sub-parsers and table A, on every module.
+    if (parser_usb_cpu(line) || parser_eprom(line) || parser_common0(line)) return 1;
+    // 2. The ASIC gate: a module without the ASIC has the FPGA sub-parser
+    //    alone, and no null-command report.
     if (common.version_asic == 0) return parser_fpga(line);
-
+    // 3. Tables B, C, E, D by the first character; a catch is logged.
     log.log_report(line, "MOL_Common_Parser::parser( %s )\n");
-    bool caught = false;
-    switch (line[0]) {
-        case '!': caught = dispatch_keyword(TABLE_B, *this, line); break;
-        case '@': caught = dispatch_keyword(TABLE_C, *this, line); break;
-        case '%': caught = parser_general(line) != 0; break;
-        case 'a': case 'd': case 'i': case 'k': case 'm': case 'r':
-            caught = dispatch_keyword(TABLE_D, *this, line);
-            break;
-        default: break;
-    }
-    if (caught) {
+    if (parser_tables(line)) {
         log.log_report(line, "MOL_Common_Parser::parser catches: ( %s )\n");
         return 1;
     }
+    // 4. The FPGA sub-parser, then the null-command report.
     if (parser_fpga(line)) return 1;
     report_null_command(line);
     return 0;
+}
+
+bool MOL_Common_Parser::parser_tables(const char* line) {
+    if (line[0] == '\0') return false;
+    for (const Table_Stage& t : TABLE_STAGES)
+        if (std::strchr(t.first_characters, line[0])) return t.run(*this, line);
+    return false;
 }
 
 int32_t MOL_Common_Parser::parser_common0(const char* raw) {

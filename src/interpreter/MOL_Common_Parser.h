@@ -4,7 +4,7 @@
 // keywords. parser() returns 1 when the line was caught, 0 for a null
 // command (reported in the command log and the function channel).
 //
-// Dispatch order: USB-CPU sub-parser, EEPROM sub-parser, the first common
+// Dispatch order (parser() reads it top to bottom): USB-CPU sub-parser, EEPROM sub-parser, the first common
 // table ("%eprom_...", "%fw_data", "!bootup"); on a module with ASIC
 // version 0 the FPGA sub-parser alone; otherwise the entry log line, then by
 // first character the "!" table, the "@" table, the "%" table or the
@@ -36,6 +36,9 @@ public:
     ~MOL_Common_Parser() override;
 
     int32_t parser(const char* line);
+    // Table B, C, E or D by the line's first character (the dispatch past
+    // the ASIC gate); true when the line was caught.
+    bool parser_tables(const char* line);
     int32_t parser_common0(const char* line);
     int32_t parser_general(const char* line);
     void report_null_command(const char* line);

@@ -143,7 +143,7 @@ AWG_Engine::AWG_Engine()
       download_(std::make_unique<AWG_Download>(*ports_, log)) {
     log.log_on();
     log.ini("AWG_module_function");
-    log.log_report("AWG generic function log file initiadted\n");
+    log.log_report("AWG generic function log file initiadted\n");  // spelt so on purpose (log text)
 }
 
 AWG_Engine::~AWG_Engine() = default;

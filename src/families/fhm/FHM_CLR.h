@@ -32,14 +32,11 @@ public:
     FHM_CLR();
     ~FHM_CLR() override = default;
 
-    // ---- device slots
+    // ---- device slots: the download and the binding (the other slots
+    // keep the device core's do-nothing bodies)
     void dump_data() override;
-    void dump_data_gpio_wf(const char*) override {}
-    void dump_data_aux() override {}
-    void dump_data_aux(uint32_t, uint32_t) override {}
     void device_ini(uint32_t sn) override { device_ini(PID, sn); }
     void device_ini(uint32_t pid, uint32_t sn) override;
-    void fw_data() override {}
 
     uint32_t fc(uint32_t i) const { return i; }
 

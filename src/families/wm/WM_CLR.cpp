@@ -68,6 +68,8 @@ constexpr K WM_TABLE[] = {
 
 }  // namespace
 
+// "initiadted": the function log's first line as the family has always
+// written it; kept on purpose.
 WM_CLR::WM_CLR() : stream(usb, log, usb_cpu) {
     family_logs_open(*this, "WM_KA.log", "WM_KA Default Log File initiated!!\n", "Waveform_Module_function",
                      "WM generic function log file initiadted\n");
