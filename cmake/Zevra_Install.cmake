@@ -23,6 +23,16 @@ list(APPEND ZEVRA_PUBLIC_HEADERS
   ${CMAKE_SOURCE_DIR}/src/files/MODULE_ID.h
   ${CMAKE_SOURCE_DIR}/src/sim/Sim_Config.h)
 
+# In the build tree the same names work: build/include/zevra/X.h forwards to
+# the source header, so a program of this tree can include <zevra/X.h> as an
+# installed client does.
+foreach(header IN LISTS ZEVRA_PUBLIC_HEADERS)
+  get_filename_component(name ${header} NAME)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/include/zevra/${name}
+       CONTENT "// Build-tree view of the installed <zevra/${name}>.\n#include \"${header}\"\n")
+endforeach()
+target_include_directories(Zevra_Module_V1p2 PUBLIC $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>)
+
 install(TARGETS Zevra_Module_V1p2 EXPORT ZevraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
