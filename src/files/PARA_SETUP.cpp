@@ -1,15 +1,28 @@
 #include "files/PARA_SETUP.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "files/Utilities.h"
 
 namespace MOL {
 
 PARA_SETUP::PARA_SETUP(const char* file) : reader_(file, TP_R, TP_BLK | TP_EOL, 16384, ';', '{', '}') {}
 
+// The value is what follows the blanks, tabs and equals signs after the key.
+int PARA_SETUP::answer(const char* rest, char* value, size_t cap) const {
+    const char* p = rest;
+    while (*p == ' ' || *p == '\t' || *p == '=') ++p;
+    if (value && cap > 0) bounded_copy(value, cap, p);
+    return 1;
+}
+
 int PARA_SETUP::get(const char* key, char* value, size_t cap) {
     // A file that could not be opened holds no key; rewinding it would only
     // repeat the open failure.
     if (!reader_.is_open() || !key) return 0;
+    for (const Found& f : prefetched_)
+        if (f.key == key) return f.found ? answer(f.rest.c_str(), value, cap) : 0;
     reader_.seek_text(key);
     // Also when the key's last character is the file's last byte.
     if (reader_.END_F) {
@@ -19,12 +32,123 @@ int PARA_SETUP::get(const char* key, char* value, size_t cap) {
     char rest[VALUE_SIZE];
     reader_.getstrz(rest, sizeof rest, "\r\n");
     reader_.rewind();
-    const char* p = rest;
-    while (*p == ' ' || *p == '\t' || *p == '=') ++p;
-    if (value && cap > 0) bounded_copy(value, cap, p);
-    return 1;
+    return answer(rest, value, cap);
 }
 
-void PARA_SETUP::kill() { reader_.kill(); }
+// One pass over the stripped text, read in blocks. After each character,
+// the keys that end in it and are not found yet are compared with the text
+// before it (a block keeps the last characters of the one before, as many as
+// the longest key needs). A key found before the end of the input then
+// collects the rest of its line while the search goes on (a key may occur
+// inside another one's value): get's getstrz with the stop set CR LF stops
+// where the next character is a line end, and with line ends folded that is
+// exactly where the character delivered next is an LF. The rest is cut at
+// VALUE_SIZE - 1 characters, as get's buffer cuts it.
+void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
+    prefetched_.clear();
+    if (!TP::fast_paths() || !reader_.is_open() || !(reader_.OP_INDX & TP_EOL)) return;
+    std::vector<Found> found;
+    for (const std::string& k : keys) {
+        bool seen = false;
+        for (const Found& f : found) seen = seen || f.key == k;
+        if (!seen) found.push_back(Found{k, 0, {}});
+    }
+    size_t longest = 0;
+    for (const Found& f : found) longest = std::max(longest, f.key.size());
+
+    std::vector<std::vector<size_t>> ending_in(256);  // keys still searched, by last character
+    std::vector<size_t> collecting;                   // found keys still reading their line
+    size_t unresolved = found.size();
+    auto start = [&](size_t i, bool at_end) {
+        if (at_end) {
+            --unresolved;  // the key ends with the input: not found
+        } else {
+            found[i].found = 1;
+            collecting.push_back(i);
+        }
+    };
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i].key.empty())
+            start(i, reader_.END_F != 0);
+        else
+            ending_in[static_cast<unsigned char>(found[i].key.back())].push_back(i);
+    }
+    auto end_lines = [&] {
+        unresolved -= collecting.size();
+        collecting.clear();
+    };
+
+    // The pairs of characters that end a key still searched (a one-character
+    // key: any character before it), as a bit table: most characters of a
+    // text end none and are passed over at once.
+    std::vector<uint64_t> pair_ends(65536 / 64, 0);
+    auto mark_pairs = [&] {
+        std::fill(pair_ends.begin(), pair_ends.end(), 0);
+        for (size_t last = 0; last < 256; ++last) {
+            for (size_t i : ending_in[last]) {
+                const std::string& k = found[i].key;
+                for (size_t before = 0; before < 256; ++before) {
+                    if (k.size() >= 2 && static_cast<unsigned char>(k[k.size() - 2]) != before) continue;
+                    const size_t pair = before << 8 | last;
+                    pair_ends[pair >> 6] |= uint64_t{1} << (pair & 63);
+                }
+            }
+        }
+    };
+    mark_pairs();
+    constexpr size_t BLOCK = 65536;
+    std::string text;
+    size_t delivered = 0;  // characters read before text[0]
+    bool retired = false;  // a key was found in this block
+    while (unresolved > 0 && !reader_.END_F) {
+        const size_t keep = std::min(text.size(), longest > 0 ? longest - 1 : 0);
+        delivered += text.size() - keep;
+        text.erase(0, text.size() - keep);
+        text.resize(keep + BLOCK);
+        text.resize(keep + reader_.read_chars(&text[keep], BLOCK));
+        const bool ended = reader_.END_F != 0;
+        size_t before = keep > 0 ? static_cast<unsigned char>(text[keep - 1]) : 0;
+        for (size_t pos = keep; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            const size_t pair = before << 8 | static_cast<unsigned char>(c);
+            before = static_cast<unsigned char>(c);
+            if (collecting.empty() && !((pair_ends[pair >> 6] >> (pair & 63)) & 1)) continue;
+            if (!collecting.empty()) {
+                if (c == '\n' || c == '\r') {
+                    end_lines();
+                } else {
+                    for (size_t i : collecting)
+                        if (found[i].rest.size() + 1 < VALUE_SIZE) found[i].rest += c;
+                }
+            }
+            std::vector<size_t>& candidates = ending_in[static_cast<unsigned char>(c)];
+            for (size_t n = 0; n < candidates.size();) {
+                const size_t i = candidates[n];
+                const std::string& k = found[i].key;
+                // Compared from the end: most candidates part at once.
+                bool match = delivered + pos + 1 >= k.size();
+                for (size_t j = 1; match && j < k.size(); ++j) match = text[pos - j] == k[k.size() - 1 - j];
+                if (!match) {
+                    ++n;
+                    continue;
+                }
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(n));
+                start(i, ended && pos + 1 == text.size());
+                retired = true;
+            }
+        }
+        if (retired) mark_pairs();
+        retired = false;
+        if (ended) end_lines();  // the lines being read end with the input
+    }
+    // Keys not found by the end of the input stay at 0.
+    reader_.rewind();
+    prefetched_ = std::move(found);
+}
+
+void PARA_SETUP::kill() {
+    prefetched_.clear();
+    reader_.kill();
+}
 
 }  // namespace MOL

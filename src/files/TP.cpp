@@ -25,7 +25,9 @@ constexpr int MAX_STRIP_DEPTH = 256;
 
 bool is_eol(char c) { return c == CR || c == LF; }
 
-char fold_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// A comment or block character that is itself a line end (a rule's -1 is
+// none).
+bool eol_code(int c) { return c == CR || c == LF; }
 
 bool in_set(char c, const char* set) {
     return set != nullptr && std::memchr(set, c, std::strlen(set)) != nullptr;
@@ -117,7 +119,7 @@ void TP::open_file() {
     OP_INDX |= TP_OPENED;
 }
 
-void TP::refill() {
+inline void TP::refill() {
     ssize_t n;
     do {
         n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
@@ -129,17 +131,17 @@ void TP::refill() {
         END_F = 1;
 }
 
-void TP::derive() {
+inline void TP::derive() {
     if (case_word & TP_LOWER) {
-        current = fold_lower(raw_current);
-        next = fold_lower(raw_next);
+        current = lower(raw_current);
+        next = lower(raw_next);
     } else {
         current = raw_current;
         next = raw_next;
     }
 }
 
-void TP::raw_advance() {
+inline void TP::raw_advance() {
     if (!buffer_ || !(OP_INDX & TP_R)) {
         END_F = 1;
         return;
@@ -151,13 +153,71 @@ void TP::raw_advance() {
     derive();
 }
 
-void TP::advance() {
+inline void TP::advance() {
     raw_advance();
     if (!(OP_INDX & TP_NOCMT)) strip_comment();
     if (OP_INDX & TP_BLK) strip_block();
 }
 
-int8_t TP::getcc() {
+int8_t TP::getcc_slow() {
+    if (fast_paths_ && !END_F && (fast_line_ends() || fast_comment())) return static_cast<int8_t>(current);
+    return getcc_walk();
+}
+
+// The current character becomes a line end followed by further line ends:
+// the walk would advance over all of them and deliver one LF. Done here when
+// the first character after the run lies in the buffer and starts nothing.
+bool TP::fast_line_ends() {
+    const Fast_Rules r = rules();
+    if (eol_code(r.comment) || eol_code(r.block)) return false;
+    if (!r.fold_eol || !is_eol(raw_next) || indx + 1 >= count || !is_eol(static_cast<char>(buffer_[indx + 1])))
+        return false;
+    int32_t j = indx + 2;
+    while (j < count && is_eol(static_cast<char>(buffer_[j]))) ++j;
+    if (j >= count) return false;
+    const char raw = static_cast<char>(buffer_[j]);
+    const char nx = r.lower ? lower(raw) : raw;
+    const int u = static_cast<unsigned char>(nx);
+    if (u == r.comment || u == r.block) return false;
+    raw_current = static_cast<char>(buffer_[j - 1]);
+    raw_next = raw;
+    indx = j;
+    current = LF;
+    next = nx;
+    return true;
+}
+
+// The character after the one becoming current opens a comment: the walk
+// would strip it up to its line end, keeping the current character. Done
+// here, outside any other strip, when the line end lies in the buffer and
+// no block opens inside the comment.
+bool TP::fast_comment() {
+    const Fast_Rules r = rules();
+    if (eol_code(r.comment) || eol_code(r.block)) return false;
+    if (strip_depth_ != 0 || r.comment < 0 || indx + 1 >= count) return false;
+    const char cur = r.lower ? lower(raw_next) : raw_next;
+    const char first = static_cast<char>(buffer_[indx + 1]);
+    if (static_cast<unsigned char>(r.lower ? lower(first) : first) != r.comment) return false;
+    if (r.fold_eol && is_eol(cur)) return false;
+    int32_t k = indx + 2;
+    for (; k < count; ++k) {
+        const char b = static_cast<char>(buffer_[k]);
+        if (is_eol(b)) break;
+        if ((OP_INDX & TP_BLK) && static_cast<unsigned char>(r.lower ? lower(b) : b) ==
+                                      static_cast<unsigned char>(block_open))
+            return false;
+    }
+    if (k >= count) return false;
+    // After the comment comes its line end, which starts nothing.
+    raw_current = static_cast<char>(buffer_[k - 1]);
+    raw_next = static_cast<char>(buffer_[k]);
+    indx = k;
+    current = cur;
+    next = raw_next;
+    return true;
+}
+
+int8_t TP::getcc_walk() {
     advance();
     if (OP_INDX & TP_EOL) fold_eol();
     return static_cast<int8_t>(current);
@@ -166,7 +226,7 @@ int8_t TP::getcc() {
 // Runs one strip: the current character and the options are restored
 // afterwards, and line ends are folded while it runs.
 template <class Body>
-void TP::strip_scope(bool in_comment, Body body) {
+inline void TP::strip_scope(bool in_comment, Body body) {
     const char saved_current = current;
     const uint32_t saved_options = OP_INDX;
     const bool saved_in_comment = strip_in_comment_;
@@ -180,7 +240,7 @@ void TP::strip_scope(bool in_comment, Body body) {
     current = saved_current;
 }
 
-void TP::strip_comment() {
+inline void TP::strip_comment() {
     if (COMMENT == 0 || next != COMMENT || END_F) return;
     // A comment opened inside a comment ends at the same line end as the
     // outer one, so stripping it again would change nothing: skip the nesting.
@@ -190,7 +250,7 @@ void TP::strip_comment() {
     });
 }
 
-void TP::strip_block() {
+inline void TP::strip_block() {
     if (next != block_open || END_F) return;
     if (strip_depth_ >= MAX_STRIP_DEPTH) return;
     strip_scope(false, [this] {
@@ -200,7 +260,7 @@ void TP::strip_block() {
     });
 }
 
-void TP::fold_eol() {
+inline void TP::fold_eol() {
     if (!is_eol(current)) return;
     while (is_eol(next) && !END_F) advance();
     current = LF;
@@ -218,7 +278,71 @@ void TP::trash() {
     while (current != LF && !END_F) getcc();
 }
 
+// A set of characters as a bit table (a set's terminating NUL is not a
+// member).
+class TP::Char_Set {
+public:
+    explicit Char_Set(const char* set) {
+        for (const char* p = set; p && *p; ++p) {
+            const unsigned char u = static_cast<unsigned char>(*p);
+            bits_[u >> 6] |= uint64_t{1} << (u & 63);
+        }
+    }
+    bool has(char c) const {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return ((bits_[u >> 6] >> (u & 63)) & 1) != 0;
+    }
+
+private:
+    uint64_t bits_[4] = {0, 0, 0, 0};
+};
+
+template <class Stop>
+size_t TP::fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop) {
+    // The reader's state is kept in locals: stores into buf could otherwise
+    // alias it and force a reload on every character.
+    const Fast_Rules r = rules();
+    const unsigned char* const bytes = buffer_;
+    const int32_t last = count - 1;
+    int32_t i = indx;
+    char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
+    while (i < last && n < limit && !stop(nx)) {
+        char c, x;
+        if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) break;
+        raw_cur = raw_nx;
+        raw_nx = static_cast<char>(bytes[++i]);
+        cur = c;
+        nx = x;
+        if (buf && n + 1 < cap) buf[n] = cur;
+        ++n;
+    }
+    indx = i;
+    raw_current = raw_cur;
+    raw_next = raw_nx;
+    current = cur;
+    next = nx;
+    return n;
+}
+
 size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
+    if (!fast_paths_) return collect_walk(buf, cap, set, accept);
+    const Char_Set members(set);
+    size_t n = 0;
+    if (!END_F) {
+        for (;;) {
+            n = fast_run(buf, cap, n, SIZE_MAX, [&members, accept](char c) { return members.has(c) != accept; });
+            if (members.has(next) != accept) break;
+            getcc();  // a step the fast run left to the walk
+            if (buf && n + 1 < cap) buf[n] = current;
+            ++n;
+            if (END_F) break;
+        }
+    }
+    if (buf && cap > 0) buf[n < cap ? n : cap - 1] = 0;
+    return n;
+}
+
+size_t TP::collect_walk(char* buf, size_t cap, const char* set, bool accept) {
     size_t n = 0;
     if (!END_F) {
         for (;;) {
@@ -233,6 +357,17 @@ size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
     }
     if (buf && cap > 0) buf[n < cap ? n : cap - 1] = 0;
     return n;
+}
+
+size_t TP::read_chars(char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n && !END_F) {
+        if (fast_paths_) got = fast_run(buf, n + 1, got, n, [](char) { return false; });
+        if (got >= n) break;
+        getcc();
+        buf[got++] = current;
+    }
+    return got;
 }
 
 void TP::getstrz(char* buf, size_t cap, const char* stop_set) { collect(buf, cap, stop_set, false); }
@@ -265,8 +400,71 @@ void TP::fill_window(std::string& window, size_t n) {
     }
 }
 
+// The fast forms keep the last n characters in a ring and compare it with
+// the text only when the newest character is the text's last one.
+namespace {
+
+struct Ring {
+    explicit Ring(const std::string& window) : chars(window), oldest(0) {}
+    // Replaces the oldest character by c; returns the character dropped.
+    char slide(char c) {
+        const char dropped = chars[oldest];
+        chars[oldest] = c;
+        if (++oldest == chars.size()) oldest = 0;
+        return dropped;
+    }
+    bool equals(const std::string& text) const {
+        const size_t n = chars.size(), head = n - oldest;
+        return chars.compare(oldest, head, text, 0, head) == 0 &&
+               chars.compare(0, oldest, text, head, oldest) == 0;
+    }
+    // The characters from the oldest to the newest.
+    std::string text() const { return chars.substr(oldest) + chars.substr(0, oldest); }
+    std::string chars;
+    size_t oldest;
+};
+
+}  // namespace
+
 int TP::seek_text(const char* text) {
     const std::string target = text ? text : "";
+    if (!fast_paths_) return seek_text_walk(target);
+    std::string window;
+    fill_window(window, target.size());
+    if (window == target) return 1;
+    if (window.size() < target.size()) return 0;  // the input is exhausted
+    Ring ring(window);
+    const char last = target.back();
+    while (!END_F) {
+        getcc();
+        ring.slide(current);
+        if (current == last && ring.equals(target)) return 1;
+    }
+    return 0;
+}
+
+int TP::copy_until(const char* text, TP& writer) {
+    const std::string target = text ? text : "";
+    if (!fast_paths_) return copy_until_walk(target, writer);
+    std::string window;
+    fill_window(window, target.size());
+    if (window == target) return 1;
+    if (window.size() < target.size()) {  // the input is exhausted
+        for (char c : window) writer.pushout(static_cast<uint8_t>(c));
+        return 0;
+    }
+    Ring ring(window);
+    const char last = target.back();
+    while (!END_F) {
+        getcc();
+        writer.pushout(static_cast<uint8_t>(ring.slide(current)));
+        if (current == last && ring.equals(target)) return 1;
+    }
+    for (char c : ring.text()) writer.pushout(static_cast<uint8_t>(c));
+    return 0;
+}
+
+int TP::seek_text_walk(const std::string& target) {
     std::string window;
     fill_window(window, target.size());
     if (window == target) return 1;
@@ -279,8 +477,7 @@ int TP::seek_text(const char* text) {
     return 0;
 }
 
-int TP::copy_until(const char* text, TP& writer) {
-    const std::string target = text ? text : "";
+int TP::copy_until_walk(const std::string& target, TP& writer) {
     std::string window;
     fill_window(window, target.size());
     if (window == target) return 1;
@@ -338,7 +535,7 @@ void TP::flush_buffer(int32_t n) {
     }
 }
 
-void TP::pushout(uint8_t byte) {
+void TP::pushout_walk(uint8_t byte) {
     if (!buffer_ || !(OP_INDX & TP_W)) return;
     buffer_[indx++] = byte;
     if (indx >= BUFFER_SIZE) {

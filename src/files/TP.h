@@ -3,6 +3,15 @@
 // a time with one character of look-ahead and can strip comments and brace
 // blocks and fold line ends on the way; a writer collects bytes in a buffer.
 //
+// Reading has two paths that deliver the same stream: the walk, which runs
+// every step of the character machinery for each byte, and the fast path,
+// which moves one byte at a time through the buffer without the machinery
+// whenever that byte can start nothing (no refill, no comment or block
+// character coming up, no line end to fold) and hands every other byte to
+// the walk. The token operations have fast forms as well. set_fast_paths
+// (process-wide, on by default) switches every reader built on TP between
+// the two, so that tests and benchmarks can compare them in one run.
+//
 // Failures never end the process: a reader whose file cannot be opened prints
 // its message and behaves as an empty input (END_F set at once, is_open()
 // false); a writer that cannot create its file prints its message and
@@ -47,7 +56,23 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
     // ---- reading
-    int8_t getcc();
+    int8_t getcc() {
+        if (fast_paths_ && indx + 1 < count) {
+            char cur, nx;
+            if (fast_step(rules(), raw_next, static_cast<char>(buffer_[indx + 1]), cur, nx)) {
+                raw_current = raw_next;
+                raw_next = static_cast<char>(buffer_[indx + 1]);
+                ++indx;
+                current = cur;
+                next = nx;
+                return static_cast<int8_t>(cur);
+            }
+        }
+        return getcc_slow();
+    }
+    // One step of the full character machinery (what getcc does for every
+    // byte with the fast paths off).
+    int8_t getcc_walk();
     // Copies into buf (capacity cap, including the terminating NUL) until the
     // next character is in stop_set or the input ends; longer text is
     // consumed but cut at cap-1 characters.
@@ -56,6 +81,10 @@ public:
     void skip_white();
     void trash();
     double operator!();
+    // Delivers up to n characters into buf as n calls of getcc would,
+    // stopping after the one that sets END_F; returns how many. (No
+    // terminating NUL.)
+    size_t read_chars(char* buf, size_t n);
     // Rest of the line after skipping blanks and line ends (bounded).
     void read_line(char* buf, size_t cap);
     template <size_t N>
@@ -69,7 +98,12 @@ public:
     void kill();
 
     // ---- writing
-    void pushout(uint8_t byte);
+    void pushout(uint8_t byte) {
+        if (indx + 1 < BUFFER_SIZE && buffer_ && (OP_INDX & TP_W))
+            buffer_[indx++] = byte;
+        else
+            pushout_walk(byte);
+    }
     int pushstr(const char* text);
     void close();
 
@@ -95,7 +129,56 @@ public:
     int32_t count = 0;
     const std::string& name() const { return name_; }
 
+    // Switches the fast paths of every reader on or off (see above).
+    static void set_fast_paths(bool on) { fast_paths_ = on; }
+    static bool fast_paths() { return fast_paths_; }
+
 private:
+    // What decides whether a byte can take the fast path.
+    struct Fast_Rules {
+        bool lower;     // TP_LOWER
+        int comment;    // the comment character, -1 when comments are kept
+        int block;      // the block-open character, -1 when blocks are kept
+        bool fold_eol;  // TP_EOL
+    };
+    Fast_Rules rules() const {
+        return {(case_word & TP_LOWER) != 0,
+                (COMMENT != 0 && !(OP_INDX & TP_NOCMT)) ? static_cast<unsigned char>(COMMENT) : -1,
+                (OP_INDX & TP_BLK) ? static_cast<unsigned char>(block_open) : -1, (OP_INDX & TP_EOL) != 0};
+    }
+    // One fast step from raw next c and the byte b after it: the character
+    // delivered and the new next, or false when the step needs the walk (b
+    // starts a comment or a block, or a line end is followed by another).
+    static bool fast_step(const Fast_Rules& r, char c, char b, char& cur, char& nx) {
+        cur = r.lower ? lower(c) : c;
+        nx = r.lower ? lower(b) : b;
+        const int u = static_cast<unsigned char>(nx);
+        if (u == r.comment || u == r.block) return false;
+        if (r.fold_eol && (cur == '\r' || cur == '\n')) {
+            if (nx == '\r' || nx == '\n') return false;
+            cur = '\n';  // a single line end folds to one LF
+        }
+        return true;
+    }
+    class Char_Set;
+    // Fast steps until stop(next) holds or limit characters are consumed,
+    // storing the delivered characters as collect does (the n-th at buf[n]
+    // while n + 1 < cap); stops before a step that needs the walk. Returns
+    // the new number of characters consumed.
+    template <class Stop>
+    size_t fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop);
+    // A step the simple fast step leaves alone: a run of line ends, or a
+    // comment coming up, handled at once when it ends inside the buffer;
+    // anything else goes to the walk.
+    int8_t getcc_slow();
+    bool fast_line_ends();
+    bool fast_comment();
+    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+    void pushout_walk(uint8_t byte);
+    // The token operations as the walk runs them.
+    size_t collect_walk(char* buf, size_t cap, const char* set, bool accept);
+    int seek_text_walk(const std::string& target);
+    int copy_until_walk(const std::string& target, TP& writer);
     void construct(const char* path, uint32_t op, int32_t buffer_size, char comment, char bo,
                    char bc);
     void open_file();
@@ -121,6 +204,7 @@ private:
     int fd_ = -1;
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
+    static inline bool fast_paths_ = true;
 };
 
 }  // namespace MOL

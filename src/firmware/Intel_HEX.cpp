@@ -1,6 +1,7 @@
 #include "firmware/Intel_HEX.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "files/TP.h"
 
@@ -54,29 +55,33 @@ bool Intel_HEX::refuse(int line, const std::string& why) {
 }
 
 bool Intel_HEX::check_record(HEX_Record& rec, const std::string& text) {
-    std::string t = text;
-    while (!t.empty() && is_blank(t.back())) t.pop_back();
-    rec.text = t;
+    size_t n = text.size();
+    while (n > 0 && is_blank(text[n - 1])) --n;
+    rec.text.assign(text, 0, n);
+    const std::string& t = rec.text;
     if (t.size() < 10 || t.size() % 2 != 0) return refuse(rec.line, "malformed record");
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < t.size(); i += 2) {
-        int hi = hex_digit(t[i]), lo = hex_digit(t[i + 1]);
+    uint8_t bytes_buf[LONGEST_RECORD / 2 + 8];
+    const size_t n_bytes = t.size() / 2;
+    if (n_bytes > sizeof bytes_buf) return refuse(rec.line, "record too long");
+    for (size_t i = 0; i < n_bytes; ++i) {
+        int hi = hex_digit(t[2 * i]), lo = hex_digit(t[2 * i + 1]);
         if (hi < 0 || lo < 0) return refuse(rec.line, "not a hexadecimal digit");
-        bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        bytes_buf[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
+    const uint8_t* const bytes = bytes_buf;
     rec.count = bytes[0];
     rec.address = static_cast<uint16_t>(bytes[1] << 8 | bytes[2]);
     rec.type = bytes[3];
-    if (bytes.size() != static_cast<size_t>(rec.count) + 5u)
+    if (n_bytes != static_cast<size_t>(rec.count) + 5u)
         return refuse(rec.line, "byte count does not match the record");
     unsigned sum = 0;
-    for (uint8_t b : bytes) sum += b;
+    for (size_t i = 0; i < n_bytes; ++i) sum += bytes[i];
     if ((sum & 0xFF) != 0) return refuse(rec.line, "checksum mismatch");
     const Record_Type* type = find_type(rec.type);
     if (!type) return refuse(rec.line, "unknown record type");
     if (type->count >= 0 && rec.count != type->count)
         return refuse(rec.line, std::string("bad length for a ") + type->name + " record");
-    rec.data.assign(bytes.begin() + 4, bytes.end() - 1);
+    rec.data.assign(bytes + 4, bytes + n_bytes - 1);
     if (type->zero_value) {
         for (uint8_t b : rec.data)
             if (b) return refuse(rec.line, "data outside the controller's memory");
@@ -123,16 +128,17 @@ bool Intel_HEX::read(const char* path) {
         HEX_Record rec;
         rec.line = line;
         in.getstrz(text, sizeof text, "\r\n");
-        if (std::string(text).size() >= sizeof text - 1) {
+        const std::string record_text(text);
+        if (record_text.size() >= sizeof text - 1) {
             in.kill();
             return refuse(line, "record too long");
         }
-        if (!check_record(rec, text)) {
+        if (!check_record(rec, record_text)) {
             in.kill();
             return false;
         }
         if (rec.type == END_OF_FILE) ended = true;
-        records_.push_back(rec);
+        records_.push_back(std::move(rec));
     }
     in.kill();
     if (!ended) return refuse(line, "no end-of-file record");

@@ -204,21 +204,12 @@ bool USER_DATA::begin_import(const char* importer, int32_t ch, const char* file)
     return false;
 }
 
-int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale) {
-    if (!begin_import("import_user_data", ch, file)) return 0;
-    User_Data_Channel& c = channels_[ch];
+namespace {
 
-    const uint32_t count = count_samples(file);
-    log_.log_report(count, "import_user_data::size = %d\n");
-    if (count == 0) {
-        c.size = 0;
-        return 0;
-    }
-
-    TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
-    reader.case_word |= TP_LOWER;
-    char line[LINE_SIZE];
-    Uda_Header h;
+// Reads the header lines (letters already folded by the reader) up to the
+// first sample line, which is left in line; false when there is none. The
+// header is then checked: a refusal names what is wrong with it.
+bool read_header(TP& reader, char (&line)[LINE_SIZE], Uda_Header& h) {
     bool have_line = false;
     while (next_line(reader, line)) {
         Line_Kind k = kind_of(line);
@@ -236,6 +227,86 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, 
     if (h.refusal[0] == '\0' && h.hex != 0 && h.hex != 1)
         bounded_printf(h.refusal, sizeof h.refusal, "hex %lld is neither 0 nor 1",
                        static_cast<long long>(h.hex));
+    return have_line;
+}
+
+// The next sample line after the current one; false at the end.
+bool next_sample_line(TP& reader, char (&line)[LINE_SIZE]) {
+    while (next_line(reader, line))
+        if (kind_of(line) != Line_Kind::NOTHING) return true;
+    return false;
+}
+
+void open_text(TP& reader) { reader.case_word |= TP_LOWER; }
+
+}  // namespace
+
+int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+    if (!begin_import("import_user_data", ch, file)) return 0;
+    return TP::fast_paths() ? import_one_pass(ch, file, clock, full_scale)
+                            : import_two_passes(ch, file, clock, full_scale);
+}
+
+// One pass: the samples are collected while they are counted. Same result
+// and log lines as the two passes.
+int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+    User_Data_Channel& c = channels_[ch];
+    std::vector<uint32_t> data, control;
+    uint32_t count = 0;
+    Uda_Header h;
+    if (can_open(file)) {
+        TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
+        open_text(reader);
+        char line[LINE_SIZE];
+        if (read_header(reader, line, h)) {
+            // A refused file is still counted, for the size line.
+            const bool keep = h.refusal[0] == '\0';
+            const bool markers = (h.type & MARKER_BIT) != 0;
+            do {
+                ++count;
+                if (!keep) continue;
+                const Sample smp = parse_sample(line, h, clock, full_scale);
+                data.push_back(smp.word);
+                if (markers) control.push_back(smp.marker);
+            } while (next_sample_line(reader, line));
+        }
+        reader.kill();
+    }
+    log_.log_report(count, "import_user_data::size = %d\n");
+    if (count == 0) {
+        c.size = 0;
+        return 0;
+    }
+    if (h.refusal[0] != '\0') {
+        log_.log_report(h.refusal, "import_user_data refused: %s\n");
+        return 0;
+    }
+    c.data = std::move(data);
+    c.has_control = (h.type & MARKER_BIT) != 0;
+    if (c.has_control)
+        c.control = std::move(control);
+    else
+        c.control.clear();
+    c.size = count;
+    return static_cast<int32_t>(count);
+}
+
+// Two passes: count the sample lines, then read them into arrays of that
+// size.
+int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+    User_Data_Channel& c = channels_[ch];
+    const uint32_t count = count_samples(file);
+    log_.log_report(count, "import_user_data::size = %d\n");
+    if (count == 0) {
+        c.size = 0;
+        return 0;
+    }
+
+    TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
+    open_text(reader);
+    char line[LINE_SIZE];
+    Uda_Header h;
+    bool have_line = read_header(reader, line, h);
     if (h.refusal[0] != '\0') {
         // The channel keeps what it had.
         log_.log_report(h.refusal, "import_user_data refused: %s\n");
@@ -252,14 +323,7 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, 
     c.size = count;
 
     for (uint32_t i = 0; i < count; ++i) {
-        if (i > 0) {
-            have_line = false;
-            while (next_line(reader, line))
-                if (kind_of(line) != Line_Kind::NOTHING) {
-                    have_line = true;
-                    break;
-                }
-        }
+        if (i > 0) have_line = next_sample_line(reader, line);
         if (!have_line) break;  // the passes agree, so this does not happen
         Sample s = parse_sample(line, h, clock, full_scale);
         c.data[i] = s.word;
@@ -289,11 +353,20 @@ int32_t USER_DATA::import_user_data_stream(int32_t ch, const char* file) {
     c.control.assign(count, 0);
     c.has_control = true;
     TP reader(file, TP_R, TP_NOCMT, STREAM_BUFFER);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t lo = static_cast<uint8_t>(reader.getcc());
-        const uint8_t hi = static_cast<uint8_t>(reader.getcc());
-        c.data[i] = lo + (hi & 0x0Fu) * 256u;
-        c.control[i] = hi >> 4;
+    // The units in blocks; a file that shrank since it was measured ends in
+    // the reader's repeats of its last byte, as unit-by-unit reading would.
+    constexpr uint32_t UNITS = 8192;
+    char block[2 * UNITS];
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t units = count - i < UNITS ? count - i : UNITS;
+        size_t got = reader.read_chars(block, 2u * units);
+        while (got < 2u * units) block[got++] = static_cast<char>(reader.getcc());
+        for (uint32_t k = 0; k < units; ++k, ++i) {
+            const uint8_t lo = static_cast<uint8_t>(block[2 * k]);
+            const uint8_t hi = static_cast<uint8_t>(block[2 * k + 1]);
+            c.data[i] = lo + (hi & 0x0Fu) * 256u;
+            c.control[i] = hi >> 4;
+        }
     }
     reader.kill();
     return static_cast<int32_t>(count);

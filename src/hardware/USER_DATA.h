@@ -76,6 +76,10 @@ private:
     // Logs the file and channel lines of an importer; false (with a line
     // saying so) when ch is not a channel.
     bool begin_import(const char* importer, int32_t ch, const char* file);
+    // The .uda import in one pass (fast paths on) or in a counting and a
+    // reading pass (fast paths off); same result and log lines.
+    int32_t import_one_pass(int32_t ch, const char* file, double clock, uint32_t full_scale);
+    int32_t import_two_passes(int32_t ch, const char* file, double clock, uint32_t full_scale);
 
     MY_LOG& log_;
     User_Data_Channel channels_[CHANNELS];

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
@@ -105,6 +107,32 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string marker_key(int i, const char* suffix) {
+    char key[64];
+    bounded_printf(key, sizeof key, "MARKER[%d].%s", i, suffix);
+    return key;
+}
+
+std::string parameter_key(char kind, uint32_t i) {
+    char key[32];
+    bounded_printf(key, sizeof key, "PARA_%c%u=", kind, i);
+    return key;
+}
+
+// Every key analyze may ask for, so that one pass over the file finds them.
+std::vector<std::string> definition_keys() {
+    std::vector<std::string> keys = {"WAVEFORM_CODE", "NAME", "USER_FILENAME=", "PARA_N_U=", "PARA_N_D="};
+    for (const Hex_Key& k : HEADER_KEYS) keys.push_back(k.key);
+    for (const Hex_Key& k : CHIRP_KEYS) keys.push_back(k.key);
+    for (int i = 0; i < 3; ++i)
+        for (const Marker_Key& k : MARKER_KEYS) keys.push_back(marker_key(i, k.suffix));
+    for (uint32_t i = 0; i < WF::MAX_PARA; ++i) {
+        keys.push_back(parameter_key('U', i));
+        keys.push_back(parameter_key('D', i));
+    }
+    return keys;
+}
+
 }  // namespace
 
 std::string WF::read_path() const {
@@ -131,6 +159,7 @@ void WF::analyze() {
         log("Error in open file: %s\n", file.c_str());
         return;
     }
+    reader.prefetch(definition_keys());
     char value[PARA_SETUP::VALUE_SIZE];
     uint32_t hex = 0;
 
@@ -167,8 +196,8 @@ void WF::analyze() {
     for (int i = 0; i < 3; ++i) {
         WFU_Marker& m = markers[i];
         for (const Marker_Key& k : MARKER_KEYS) {
-            char key[64];
-            bounded_printf(key, sizeof key, "MARKER[%d].%s", i, k.suffix);
+            const std::string marker_name = marker_key(i, k.suffix);
+            const char* key = marker_name.c_str();
             bool found = reader.get(key, value, sizeof value) != 0;
             if (!found) log("Warning: No %s Specified, Default (%s) is used!!\n", key, k.fallback_text);
             if (k.is_flag) {
@@ -207,9 +236,7 @@ void WF::analyze() {
     n_u = read_count("PARA_N_U=", para_u.size());
     log("para_n_u: %d\n", static_cast<int32_t>(n_u));
     for (uint32_t i = 0; i < n_u; ++i) {
-        char key[32];
-        bounded_printf(key, sizeof key, "PARA_U%u=", i);
-        if (reader.get(key, value, sizeof value)) {
+        if (reader.get(parameter_key('U', i).c_str(), value, sizeof value)) {
             if (parse_hex(value, &hex)) para_u[i] = hex;
         } else {
             para_u[i] = 1;
@@ -221,9 +248,7 @@ void WF::analyze() {
     n_d = read_count("PARA_N_D=", para_d.size());
     log("para_n_d: %d\n", static_cast<int32_t>(n_d));
     for (uint32_t i = 0; i < n_d; ++i) {
-        char key[32];
-        bounded_printf(key, sizeof key, "PARA_D%u=", i);
-        if (reader.get(key, value, sizeof value)) {
+        if (reader.get(parameter_key('D', i).c_str(), value, sizeof value)) {
             char* end = nullptr;
             double v = std::strtod(value, &end);
             if (end != value) para_d[i] = v;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "files/PARA_SETUP.h"
+#include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;
@@ -93,6 +96,63 @@ TEST(PARA_SETUP, MissingFileFindsNoKey) {
     EXPECT_FALSE(p.is_open());
     EXPECT_STREQ(value, "default");
     p.kill();
+}
+
+// Keys looked up in one prefetch pass give what separate lookups give, with
+// the fast paths on and off: keys at the start and end of the input, in
+// comments and blocks, inside other keys' values, repeated, empty, longer
+// than the input, and values longer than the buffer.
+TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
+    const std::vector<std::string> keys = {"NAME", "AME", "key", "KEY=", "=", "a", "last", "x\ny", "",
+                                           "PARA_U0=", "{", ";", "value", "missing", "NAME"};
+    std::vector<std::string> inputs = {
+        "",
+        "NAME",
+        "NAME=",
+        "x=1\nlast",
+        "last=1",
+        "USER_NAME=file.uda\nNAME=real\n",
+        "; NAME=hidden\n{ key=hidden }\nkey = 5 {note} 6 ; tail\r\n",
+        "NAME = " + std::string(3000, 'v') + "\nkey=after\n",
+        "{NAME=first}\nNAME=second\n",
+        "PARA_U0=7\r\n\r\nPARA_U0=8",
+        "a;b\nkey\n",
+        "KEY==1\nKEY=",
+    };
+    for (const auto& in : zevra_test::edge_inputs()) inputs.push_back(in.bytes);
+    std::mt19937 rng(5);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        // Random text with keys dropped in at random places.
+        std::string text = zevra_test::random_text(seed, 400);
+        for (int i = 0; i < 12; ++i)
+            text.insert(rng() % (text.size() + 1), keys[rng() % keys.size()] + (rng() % 2 ? "=" : " ") + "v" +
+                                                       std::to_string(i) + (rng() % 2 ? "\n" : ""));
+        inputs.push_back(text);
+    }
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        Scratch_Dir dir;
+        write_file("p.ini", inputs[n]);
+        std::string results[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            // 0: separate lookups (fast paths off), 1: separate lookups,
+            // 2: prefetched.
+            TP::set_fast_paths(mode != 0);
+            PARA_SETUP p("p.ini");
+            if (mode == 2) p.prefetch(keys);
+            for (const std::string& k : keys) {
+                for (size_t cap : {size_t{8}, PARA_SETUP::VALUE_SIZE}) {
+                    std::vector<char> value(cap, '\0');
+                    std::strcpy(value.data(), "-");
+                    const int found = p.get(k.c_str(), value.data(), cap);
+                    results[mode] += k + ":" + std::to_string(found) + ":" + value.data() + "\n";
+                }
+            }
+            p.kill();
+        }
+        TP::set_fast_paths(true);
+        EXPECT_EQ(results[1], results[0]) << "input " << n;
+        EXPECT_EQ(results[2], results[0]) << "input " << n;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// Definition files and the library walk read with the readers' fast paths
+// give the same records and the same log lines as with the walk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/TP.h"
+#include "support/Reader_Inputs.h"
+#include "support/Test_Support.h"
+#include "waveform/WF.h"
+#include "waveform/WF_Manager.h"
+
+namespace zevra_test {
+namespace {
+
+using MOL::TP;
+using MOL::Waveform::WF;
+using MOL::Waveform::WF_Manager;
+
+// A definition file as save_file writes it, then damaged: lines dropped,
+// duplicated or moved, comments, blocks and CR LF line ends added.
+std::string definition_text(unsigned seed) {
+    Scratch_Dir dir;
+    std::mt19937 rng(seed);
+    WF w;
+    w.ini(dir.path().c_str(), "src.wfa");
+    w.set_name(("wave" + std::to_string(seed)).c_str());
+    w.code = rng() % 2 ? 256 : rng() % 300;
+    w.data_length = rng();
+    w.delay = rng() % 1000;
+    w.chirp2 = rng();
+    w.markers[1].enabled = rng() % 2;
+    w.markers[2].width = rng() % 5000;
+    w.n_u = rng() % 12;
+    w.n_d = rng() % 12;
+    for (auto& u : w.para_u) u = rng();
+    for (auto& d : w.para_d) d = (rng() % 100000) / 7.0;
+    w.save_file();
+    std::string text = read_file(dir.file("src.wfa"));
+
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& l : lines) {
+        switch (rng() % 12) {
+            case 0: break;                                   // dropped
+            case 1: out += "; " + l + "\n"; break;           // commented out
+            case 2: out += "{" + l + "}\n"; break;           // in a block
+            case 3: out += l + "\r\n\r\n"; break;            // CR LF, empty line
+            case 4: out += l + " ; note {x\n}\n"; break;     // comment opening a block
+            case 5: out += l + "\n" + l + "1\n"; break;      // repeated
+            case 6: out = l + "\n" + out; break;             // moved to the top
+            default: out += l + "\n"; break;
+        }
+    }
+    if (rng() % 3 == 0) out += "NAME";  // a key that ends the file
+    return out;
+}
+
+// What analyze leaves: the log lines and the record as save_file writes it.
+std::string analyze_result(const std::string& folder, const std::string& file) {
+    const std::string log_path = folder + "/analyze.log";
+    FILE* log = std::fopen(log_path.c_str(), "w");
+    WF w;
+    w.report_file = log;
+    w.ini(folder.c_str(), file.c_str());
+    w.analyze();
+    std::fclose(log);
+    w.report_file = nullptr;
+    w.ini(folder.c_str(), "saved.out");
+    w.save_file();
+    return read_file(log_path) + "----\n" + read_file(folder + "/saved.out");
+}
+
+TEST(Definition_Fast_Path, AnalyzeMatchesTheWalk) {
+    std::vector<std::string> texts;
+    for (unsigned seed = 1; seed <= 60; ++seed) texts.push_back(definition_text(seed));
+    texts.push_back("");
+    texts.push_back("NAME=Test\n");
+    texts.push_back("USER_FILENAME=user.uda\nNAME=late\nWAVEFORM_CODE=256\n");
+    texts.push_back(random_text(9, 5000));
+    for (size_t n = 0; n < texts.size(); ++n) {
+        Scratch_Dir dir;
+        write_file("def.wfa", texts[n]);
+        TP::set_fast_paths(false);
+        const std::string walk = analyze_result(dir.path(), "def.wfa");
+        TP::set_fast_paths(true);
+        const std::string fast = analyze_result(dir.path(), "def.wfa");
+        EXPECT_EQ(fast, walk) << "definition " << n << ":\n" << texts[n];
+    }
+}
+
+// The library walk over a folder that also holds a large file unrelated to
+// any waveform: same entries and log with the fast paths on and off.
+TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
+    Scratch_Dir dir;
+    for (unsigned seed = 1; seed <= 6; ++seed) write_file("w" + std::to_string(seed) + ".wfa", definition_text(seed));
+    write_file("big.wfa", random_text(3, 300000));
+    std::string result[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        TP::set_fast_paths(fast != 0);
+        {
+            WF_Manager m("lib");
+            m.set_file_directory("missing");
+            m.set_program_folder(dir.path().c_str());
+            m.walk("wfa");
+            m.report();
+            m.flush();
+            for (const WF& e : m.entries) {
+                result[fast] += std::string(e.name ? e.name : "") + " " + std::to_string(e.code) + " " +
+                                std::to_string(e.data_length) + " " + std::to_string(e.para_u[0]) + "\n";
+            }
+        }
+        result[fast] += read_file("lib_WF_Manager.log");
+    }
+    TP::set_fast_paths(true);
+    EXPECT_EQ(result[1], result[0]);
+    EXPECT_NE(result[1].find("big.wfa"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zevra_test
