@@ -16,7 +16,6 @@ public:
     DSM_CLR();
     ~DSM_CLR() override;
 
-    void dump_data_gpio_wf(const char*) override {}
     void device_ini(uint32_t sn) override;
     // Opens the module, records its serial number, then the family set-up:
     // ASIC clock divider 2, ASIC register 2 = 0, DDS phase reset off.

@@ -15,7 +15,6 @@ public:
     DSM2_CLR();
     ~DSM2_CLR() override;
 
-    void dump_data_gpio_wf(const char*) override {}
     void device_ini(uint32_t sn) override;
     void device_ini(uint32_t pid, uint32_t sn) override;
 

@@ -41,11 +41,8 @@ public:
 
     DSM2_Engine();
 
-    // ---- device slots of the engine: nothing to download in this family
-    void dump_data() override {}
-    void dump_data_aux() override {}
-    void dump_data_aux(uint32_t, uint32_t) override {}
-    void fw_data() override {}
+    // ---- device slots: nothing to download in this family (the device
+    // core's do-nothing bodies)
 
     // The generator's sample code: this family has none.
     uint32_t fc(uint32_t) const { return 0; }

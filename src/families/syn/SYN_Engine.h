@@ -32,11 +32,8 @@ public:
 
     SYN_Engine();
 
-    void dump_data() override {}
-    void dump_data_aux() override {}
-    void dump_data_aux(uint32_t, uint32_t) override {}
-    void fw_data() override {}
-    void dump_data_gpio_wf(const char*) override {}
+    // Device slots: nothing to download in this family (the device core's
+    // do-nothing bodies).
 
     uint32_t fc(uint32_t) const { return 0; }
 
