@@ -7,8 +7,22 @@
 
 namespace MOL {
 
+namespace {
+// ZEVRA_VIRTUAL_TIME=1: waits are virtual whatever serves the bus (the
+// emulated-usbfs tests run the libusb path with it).
+bool forced_virtual() {
+    const char* v = std::getenv("ZEVRA_VIRTUAL_TIME");
+    return v && std::strcmp(v, "1") == 0;
+}
+}  // namespace
+
 Time_Source& Time_Source::instance() {
     static Time_Source t;
+    static const bool forced = [] {
+        if (forced_virtual()) t.virtual_ = true;
+        return true;
+    }();
+    (void)forced;
     return t;
 }
 
@@ -22,7 +36,7 @@ uint64_t Time_Source::now_ms() const {
 void Time_Source::set_virtual(bool on) {
     const char* real = std::getenv("ZEVRA_SIM_REALTIME");
     if (on && real && std::strcmp(real, "1") == 0) on = false;
-    virtual_ = on;
+    virtual_ = on || forced_virtual();
 }
 
 void Time_Source::sleep_ms(uint64_t ms) {

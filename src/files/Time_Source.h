@@ -1,7 +1,8 @@
 // The one time source of the library. Every wait (my_delay, the status-poll
 // sleeps, the firmware-load polls) goes through it. Under the virtual module
 // time is virtual: waits advance a counter at once, so nothing sleeps for
-// real (ZEVRA_SIM_REALTIME=1 makes waits real again).
+// real (ZEVRA_SIM_REALTIME=1 makes waits real again; ZEVRA_VIRTUAL_TIME=1
+// makes them virtual on any backend).
 #pragma once
 
 #include <cstdint>

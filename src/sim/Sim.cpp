@@ -9,6 +9,7 @@
 
 #include "files/Time_Source.h"
 #include "sim/Sim_Backend.h"
+#include "sim/Sim_Fault.h"
 #include "sim/Sim_Handlers.h"
 
 namespace Sim {
@@ -184,6 +185,14 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
             if (key != tk.key) continue;
             if (value.size() > 63) return fail("text of '" + key + "' longer than 63 characters");
             id.*tk.field = value;
+            known = true;
+        }
+        if (key == "fault") {  // may be given several times (Sim_Fault.h)
+            Fault fault;
+            std::string why_fault;
+            if (!parse_fault(value, &fault, &why_fault)) return fail(why_fault);
+            std::string& all = id.options["fault"];
+            all += (all.empty() ? "" : " ") + value;
             known = true;
         }
         if (key == "after") {  // the key form of "SN>MODEL"

@@ -1,9 +1,9 @@
 #include "sim/Sim_Backend.h"
 
-#include <cstring>
 #include <vector>
 
 #include "sim/Sim.h"
+#include "sim/Sim_Fault.h"
 
 namespace Sim {
 
@@ -17,35 +17,33 @@ public:
 
     int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned) override {
         if (!alive()) return USB::TRANSFER_NO_DEVICE;
-        Received r{endpoint == 0x02 ? Received::EP2 : Received::EP1, std::vector<uint8_t>(data, data + n), {}};
-        m_->record(std::move(r));
-        if (endpoint == 0x02)
-            dispatch_ep2(*m_, data, n);
-        else
-            dispatch_ep1(*m_, data, n);
-        return static_cast<int>(n);
+        return after(endpoint, wire_out(*m_, endpoint, data, n, &arrived_));
     }
-    int read_endpoint(uint8_t, uint8_t* data, size_t n, unsigned) override {
+    int read_endpoint(uint8_t endpoint, uint8_t* data, size_t n, unsigned) override {
         if (!alive()) return USB::TRANSFER_NO_DEVICE;
-        uint8_t reply[Virtual_Module::REPLY_SIZE];
-        m_->take_reply(reply);
-        size_t k = n < sizeof reply ? n : sizeof reply;
-        std::memcpy(data, reply, k);
-        return static_cast<int>(k);
+        return after(endpoint, wire_in(*m_, endpoint, data, n, &arrived_));
     }
     int control(const USB::Control_Setup& s, uint8_t* data, unsigned) override {
+        arrived_ = 0;
         if (!alive()) return USB::TRANSFER_NO_DEVICE;
-        const bool in = (s.request_type & 0x80) != 0;
-        Received r{Received::CONTROL, in ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + s.length), s};
-        m_->record(std::move(r));
-        if (in) std::memset(data, 0, s.length);
-        return dispatch_control(*m_, s, data);
+        return wire_control(*m_, s, data, &arrived_);
     }
+    size_t arrived_before_failure() const override { return arrived_; }
 
 private:
-    bool alive() const { return m_->attached() && m_->generation() == generation_; }
+    bool alive() {
+        arrived_ = 0;
+        return m_->attached() && m_->generation() == generation_;
+    }
+    // A halted endpoint is cleared at once, as the libusb backend does, so
+    // a stall costs the one transfer it hit.
+    int after(uint8_t endpoint, int result) {
+        if (result == USB::TRANSFER_PIPE && m_->attached()) clear_halt(*m_, endpoint);
+        return result;
+    }
     std::shared_ptr<Virtual_Module> m_;
     uint32_t generation_;
+    size_t arrived_ = 0;
 };
 
 class Sim_Enumeration : public USB::Device_Enumeration {

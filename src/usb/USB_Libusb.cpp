@@ -1,7 +1,9 @@
 // The libusb-1.0 backend: real modules. Each opened device has its kernel
-// driver detached (if one is bound) and interface 0 claimed; endpoints are
+// driver detached (if one is bound) and interface 0 claimed (connections of
+// the process to the same module share that one open); endpoints are
 // driven as bulk or interrupt according to their descriptors. Errors are
-// returned as libusb's codes and named with libusb_error_name. After a
+// returned as libusb's codes and named with libusb_error_name. A stalled
+// endpoint is cleared right after the failed transfer. After a
 // LIBUSB_ERROR_NO_DEVICE the handle stays dead: a vanished module fails every
 // later transfer at once, until the connection searches again.
 #include "usb/USB_Backend.h"
@@ -10,7 +12,10 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace USB {
@@ -32,14 +37,31 @@ private:
     Libusb_Context() { init_result = libusb_init(&ctx); if (init_result != 0) ctx = nullptr; }
 };
 
+// One open of a device, shared by every connection of the process to it:
+// usbfs gives interface 0 to one open file only, so a second libusb_open of
+// the same module (the firmware installer and the module's own connection
+// during a load) would have every transfer refused with LIBUSB_ERROR_BUSY.
+struct Open_Device {
+    libusb_device* dev = nullptr;
+    libusb_device_handle* h = nullptr;
+    bool claimed = false;
+    bool dead = false;  // NO_DEVICE seen: the module left the bus
+    std::map<uint8_t, uint8_t> types;  // endpoint address -> transfer type
+    ~Open_Device() {
+        if (claimed) libusb_release_interface(h, 0);
+        libusb_close(h);
+        libusb_unref_device(dev);
+    }
+};
+
+std::map<libusb_device*, std::weak_ptr<Open_Device>>& open_devices() {
+    static auto* m = new std::map<libusb_device*, std::weak_ptr<Open_Device>>;
+    return *m;
+}
+
 class Libusb_Handle : public Device_Handle {
 public:
-    Libusb_Handle(libusb_device_handle* h, bool claimed, std::map<uint8_t, uint8_t> types)
-        : h_(h), claimed_(claimed), types_(std::move(types)) {}
-    ~Libusb_Handle() override {
-        if (claimed_) libusb_release_interface(h_, 0);
-        libusb_close(h_);
-    }
+    explicit Libusb_Handle(std::shared_ptr<Open_Device> d) : d_(std::move(d)), h_(d_->h) {}
     int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) override {
         return transfer(endpoint, const_cast<uint8_t*>(data), n, timeout_ms);
     }
@@ -48,7 +70,7 @@ public:
     }
     int control(const Control_Setup& s, uint8_t* data, unsigned timeout_ms) override {
         arrived_ = 0;
-        if (dead_) return LIBUSB_ERROR_NO_DEVICE;
+        if (d_->dead) return LIBUSB_ERROR_NO_DEVICE;
         int r = libusb_control_transfer(h_, s.request_type, s.request, s.value, s.index, data, s.length, timeout_ms);
         note(r);
         return r;
@@ -59,26 +81,27 @@ public:
 private:
     int transfer(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) {
         arrived_ = 0;
-        if (dead_) return LIBUSB_ERROR_NO_DEVICE;
+        if (d_->dead) return LIBUSB_ERROR_NO_DEVICE;
         int done = 0;
-        auto it = types_.find(endpoint);
-        const bool interrupt = it != types_.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
+        auto it = d_->types.find(endpoint);
+        const bool interrupt = it != d_->types.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
         int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms)
                           : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms);
         note(r);
+        // A halted endpoint is cleared at once: the stall costs the transfer
+        // it hit (which is lost, like any failed one), not every later one.
+        if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(h_, endpoint);
         // A transfer that timed out or failed after part of it moved keeps
         // that part: the caller reads it through arrived_before_failure.
         arrived_ = r < 0 && done > 0 ? static_cast<size_t>(done) : 0;
         return r < 0 ? r : done;
     }
     void note(int r) {
-        if (r == LIBUSB_ERROR_NO_DEVICE) dead_ = true;
+        if (r == LIBUSB_ERROR_NO_DEVICE) d_->dead = true;
     }
+    std::shared_ptr<Open_Device> d_;
     libusb_device_handle* h_;
-    bool claimed_;
-    bool dead_ = false;
     size_t arrived_ = 0;
-    std::map<uint8_t, uint8_t> types_;  // endpoint address -> transfer type
 };
 
 class Libusb_Enumeration : public Device_Enumeration {
@@ -101,9 +124,15 @@ public:
             const bool listed = cls == Interface_Class::generic ? d.idVendor == CYPRESS_VID
                                                                 : is_zevra_vid(d.idVendor) || d.idVendor == CYPRESS_VID;
             if (!listed) continue;
-            devices_.push_back({libusb_ref_device(list[i]), {d.idVendor, d.idProduct}});
+            devices_.push_back({libusb_ref_device(list[i]), {d.idVendor, d.idProduct}, libusb_get_bus_number(list[i]),
+                                libusb_get_device_address(list[i])});
         }
         libusb_free_device_list(list, 1);
+        // libusb lists in no fixed order; bus and device number give one that
+        // holds from run to run (the order the modules were plugged in).
+        std::stable_sort(devices_.begin(), devices_.end(), [](const Entry& a, const Entry& b) {
+            return std::make_pair(a.bus, a.address) < std::make_pair(b.bus, b.address);
+        });
         summary_ = "libusb: " + std::to_string(devices_.size()) + " of " + std::to_string(n) +
                    " devices listed";
     }
@@ -122,12 +151,19 @@ public:
         const Device_Ids id = devices_[index].ids;
         if (!is_zevra_vid(id.vid) && !(id.vid == CYPRESS_VID && id.pid == FX2_PID)) return nullptr;
         libusb_device* dev = devices_[index].dev;
+        auto& shared = open_devices()[dev];
+        if (auto open = shared.lock()) {
+            if (!open->dead) return std::make_unique<Libusb_Handle>(open);
+        }
         libusb_device_handle* h = nullptr;
         int r = libusb_open(dev, &h);
         if (r != 0) {
             error_ = std::string("libusb_open: ") + libusb_error_name(r);
             return nullptr;
         }
+        auto open = std::make_shared<Open_Device>();
+        open->dev = libusb_ref_device(dev);
+        open->h = h;
         // Detach a bound kernel driver (re-attached when the interface is
         // released); where automatic detach is not offered, detach by hand.
         if (libusb_set_auto_detach_kernel_driver(h, 1) != LIBUSB_SUCCESS && libusb_kernel_driver_active(h, 0) == 1) {
@@ -135,9 +171,11 @@ public:
             if (r != 0) error_ = std::string("libusb_detach_kernel_driver: ") + libusb_error_name(r);
         }
         r = libusb_claim_interface(h, 0);
-        const bool claimed = r == 0;
-        if (!claimed) error_ = std::string("libusb_claim_interface: ") + libusb_error_name(r);
-        return std::make_unique<Libusb_Handle>(h, claimed, endpoint_types(dev));
+        open->claimed = r == 0;
+        if (!open->claimed) error_ = std::string("libusb_claim_interface: ") + libusb_error_name(r);
+        open->types = endpoint_types(dev);
+        shared = open;
+        return std::make_unique<Libusb_Handle>(open);
     }
     const std::string& last_error() const override { return error_; }
     std::string summary() const override { return summary_; }
@@ -158,6 +196,7 @@ private:
     struct Entry {
         libusb_device* dev;
         Device_Ids ids;
+        uint8_t bus, address;
     };
     std::vector<Entry> devices_;
     std::string error_;
