@@ -83,13 +83,6 @@ int firmware_load(const Load_Options& o) {
     std::printf("firmware loaded: PID %04X SN %u, device %s, firmware %s V%u.%u\n", pid, sn,
                 device.di.name.c_str(), device.fw_name.c_str(), device.fw_ver,
                 device.fw_subver);
-    const USB::USB_IDC& own = installer.own_connection();
-    if (const uint32_t failed = device.failed_transfers() + own.failed_transfers()) {
-        std::fflush(stdout);
-        const bool own_last = own.last_failure_serial() > device.last_failure_serial();
-        error(cmd, transfer_failure_text(failed, own_last ? own.last_transfer_error() : device.last_transfer_error()));
-        return 1;
-    }
     return 0;
 }
 
