@@ -101,9 +101,9 @@ done
 cd "$O"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$2" >"$O/apt.txt" 2>&1 || { tail -5 "$O/apt.txt"; exit 1; }
 mkdir -p "$O/empty" && cd "$O/empty"
-zevra version
-ZEVRA_SIM=DSM_KB:3 zevra list
-zevra demo >"$O/demo.txt" 2>&1 || { tail -3 "$O/demo.txt"; echo; exit 2; }
+/usr/bin/zevra version
+ZEVRA_SIM=DSM_KB:3 /usr/bin/zevra list
+/usr/bin/zevra demo >"$O/demo.txt" 2>&1 || { tail -3 "$O/demo.txt"; echo; exit 2; }
 IN_OVERLAY
   case $rc in
     0) ;;

@@ -29,6 +29,7 @@
 //   Common_API_User_Data.cpp   dump directory, user data, stored waveforms
 //   Common_API_Firmware.cpp    firmware
 //   Common_API_Transfers.cpp   transfer failures
+//   Common_API_Download.cpp    download and its outcome
 // Every member that needs the bound device object goes through on_device.
 #pragma once
 
