@@ -1,19 +1,42 @@
-// RAM words per second of the AWG download's word production: the
-// straightforward walk (wave_function per RAM and address) and the fast path
-// (one sample group per address for every RAM and pass), side by side on the same
-// record, with their ratio. Both produce one full pass set (every pass, every
-// RAM) of a record of 0x4000 addresses per RAM.
+// RAM words per second of the AWG download's word production and of whole
+// downloads through the virtual module.
+//
+// BM_AWG_Words: the straightforward walk (wave_function per RAM and address)
+// and the fast path (one sample group per address for every RAM and pass)
+// side by side on the same record, every AWG model and packing with SINE,
+// PNS, QPSK and SINE with the inverse-sinc filter; both produce every pass
+// and RAM of a record of 0x1000 addresses per RAM, and their words are
+// compared (mismatches must be 0).
+//
+// BM_AWG_Download: a full-size download (one user page over all 16 uPages)
+// of a SINE record into a virtual AWG_KE or AWG_KB, through the whole API
+// (categorisation, prelude, user pages, packets, the virtual module's
+// memory), with the fast path and with the walk (ZEVRA_WORD_PATH=walk, as a
+// process would be started), words per second and the ratio to the 13.3 M
+// 24-bit words per second that USB 2.0 bulk carries in practice.
+//
+// BM_AWG_Full_Size_KE: the fast path alone on a full-size AWG_KE record,
+// with the bytes it holds and the process's peak resident size.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "api/AWG_API.h"
+#include "api/detail/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
+#include "families/awg/AWG_Words.h"
 #include "log/MY_LOG.h"
+#include "sim/Sim.h"
 #include "waveform/WAVEFORM.h"
 
 using namespace MOL;
@@ -21,17 +44,29 @@ using namespace MOL::AWG;
 
 namespace {
 
-constexpr uint32_t ADDRESSES = 0x4000;
+constexpr uint32_t ADDRESSES = 0x1000;
+constexpr double USB_WORDS_PER_S = 13.3e6;
 
-enum Kind : int64_t { K_SINE = 0, K_PNS = 1, K_SINE_FILTER = 2 };
-const char* const KIND_NAMES[] = {"SINE", "PNS", "SINE+filter"};
+enum Kind : int64_t { K_SINE = 0, K_PNS = 1, K_QPSK = 2, K_SINE_FILTER = 3 };
+const char* const KIND_NAMES[] = {"SINE", "PNS", "QPSK", "SINE+filter"};
 
-void setup(WAVEFORM& g, uint32_t id, Kind kind) {
-    const AWG_Model* m = awg_model(id);
-    g.module_type = id;
-    Waveform::WF& wf = *g.wf;
-    wf.data_length = ADDRESSES * m->mux_factor;
+// Every packing: the six AWG models, the unnamed three-word type 1, the
+// nibble-packed type 2 (one RAM, the run-control default) and AWG_KC with
+// AUX code 1 (its v1 wiring).
+struct Bench_Model {
+    const char* name;
+    uint32_t id, aux, rams;
+};
+const Bench_Model MODELS[] = {
+    {"AWG_KA", 0x1000, 0, 3}, {"AWG type 1", 0x0001, 0, 3}, {"AWG type 2", 0x0002, 0, 1},
+    {"AWG_KB", 0x1400, 0, 6}, {"AWG_KC", 0x1600, 0, 6},     {"AWG_KC aux 1", 0x1600, 1, 6},
+    {"AWG_KD", 0x1700, 0, 6}, {"AWG_KE", 0x1800, 0, 6},     {"DWG_KB_Tester", 0x2200, 0, 6},
+};
+
+void define(Waveform::WF& wf, Kind kind, uint32_t length, uint8_t ch) {
+    wf.data_length = length;
     wf.delay = 0;
+    wf.ch = ch;
     wf.para_u.assign(8, 1);
     wf.para_d.assign(8, 1.0);
     if (kind == K_PNS) {
@@ -42,61 +77,166 @@ void setup(WAVEFORM& g, uint32_t id, Kind kind) {
         wf.para_d[0] = 0.1;
         wf.para_d[1] = 0.1;
         wf.para_d[2] = 0.9;
+    } else if (kind == K_QPSK) {
+        wf.code = 110;
+        wf.para_u[0] = 8;  // oversampling
+        wf.para_d[0] = 0.1;
     } else {
         wf.code = 1;
         wf.para_d[0] = 1.23e8;
     }
-    g.filter_on = kind == K_SINE_FILTER ? 1 : 0;
-    g.Real_Length = wf.data_length;
 }
 
-// Words of every pass and RAM, by the chosen path, into one pass's buffer.
-void produce(WAVEFORM& g, const AWG_Model& m, bool fast, AWG_Fast_Words& groups,
-             std::vector<uint32_t>& words) {
-    fast = fast && groups.prepare(g, m.ram_number, ADDRESSES, g.wf->code);
-    for (uint32_t w = 0; w < m.ram_word_loop; ++w) {
-        g.high_half_word = static_cast<uint8_t>(w >= 1);
-        if (!fast) {
-            reference_pass_words(g, m.ram_number, ADDRESSES, g.wf->code, words.data());
-            continue;
-        }
-        for (uint32_t r = 0; r < m.ram_number; ++r)
-            groups.ram_words(g, r, words.data() + static_cast<size_t>(r) * ADDRESSES);
-    }
+void setup(WAVEFORM& g, const Bench_Model& m, Kind kind) {
+    const AWG_Model* row = awg_model(m.id);
+    g.module_type = m.id;
+    g.device_aux = m.aux;
+    const uint32_t length = ADDRESSES * row->mux_factor;
+    define(*g.wf, kind, length, 0);
+    define(g.wfa, kind, length, 0);
+    define(g.wfb, kind, length, 1);
+    g.filter_on = kind == K_SINE_FILTER ? 1 : 0;
+    g.Real_Length = length;
 }
 
 void BM_AWG_Words(benchmark::State& state) {
-    const uint32_t id = static_cast<uint32_t>(state.range(0));
+    const Bench_Model& m = MODELS[state.range(0)];
     const Kind kind = static_cast<Kind>(state.range(1));
-    const AWG_Model& m = *awg_model(id);
+    const AWG_Model& row = *awg_model(m.id);
     MY_LOG log;
     log.log_off();
-    WAVEFORM g(log);
-    setup(g, id, kind);
-    std::vector<uint32_t> words(static_cast<size_t>(m.ram_number) * ADDRESSES);
+    WAVEFORM walk(log), fast(log);
+    setup(walk, m, kind);
+    setup(fast, m, kind);
+    const size_t per_pass = static_cast<size_t>(m.rams) * ADDRESSES;
+    std::vector<uint32_t> ref(per_pass * row.ram_word_loop), got(per_pass * row.ram_word_loop);
     AWG_Fast_Words groups;
-    const double per_set = static_cast<double>(m.ram_number) * m.ram_word_loop * ADDRESSES;
-
-    double ref_s = 0, fast_s = 0;
+    double walk_s = 0, fast_s = 0;
+    uint64_t mismatches = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        produce(g, m, false, groups, words);
+        for (uint32_t w = 0; w < row.ram_word_loop; ++w) {
+            walk.high_half_word = static_cast<uint8_t>(w);
+            reference_pass_words(walk, m.rams, ADDRESSES, walk.wf->code, ref.data() + w * per_pass);
+        }
         auto t1 = std::chrono::steady_clock::now();
-        produce(g, m, true, groups, words);
+        if (!groups.prepare(fast, m.rams, ADDRESSES, fast.wf->code)) {
+            state.SkipWithError("no fast path");
+            return;
+        }
+        for (uint32_t w = 0; w < row.ram_word_loop; ++w) {
+            fast.high_half_word = static_cast<uint8_t>(w);
+            for (uint32_t r = 0; r < m.rams; ++r)
+                groups.ram_words(fast, r, got.data() + w * per_pass + static_cast<size_t>(r) * ADDRESSES);
+        }
+        groups.release();
         auto t2 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(words.data());
-        const double r = std::chrono::duration<double>(t1 - t0).count();
+        benchmark::DoNotOptimize(got.data());
+        for (size_t i = 0; i < ref.size(); ++i) mismatches += ref[i] != got[i];
         const double f = std::chrono::duration<double>(t2 - t1).count();
-        ref_s += r;
+        walk_s += std::chrono::duration<double>(t1 - t0).count();
         fast_s += f;
         state.SetIterationTime(f);
     }
-    const double sets = static_cast<double>(state.iterations());
-    state.counters["ref_words_per_s"] = sets * per_set / ref_s;
-    state.counters["fast_words_per_s"] = sets * per_set / fast_s;
-    state.counters["ratio"] = ref_s / fast_s;
+    const double words = static_cast<double>(state.iterations()) * static_cast<double>(ref.size());
+    state.counters["walk_words_per_s"] = words / walk_s;
+    state.counters["fast_words_per_s"] = words / fast_s;
+    state.counters["fast_vs_walk"] = walk_s / fast_s;
+    state.counters["fast_vs_usb"] = words / fast_s / USB_WORDS_PER_S;
+    state.counters["mismatches"] = static_cast<double>(mismatches);
     state.SetLabel(std::string(m.name) + " " + KIND_NAMES[kind]);
 }
+
+void words_args(benchmark::internal::Benchmark* b) {
+    for (int64_t m = 0; m < static_cast<int64_t>(sizeof MODELS / sizeof MODELS[0]); ++m)
+        for (int64_t k = K_SINE; k <= K_SINE_FILTER; ++k) b->Args({m, k});
+}
+
+// ---------------------------------------------------------------- whole downloads
+
+// A scratch folder for the API's logs and the definition file, removed at
+// the end.
+struct Scratch {
+    std::filesystem::path dir, previous;
+    Scratch() {
+        previous = std::filesystem::current_path();
+        char name[] = "/tmp/zevra_bench_XXXXXX";
+        dir = mkdtemp(name) != nullptr ? std::filesystem::path(name) : std::filesystem::temp_directory_path();
+        std::filesystem::current_path(dir);
+    }
+    ~Scratch() {
+        std::filesystem::current_path(previous);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// Seconds of one download of the record in `file`, with the fast path or the
+// walk, and the words it wrote.
+double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast, double* words) {
+    if (fast)
+        unsetenv("ZEVRA_WORD_PATH");
+    else
+        setenv("ZEVRA_WORD_PATH", "walk", 1);
+    Sim::configure(entry);
+    double seconds = 0;
+    {
+        AWG_API api;
+        api.ini(sn);
+        std::string why;
+        if (!load_definition(api, file, why)) return -1;
+        const auto t0 = std::chrono::steady_clock::now();
+        api.download();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!api.get_download_done()) seconds = -1;
+        const uint32_t id = api.get_module_id();
+        const AWG_Model* row = awg_model(id);
+        *words = row != nullptr ? static_cast<double>(waveform_padding(api.get_data_length(), 0, row->mux_factor)) *
+                                      row->ram_number * row->ram_word_loop
+                                : 0;
+        api.Dispose();
+    }
+    unsetenv("ZEVRA_WORD_PATH");
+    Sim::reset();
+    return seconds;
+}
+
+void BM_AWG_Download(benchmark::State& state) {
+    const bool ke = state.range(0) == 0;
+    // One user page over all 16 uPages of the model's memory.
+    const uint32_t samples = ke ? 16u * 0x7FF0u * 16u : 16u * 0xFFF0u * 8u;
+    Scratch scratch;
+    char text[160];
+    std::snprintf(text, sizeof text, "NAME=Bench sine\nWAVEFORM_CODE=1\nDATALENGTH=%X\nDELAY=0\nPARA_N_D=1\nPARA_D0=1.23E8\n",
+                  samples);
+    const std::string file = "bench.wfa";
+    if (FILE* f = std::fopen(file.c_str(), "w")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    const char* entry = ke ? "AWG_KE:7" : "AWG_KB:7";
+    double fast_s = 0, walk_s = 0, words = 0;
+    for (auto _ : state) {
+        const double f = timed_download(entry, 7, file, true, &words);
+        const double w = timed_download(entry, 7, file, false, &words);
+        if (f <= 0 || w <= 0) {
+            state.SkipWithError("download failed");
+            return;
+        }
+        fast_s += f;
+        walk_s += w;
+        state.SetIterationTime(f);
+    }
+    const double n = static_cast<double>(state.iterations()) * words;
+    state.counters["words"] = words;
+    state.counters["fast_words_per_s"] = n / fast_s;
+    state.counters["walk_words_per_s"] = n / walk_s;
+    state.counters["fast_vs_usb"] = n / fast_s / USB_WORDS_PER_S;
+    state.counters["walk_vs_usb"] = n / walk_s / USB_WORDS_PER_S;
+    state.SetLabel(ke ? "AWG_KE SINE full size" : "AWG_KB SINE full size");
+}
+
+// ---------------------------------------------------------------- memory
 
 long peak_rss_kb() {
     rusage u{};
@@ -106,31 +246,32 @@ long peak_rss_kb() {
 
 // A full-size AWG_KE download's words (one user page over all 16 uPages of
 // 0x7FF0 words: 0x7FF00 addresses, 8,384,512 samples) through the fast path,
-// one RAM's words at a time as the download streams them. Reports the bytes
-// the path holds and the process's peak resident size.
+// a block of one RAM's words at a time as the download streams them.
 void BM_AWG_Full_Size_KE(benchmark::State& state) {
     constexpr uint32_t n = 16 * 0x7FF0;
+    constexpr uint32_t block = 4096;
     const AWG_Model& m = *awg_model(0x1800);
     MY_LOG log;
     log.log_off();
     WAVEFORM g(log);
-    setup(g, 0x1800, K_SINE);
-    g.wf->data_length = n * m.mux_factor;
+    g.module_type = 0x1800;
+    define(*g.wf, K_SINE, n * m.mux_factor, 0);
     g.Real_Length = g.wf->data_length;
     const long before = peak_rss_kb();
     size_t held = 0;
     for (auto _ : state) {
         AWG_Fast_Words groups;
-        std::vector<uint32_t> ram(n);
+        std::vector<uint32_t> words(block);
         groups.prepare(g, m.ram_number, n, g.wf->code);
         for (uint32_t w = 0; w < m.ram_word_loop; ++w) {
             g.high_half_word = static_cast<uint8_t>(w);
-            for (uint32_t r = 0; r < m.ram_number; ++r) {
-                groups.ram_words(g, r, ram.data());
-                benchmark::DoNotOptimize(ram.data());
-            }
+            for (uint32_t r = 0; r < m.ram_number; ++r)
+                for (uint32_t a = 0; a < n; a += block) {
+                    groups.ram_words(g, r, a, n - a < block ? n - a : block, words.data());
+                    benchmark::DoNotOptimize(words.data());
+                }
         }
-        held = groups.bytes() + ram.capacity() * sizeof(uint32_t);
+        held = groups.bytes() + words.capacity() * sizeof(uint32_t);
     }
     state.counters["words_per_s"] = benchmark::Counter(
         static_cast<double>(n) * m.ram_number * m.ram_word_loop, benchmark::Counter::kIsIterationInvariantRate);
@@ -145,6 +286,18 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
 BENCHMARK(BM_AWG_Full_Size_KE)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_AWG_Words)
-    ->ArgsProduct({{0x1000, 0x1400, 0x1800}, {K_SINE, K_PNS, K_SINE_FILTER}})
+    ->Apply(words_args)
     ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AWG_Download)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

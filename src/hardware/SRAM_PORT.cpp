@@ -51,6 +51,33 @@ void SRAM_PORT::write_ram_port(uint32_t word) {
     }
 }
 
+void SRAM_PORT::write_ram_words(const uint32_t* words, uint32_t count, uint32_t or_bits) {
+    if (buffer_.size() < packet_size || packet_size < HEADER_SIZE + WORD_BYTES) return;
+    const uint32_t capacity = packet_size - HEADER_SIZE;
+    while (count > 0) {
+        // Words that fit before the packet is full (a packet is sent once its
+        // payload reaches the capacity, as write_ram_port does).
+        uint32_t room = (capacity - pending + WORD_BYTES - 1) / WORD_BYTES;
+        if (room > count) room = count;
+        uint8_t* out = buffer_.data() + HEADER_SIZE + pending;
+        for (uint32_t i = 0; i < room; ++i) {
+            const uint32_t word = words[i] | or_bits;
+            out[0] = static_cast<uint8_t>(word);
+            out[1] = static_cast<uint8_t>(word >> 8);
+            out[2] = static_cast<uint8_t>(word >> 16);
+            out += WORD_BYTES;
+        }
+        pending += room * WORD_BYTES;
+        words += room;
+        count -= room;
+        if (pending >= capacity) {
+            uint8_t kind = started ? LATER_FULL : FIRST_FULL;
+            started = true;
+            send(kind);
+        }
+    }
+}
+
 void SRAM_PORT::flush_ram_port() {
     if (buffer_.size() < HEADER_SIZE) return;
     send(started ? CLOSING : ONLY);

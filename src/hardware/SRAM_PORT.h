@@ -27,6 +27,9 @@ public:
     void ini(uint32_t ram);
     void assign_ram(uint32_t n);
     void write_ram_port(uint32_t word);
+    // count words, each ORed with or_bits, as count write_ram_port calls
+    // would send them, copied into the packet a packet's worth at a time.
+    void write_ram_words(const uint32_t* words, uint32_t count, uint32_t or_bits = 0);
     void flush_ram_port();
     uint8_t ram_code() const;
     // Releases the buffer; writes and flushes send nothing until ini.

@@ -112,13 +112,48 @@ void User_Page::write(uint32_t word, uint32_t& length) {
     }
     const uint32_t marker = marker_for(this->length(fp));
     word |= marker;
-    log.log_report(index, "%06X ");
-    log.log_report(marker, "QNP:%06X ");
-    log.log_report(word, marker ? "X:%06X\t QNP=1\n" : "X:%06X\n");
+    if (!log.is_off()) {
+        log.log_report(index, "%06X ");
+        log.log_report(marker, "QNP:%06X ");
+        log.log_report(word, marker ? "X:%06X\t QNP=1\n" : "X:%06X\n");
+    }
     sram.write_ram_port(word);
     ++word_count;
     ++index;
     if (word_count == dl) conclude();
+}
+
+void User_Page::write_block(const uint32_t* words, uint32_t count, uint32_t& length) {
+    const bool logging = !log.is_off();
+    uint32_t i = 0;
+    while (i < count) {
+        const uint32_t L = this->length(fp);
+        // The first word of a stream, a new uPage, a refused word and every
+        // word the log must see take the word-by-word way.
+        if (logging || state != 2 || word_count >= dl || index >= L) {
+            write(words[i++], length);
+            continue;
+        }
+        uint32_t k = count - i;
+        if (k > L - index) k = L - index;
+        if (k > dl - word_count) k = dl - word_count;
+        // Split at the edges of the INTNP marker window (see marker_for).
+        uint32_t bits = 0;
+        if ((op & 1u) && np_bit < 32) {
+            const uint32_t from = L - np_delay, to = L - np_delay + np_width;
+            if (from <= index && index < to) {
+                bits = 1u << np_bit;
+                if (k > to - index) k = to - index;
+            } else if (index < from && k > from - index) {
+                k = from - index;
+            }
+        }
+        sram.write_ram_words(words + i, k, bits);
+        i += k;
+        word_count += k;
+        index += k;
+        if (word_count == dl) conclude();
+    }
 }
 
 void User_Page::set_upage_length(uint32_t n) {

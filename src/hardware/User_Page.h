@@ -42,6 +42,10 @@ public:
     // Writes one word; length is set to the length of the uPage being
     // filled.
     void write(uint32_t word, uint32_t& length);
+    // count words, as count write calls would write them (the same packets,
+    // commands, markers and states); while the page log is off, the words
+    // of each uPage go to the SRAM port in blocks.
+    void write_block(const uint32_t* words, uint32_t count, uint32_t& length);
     void conclude();
     void rewind();
     void purge();

@@ -182,8 +182,10 @@ void uPage_Manager::write_word_stream_to_upage(uint32_t word, uint32_t dl, bool 
     // Unsigned on purpose, as in the page writer.
     const bool mark = marking && bit < 32 && dl - delay <= stream_index && stream_index < dl - delay + width;
     if (mark) word |= 1u << bit;
-    log.log_report(stream_index, "%06X ");
-    log.log_report(word, mark ? "X:%06X\t QNP=1\n" : "X:%06X\n");
+    if (!log.is_off()) {
+        log.log_report(stream_index, "%06X ");
+        log.log_report(word, mark ? "X:%06X\t QNP=1\n" : "X:%06X\n");
+    }
     sram_.write_ram_port(word);
     ++stream_count;
     ++stream_index;

@@ -78,6 +78,9 @@ public:
     void assign_ram(uint16_t r);
     void is_control(bool on) { current().is_control(on); }
     void write_word_stream(uint32_t word) { current().write(word, current_upage_length); }
+    void write_word_stream(const uint32_t* words, uint32_t count) {
+        current().write_block(words, count, current_upage_length);
+    }
     // The waveform record the current page holds.
     void user_page_set_wf(const Waveform::WF& wf) { waveforms_[static_cast<size_t>(current_page_)] = wf; }
     void user_page_get_wf(Waveform::WF& wf) const { wf = waveforms_[static_cast<size_t>(current_page_)]; }

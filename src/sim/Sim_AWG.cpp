@@ -33,7 +33,7 @@ void byte_write_strobes(Virtual_Module& m, const uint8_t* p, size_t n) {
 uint32_t Sim_AWG::half_word(const Sim_SRAM& s, bool high, int sram, uint32_t address) const {
     if (sram < 0 || sram >= Sim_SRAM::SRAMS) return 0;
     if (high == high_lane) return s.word(sram, address);
-    const std::vector<uint32_t>& mem = other[sram];
+    const Word_Memory& mem = other[sram];
     return address < mem.size() ? mem[address] : 0;
 }
 

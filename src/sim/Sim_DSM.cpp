@@ -47,7 +47,7 @@ void dsm_latch(Virtual_Module& m) {
     if (s.packets == d.packets_seen) return;
     d.packets_seen = s.packets;
     if (d.selected == Sim_DSM::NONE) return;
-    const std::vector<uint32_t>& ram = s.memory[0];
+    const Word_Memory& ram = s.memory[0];
     std::vector<uint32_t>& bank = d.bank[d.selected];
     if (bank.size() < ram.size()) bank.resize(ram.size(), 0);
     for (size_t a = 0; a < ram.size(); ++a) bank[a] = ram[a];

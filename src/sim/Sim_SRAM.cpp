@@ -27,13 +27,16 @@ void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
     ++s.packets;
     if (kind == FIRST_FULL || kind == ONLY) s.offset[sram] = 0;
 
-    std::vector<uint32_t>& mem = s.memory[sram];
-    for (size_t i = 0; i + 3 <= payload; i += 3) {
-        const uint8_t* w = data + 3 + i;
-        const uint64_t address = static_cast<uint64_t>(s.ip) * s.upage_words + s.offset[sram]++;
-        if (address >= Sim_SRAM::MAX_WORDS) continue;
-        if (mem.size() <= address) mem.resize(static_cast<size_t>(address) + 1, 0);
-        mem[static_cast<size_t>(address)] = w[0] | (w[1] << 8) | (static_cast<uint32_t>(w[2]) << 16);
+    Word_Memory& mem = s.memory[sram];
+    const size_t count = payload / 3;
+    const uint64_t start = static_cast<uint64_t>(s.ip) * s.upage_words + s.offset[sram];
+    s.offset[sram] += static_cast<uint32_t>(count);
+    // Words from MAX_WORDS on are dropped.
+    const uint64_t stored = start >= Sim_SRAM::MAX_WORDS ? 0
+                            : (start + count <= Sim_SRAM::MAX_WORDS ? count : Sim_SRAM::MAX_WORDS - start);
+    if (stored > 0) {
+        if (mem.size() < start + stored) mem.resize(static_cast<size_t>(start + stored));
+        mem.set_bytes(static_cast<size_t>(start), data + 3, static_cast<size_t>(stored));
     }
     if (kind == CLOSING || kind == ONLY) {
         ++s.streams;

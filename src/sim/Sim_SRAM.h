@@ -1,5 +1,5 @@
 // Virtual module: the waveform memory. Every SRAM of the module is a memory
-// of 24-bit words. Endpoint-2 memory packets (SRAM number and frame kind in
+// of 24-bit words, three bytes each. Endpoint-2 memory packets (SRAM number and frame kind in
 // byte 0, payload length in bytes 1-2, then 3-byte words least significant
 // first) are placed where the firmware puts them: from the start of the uPage
 // that the ASIC's initial page (command 47) selects, advancing word by word.
@@ -13,10 +13,46 @@
 // Tests reach it with m.state<Sim::Sim_SRAM>().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Sim {
+
+// The words of one SRAM, 24 bits each, held in three bytes (least
+// significant first).
+class Word_Memory {
+public:
+    size_t size() const { return bytes_.size() / 3; }
+    bool empty() const { return bytes_.empty(); }
+    void resize(size_t words) { bytes_.resize(words * 3, 0); }
+    uint32_t operator[](size_t i) const {
+        const uint8_t* b = bytes_.data() + 3 * i;
+        return b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16);
+    }
+    void set(size_t i, uint32_t word) {
+        uint8_t* b = bytes_.data() + 3 * i;
+        b[0] = static_cast<uint8_t>(word);
+        b[1] = static_cast<uint8_t>(word >> 8);
+        b[2] = static_cast<uint8_t>(word >> 16);
+    }
+    // count words from i, given as their three bytes each.
+    void set_bytes(size_t i, const uint8_t* words, size_t count) {
+        std::memcpy(bytes_.data() + 3 * i, words, 3 * count);
+    }
+    void swap(Word_Memory& other) { bytes_.swap(other.bytes_); }
+    // The words, one 32-bit value each.
+    std::vector<uint32_t> to_vector() const {
+        std::vector<uint32_t> out(size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
+        return out;
+    }
+    size_t bytes() const { return bytes_.capacity(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
 
 struct Sim_SRAM {
     static constexpr int SRAMS = 16;
@@ -34,7 +70,7 @@ struct Sim_SRAM {
 
     uint32_t ip = 0;                  // initial page (command 47)
     uint32_t offset[SRAMS] = {};      // next word of each SRAM within the uPage
-    std::vector<uint32_t> memory[SRAMS];
+    Word_Memory memory[SRAMS];
     std::vector<Upage_Length> lengths;
     uint32_t busy = 0;                // busy polls still to report
     uint32_t streams = 0;             // streams ended (frame kind 2 or 3)

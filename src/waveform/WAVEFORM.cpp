@@ -15,6 +15,42 @@ namespace {
 
 double sine(double x) { return std::sin(x * 2 * WV_PI); }
 
+// sin(a) for |a| < 2^28 within 2e-15 of the true value: the argument is
+// reduced by multiples of pi/2 (pi/2 split into two 25-bit parts, whose
+// products with the multiple are exact, and a 53-bit rest), then the Taylor
+// series of sin or cos to the 17th or 18th power on [-pi/4, pi/4] (the
+// terms left out are below 1e-19 there).
+inline double near_sin(double a) {
+    constexpr double TWO_OVER_PI = 0.6366197723675814;
+    constexpr double PIO2_1 = 0x1.921fb50000000p+0;
+    constexpr double PIO2_2 = 0x1.110b460000000p-26;
+    constexpr double PIO2_3 = 0x1.1a62633145c07p-54;
+    constexpr double ROUND = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
+    const double k = (a * TWO_OVER_PI + ROUND) - ROUND;
+    const double r = ((a - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
+    const double z = r * r;
+    const int64_t q = static_cast<int64_t>(k);
+    double v;
+    if (q & 1) {
+        v = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+            z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
+            z * (-1.0 / 6402373705728000.0)))))))));
+    } else {
+        v = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+            z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
+    }
+    return (q & 2) ? -v : v;
+}
+
+// scaling(v) of the generator with these settings (inline for the series).
+inline uint32_t scale_code(double v, double factor, uint32_t full_scale, uint32_t centre) {
+    const double x = (v * factor + 1) * full_scale;
+    if (!std::isfinite(x)) return centre;
+    int64_t c = std::fabs(x) < 9.0e18 ? static_cast<int64_t>(x) : 0;
+    c += std::fabs(x - static_cast<double>(c)) >= 0.5 ? 1 : 0;
+    return static_cast<uint32_t>(c);
+}
+
 // Float to 32-bit code: truncation toward zero, wrapped into 32 bits (a
 // negative value wraps like a two's-complement integer).
 // Float to 64-bit integer, truncated toward zero; 0 for what has no 64-bit
@@ -109,6 +145,125 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
 }
 
 double WAVEFORM::fc2(uint32_t n, uint32_t code) { return window(n) * fc3(n, code); }
+
+// ------------------------------------------------------------------ series
+
+bool WAVEFORM::filters(uint32_t code) const {
+    switch (code) {
+        case AWG::CONSTANT:
+        case AWG::RAMP:
+        case AWG::PULSE:
+        case 102:
+        case 202:
+        case AWG::USER_DEFINED:
+        case AWG::USER_DEFINED_STREAM:
+        case 512:
+            return false;  // direct codes: neither fc2 nor the filter
+        default:
+            return true;
+    }
+}
+
+void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out) {
+    const Waveform::WF& w = *wf;
+    if (code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0) {
+        // fc2 of a sine without window: window 1.0 times sine(x * d0 /
+        // sample clock), with the sine taken within 2e-15 (near_sin) where
+        // the argument allows; the caller checks each code it makes of
+        // these and takes the exact sample where the difference could show.
+        const double d0 = w.d(0), clock = Clock_sample;
+        for (uint32_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(first + i);
+            const double a = x * d0 / clock * 2 * WV_PI;
+            out[i] = std::fabs(a) < 268435456.0 ? near_sin(a) : std::sin(a);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = fc2(first + i, code);
+}
+
+void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out) {
+    const Waveform::WF& w = *wf;
+    const uint32_t centre = value_center & 0xFFFu & mask;
+    const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
+    // Codes with state, and direct codes, sample by sample in order.
+    if (code_keeps_state(code) || !filters(code)) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
+        return;
+    }
+    const bool filtered = filter_on && filter.taps > 0;
+    if (filtered && (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps))) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
+        return;
+    }
+    const uint32_t taps = filtered ? static_cast<uint32_t>(filter.taps) : 1;
+    const double factor = WV_SCALING_FACTOR;
+    const uint32_t full_scale = WV_FULL_SCALE;
+    // Series from near_sin: each value lies within 2e-15 of the exact sine
+    // (and of the library's, within its 1 ulp), a filtered sum within
+    // sum |h| times that plus its own rounding. A code is taken from such a
+    // value only when the scaled value lies clearly away from the rounding
+    // edge (x - floor(x) = 0.5) and in the range where scaling rounds that
+    // way; any other sample is computed exactly.
+    const bool near = code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0;
+    double gain = 1.0;
+    if (filtered)
+        for (int32_t t = 0; t < filter.taps; ++t) gain += std::fabs(filter.h[static_cast<size_t>(t)]);
+    const double margin = (std::fabs(factor) * full_scale * gain + 1.0) * 1e-9;
+    auto near_code = [&](double v, uint32_t sample, uint32_t c) -> uint32_t {
+        const double x = (v * factor + 1) * full_scale;
+        if (x >= 1.0 && x < 1099511627776.0) {
+            const double whole = static_cast<double>(static_cast<int64_t>(x));  // floor: x is positive
+            const double edge = x - whole - 0.5;
+            if (std::fabs(edge) > margin)
+                return static_cast<uint32_t>(static_cast<int64_t>(whole) + (edge > 0 ? 1 : 0)) & 0xFFFu & mask;
+        }
+        return fc(sample, c);
+    };
+    constexpr uint32_t BLOCK = 512;
+    double series[BLOCK + MAX_FILTER_TAPS];
+    double sums[BLOCK];
+    uint32_t i = 0;
+    while (i < count) {
+        const uint64_t n = static_cast<uint64_t>(first) + i;
+        if (n < begin || n >= end) {
+            out[i++] = centre;
+            continue;
+        }
+        const uint32_t d = static_cast<uint32_t>(n - begin);  // data index
+        if (d + 1 < taps) {
+            // Taps that wrap round to the end of the data: the sample alone.
+            out[i++] = fc(static_cast<uint32_t>(n), code);
+            continue;
+        }
+        // A block of data samples whose taps all lie inside the data: the
+        // unfiltered series over the block and the taps before it, once each.
+        uint64_t k = count - i;
+        if (k > BLOCK) k = BLOCK;
+        if (k > end - n) k = end - n;
+        const uint32_t block = static_cast<uint32_t>(k);
+        fc2_series(d + 1 - taps, block + taps - 1, code, series);
+        if (!filtered) {
+            for (uint32_t j = 0; j < block; ++j)
+                out[i + j] = near ? near_code(series[j], static_cast<uint32_t>(n) + j, code)
+                                  : scale_code(series[j], factor, full_scale, value_center) & 0xFFFu & mask;
+        } else {
+            // Sums over the taps in the order fc1 takes them (tap 0 is the
+            // sample itself), one block of samples side by side.
+            const double* h = filter.h.data();
+            for (uint32_t j = 0; j < block; ++j) sums[j] = 0.0;
+            for (uint32_t t = 0; t < taps; ++t) {
+                const double c = h[t];
+                const double* u = series + (taps - 1 - t);
+                for (uint32_t j = 0; j < block; ++j) sums[j] += u[j] * c;
+            }
+            for (uint32_t j = 0; j < block; ++j)
+                out[i + j] = near ? near_code(sums[j], static_cast<uint32_t>(n) + j, code)
+                                  : scale_code(sums[j], factor, full_scale, value_center) & 0xFFFu & mask;
+        }
+        i += block;
+    }
+}
 
 double WAVEFORM::window(uint32_t n) const {
     if (Real_Length == 0) return 1.0;  // no window length: no window
@@ -215,13 +370,7 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
     }
 }
 
-uint32_t WAVEFORM::scaling(double v) const {
-    double x = (v * WV_SCALING_FACTOR + 1) * WV_FULL_SCALE;
-    if (!std::isfinite(x)) return value_center;
-    int64_t c = std::fabs(x) < 9.0e18 ? static_cast<int64_t>(x) : 0;
-    if (std::fabs(x - static_cast<double>(c)) >= 0.5) c += 1;
-    return static_cast<uint32_t>(c);
-}
+uint32_t WAVEFORM::scaling(double v) const { return scale_code(v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center); }
 
 // ------------------------------------------------------------------ pseudo-noise
 

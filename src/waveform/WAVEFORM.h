@@ -45,6 +45,16 @@ public:
     // DAC code of sample n for an explicit code.
     uint32_t fc(uint32_t n, uint32_t code);
 
+    // DAC codes of samples first .. first+count-1 into out: the codes that
+    // fc(n, code) called for each n in increasing order gives, computed
+    // faster where the code allows (each unfiltered sample once, the filter
+    // run over the stored series, no per-sample dispatch).
+    void fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out);
+    // True when the samples of the code depend on the generator's earlier
+    // calls (pseudo-noise levels, QPSK symbols, the bit word), so that its
+    // samples must be computed once each, in order.
+    static bool code_keeps_state(uint32_t code) { return code == AWG::PNS || code == 110 || code == 102; }
+
     // 18-bit memory word number `word` of memory address `address`.
     uint32_t wave_function(uint32_t word, uint32_t address);
     uint32_t wave_function(uint32_t word, uint32_t address, uint32_t code);
@@ -131,6 +141,9 @@ protected:
 private:
     uint32_t fc1(uint32_t n, uint32_t code);
     double fc2(uint32_t n, uint32_t code);
+    // fc2 of data indices first .. first+count-1 (codes without state).
+    void fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out);
+    bool filters(uint32_t code) const;
     double fc3(uint32_t n, uint32_t code);
     double window(uint32_t n) const;
     double pns_value(uint32_t ch, double x);

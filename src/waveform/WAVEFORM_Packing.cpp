@@ -7,7 +7,7 @@ namespace MOL {
 
 namespace {
 
-enum class Packing_Kind { NONE, THREE_WORD, NIBBLE, SIX_WORD };
+using Packing_Kind = Packing::Kind;
 
 // Which packing each module type uses; the six-word types name the variant
 // for the low and high pass, and for the AUX code 1 when that differs.
@@ -37,6 +37,11 @@ const Module_Packing* find_packing(uint32_t module_type) {
 }
 
 }  // namespace
+
+Packing::Kind Packing::module_kind(uint32_t module_type) {
+    const Module_Packing* p = find_packing(module_type);
+    return p ? p->kind : Kind::NONE;
+}
 
 int Packing::module_variant(uint32_t module_type, bool high_half_word, uint32_t device_aux) {
     const Module_Packing* p = find_packing(module_type);

@@ -87,6 +87,10 @@ inline uint32_t nibble_word(uint32_t word, const uint32_t s[4], uint32_t marker,
     return out;
 }
 
+// The packing a module type uses (none for a type without one).
+enum class Kind { NONE, THREE_WORD, NIBBLE, SIX_WORD };
+Kind module_kind(uint32_t module_type);
+
 // The six-word variant a module type packs with, for the pass being written
 // (high_half_word) and the device AUX code; -1 when the module type packs
 // with another packing (three-word, nibble) or has none. This is the one

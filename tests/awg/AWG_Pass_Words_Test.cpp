@@ -1,6 +1,6 @@
 // The fast word path against the straightforward walk on the generator, for
-// every six-RAM model, both passes and codes whose samples depend on the
-// order of the generator's calls.
+// every AWG model, both passes, with and without the filter, and codes whose
+// samples depend on the order of the generator's calls.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,14 +60,17 @@ protected:
     MY_LOG log;
 };
 
-TEST_F(AwgPassWords, EqualsTheWalkForEverySixRamModelPassAndCode) {
+TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
     const Code_Setup setups[] = {
         {"sine", SINE, false},  {"sine+filter", SINE, true}, {"pns", PNS, false},
         {"pns+filter", PNS, true}, {"qpsk", QPSK, false},    {"qpsk+filter", QPSK, true},
         {"bit word", BITWORD, false}, {"pulse+filter", PULSE, true}, {"ramp", RAMP, false},
+        {"ramp+filter", RAMP, true},  {"chirp+filter", 22, true}, {"sinc", 32, false},
     };
-    struct Model { uint32_t id, aux; } models[] = {
-        {0x1400, 0}, {0x1600, 0}, {0x1600, 1}, {0x1700, 0}, {0x1800, 0}, {0x2200, 0},
+    // Model 2 writes one RAM with the run-control defaults; its packing has three words.
+    struct Model { uint32_t id, aux, rams; } models[] = {
+        {0x1000, 0, 3}, {0x0001, 0, 3}, {0x0002, 0, 1}, {0x0002, 0, 3}, {0x1400, 0, 6},
+        {0x1600, 0, 6}, {0x1600, 1, 6}, {0x1700, 0, 6}, {0x1800, 0, 6}, {0x2200, 0, 6},
     };
     for (const Model& m : models)
         for (const Code_Setup& s : setups) {
@@ -75,7 +78,8 @@ TEST_F(AwgPassWords, EqualsTheWalkForEverySixRamModelPassAndCode) {
             ASSERT_NE(row, nullptr);
             const uint32_t n = 0x40;  // addresses per RAM; crosses the INT1 edge at sample 16
             const uint32_t length = n * row->mux_factor - 9;
-            std::vector<uint32_t> ref(6 * n), fast(6 * n, 0xDEAD);
+            const uint32_t rams = m.rams;
+            std::vector<uint32_t> ref(rams * n), fast(rams * n, 0xDEAD);
             // One generator walks every pass and RAM as a download does; the
             // other prepares its groups once and packs both passes from them.
             WAVEFORM walk(log), quick(log);
@@ -89,39 +93,50 @@ TEST_F(AwgPassWords, EqualsTheWalkForEverySixRamModelPassAndCode) {
                 apply(*g, g->wfb, s.code == SINE ? PNS : s.code, 1, length - 17);
             }
             AWG_Fast_Words groups;
-            ASSERT_TRUE(groups.prepare(quick, 6, n, s.code));
-            // 12 bits a sample and 4 marker bits an address.
-            EXPECT_EQ(groups.bytes(), n * row->mux_factor * (row->two_channel ? 2 : 1) * 3 / 2 + n / 2);
+            ASSERT_TRUE(groups.prepare(quick, rams, n, s.code));
+            // 12 bits a sample; the marker bits are not kept.
+            EXPECT_EQ(groups.bytes(), n * row->mux_factor * (row->two_channel ? 2 : 1) * 3 / 2);
             for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
                 walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
-                reference_pass_words(walk, 6, n, s.code, ref.data());
-                for (uint32_t r = 0; r < 6; ++r) ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
+                reference_pass_words(walk, rams, n, s.code, ref.data());
+                for (uint32_t r = 0; r < rams; ++r) ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
                 SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass "
                                                 << pass << " " << s.what);
-                for (uint32_t i = 0; i < 6 * n; ++i)
+                for (uint32_t i = 0; i < rams * n; ++i)
                     ASSERT_EQ(fast[i], ref[i]) << "RAM " << i / n << " address " << i % n;
+                // Any run of addresses gives the same words as the whole RAM.
+                std::vector<uint32_t> part(11);
+                ASSERT_TRUE(groups.ram_words(quick, rams - 1, n - 13, 11, part.data()));
+                for (uint32_t i = 0; i < 11; ++i) ASSERT_EQ(part[i], ref[(rams - 1) * n + n - 13 + i]);
             }
         }
 }
 
-TEST_F(AwgPassWords, ThreeWordAndNibbleModelsKeepTheWalk) {
-    for (uint32_t id : {0x1000u, 1u, 2u, 0x3300u}) {
+TEST_F(AwgPassWords, OfferedOnlyForAPackingAndARamCountThatFitsIt) {
+    WAVEFORM dsm(log);
+    dsm.module_type = 0x3300;  // no packing
+    EXPECT_FALSE(pass_words_offered(dsm));
+    AWG_Fast_Words groups;
+    EXPECT_FALSE(groups.prepare(dsm, 6, 8, SINE));
+    std::vector<uint32_t> words(8, 7);
+    EXPECT_FALSE(groups.ram_words(dsm, 0, words.data()));
+    EXPECT_EQ(words[0], 7u);
+    for (uint32_t id : {0x1000u, 1u, 2u}) {
         WAVEFORM g(log);
         g.module_type = id;
-        EXPECT_FALSE(pass_words_offered(g)) << id;
-        AWG_Fast_Words groups;
-        EXPECT_FALSE(groups.prepare(g, 6, 8, SINE));
-        std::vector<uint32_t> words(8, 7);
-        EXPECT_FALSE(groups.ram_words(g, 0, words.data()));
-        EXPECT_EQ(words[0], 7u);
+        EXPECT_TRUE(pass_words_offered(g)) << id;
+        EXPECT_FALSE(groups.prepare(g, 4, 8, SINE)) << id;  // three words an address at most
+        EXPECT_FALSE(groups.prepare(g, 0, 8, SINE)) << id;
+        ASSERT_TRUE(groups.prepare(g, 3, 8, SINE)) << id;
+        EXPECT_FALSE(groups.ram_words(g, 3, words.data())) << id;
+        EXPECT_FALSE(groups.ram_words(g, 0, 5, 4, words.data())) << id;  // beyond the 8 addresses
+        EXPECT_TRUE(groups.ram_words(g, 2, 5, 3, words.data())) << id;
     }
     WAVEFORM kb(log);
     kb.module_type = 0x1400;
-    AWG_Fast_Words groups;
     EXPECT_FALSE(groups.prepare(kb, 3, 8, SINE));  // not a six-RAM geometry
     ASSERT_TRUE(groups.prepare(kb, 6, 8, SINE));
     kb.module_type = 0x1800;  // groups of another model are not used
-    std::vector<uint32_t> words(8);
     EXPECT_FALSE(groups.ram_words(kb, 0, words.data()));
 }
 

@@ -136,8 +136,8 @@ public:
         fast_code = code;
         return true;
     }
-    void fast_ram_words(uint32_t r, uint32_t* words) override {
-        for (uint32_t a = 0; a < fast_n; ++a) words[a] = word_of(r, a, fast_code, high);
+    void fast_ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t* words) override {
+        for (uint32_t a = first; a < first + count && a < fast_n; ++a) *words++ = word_of(r, a, fast_code, high);
     }
     void release_fast_words() override { ev("release_fast"); }
     uint32_t sample(uint32_t i) override { return (i * 37u) & 0xFFFu; }
@@ -161,6 +161,11 @@ public:
     void rewind_user_page() override {}
     void is_control(bool on) override { if (on) ev("control %u", current_ram); }
     void write_word_stream(uint32_t word) override { streams.back().push_back(word); }
+    void write_word_stream(const uint32_t* words, uint32_t count) override {
+        ++stream_blocks;
+        streams.back().insert(streams.back().end(), words, words + count);
+    }
+    uint32_t stream_blocks = 0;
     void flush() override { progress_at_flush.push_back(prog); polls_left = busy_polls; }
     void ini_gpio_user_page(uint32_t words) override { ev("ini_gpio %u", words); }
     void assign_ram_gpio_user_page(uint32_t r) override { ev("gpio_ram %u", r); }

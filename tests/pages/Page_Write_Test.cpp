@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "Pages_Fixture.h"
@@ -232,4 +233,70 @@ TEST_F(Pages, DsmStreamWriterMarksTheEndOfTheData) {
         << text.substr(0, 200);
     EXPECT_NE(text.find("000008 X:400008\t QNP=1\n"), std::string::npos);
     EXPECT_NE(text.find("in write_word_stream_to_upage, Word Count larger than DL\n"), std::string::npos);
+}
+
+// Words handed over in blocks reach the module exactly as word by word: the
+// same commands, packets, markers, pauses and page states, across uPage
+// edges and marker windows, with the page log on or off, and with more words
+// than the page holds.
+TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
+    struct Case {
+        uint32_t length, delay, width;
+        bool control, logging;
+        uint32_t extra;  // words beyond the page's length
+    } cases[] = {
+        {40000, 12, 3, true, false, 0}, {40000, 12, 1, false, false, 0}, {40000, 0, 2, true, false, 0},
+        {1000, 1000, 5, true, false, 0}, {7, 12, 1, true, false, 0},    {3000, 12, 2, true, true, 0},
+        {2000, 12, 1, true, false, 5},
+    };
+    const uint32_t pieces[] = {1, 339, 340, 341, 7, 4096};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " words, delay " << c.delay << " width " << c.width
+                                        << (c.control ? " control" : "") << (c.logging ? " logged" : "")
+                                        << " extra " << c.extra);
+        asic.intnp_delay = c.delay;
+        asic.intnp_width = c.width;
+        module.intnp_bit = 22;
+        mgr.purge();
+        ASSERT_FALSE(mgr.ini_user_page(c.length));
+        MOL::User_Page& page = mgr.current();
+        if (c.logging) page.log.log_on();
+        std::vector<uint32_t> words(c.length + c.extra);
+        for (uint32_t i = 0; i < words.size(); ++i) words[i] = pattern(i);
+        std::vector<Bytes> sent[2][2];
+        int16_t states[2] = {0, 0}, errors[2] = {0, 0};
+        uint64_t waits[2] = {0, 0};
+        for (int blocks = 0; blocks < 2; ++blocks) {
+            mgr.rewind_user_page();
+            mgr.assign_ram(3);
+            mgr.is_control(c.control);
+            rig.clear();
+            const uint64_t before = MOL::Time_Source::instance().waited_ms();
+            if (blocks == 0) {
+                for (uint32_t w : words) mgr.write_word_stream(w);
+            } else {
+                uint32_t at = 0;
+                for (size_t k = 0; at < words.size(); ++k) {
+                    const uint32_t n = std::min<uint32_t>(pieces[k % 6], static_cast<uint32_t>(words.size()) - at);
+                    mgr.write_word_stream(words.data() + at, n);
+                    at += n;
+                }
+            }
+            mgr.flush();
+            waits[blocks] = MOL::Time_Source::instance().waited_ms() - before;
+            sent[blocks][0] = ep1();
+            sent[blocks][1] = ep2();
+            states[blocks] = page.state;
+            errors[blocks] = page.error_code;
+        }
+        EXPECT_FALSE(sent[0][1].empty());
+        EXPECT_EQ(sent[1][0], sent[0][0]);
+        ASSERT_EQ(sent[1][1].size(), sent[0][1].size());
+        for (size_t p = 0; p < sent[0][1].size(); ++p) ASSERT_EQ(sent[1][1][p], sent[0][1][p]) << "packet " << p;
+        EXPECT_EQ(states[1], states[0]);
+        EXPECT_EQ(errors[1], errors[0]);
+        EXPECT_EQ(waits[1], waits[0]);
+        EXPECT_EQ(states[0], c.extra ? 4 : 3);
+        page.log.log_off();
+    }
 }

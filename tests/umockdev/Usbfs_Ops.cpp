@@ -48,8 +48,8 @@ Sim_Run run_virtual(const std::string& entries, const std::vector<std::string>& 
 Held held(Sim::Virtual_Module& m) {
     Held h;
     const Sim::Sim_SRAM& s = m.state<Sim::Sim_SRAM>();
-    for (const auto& w : s.memory) h.words.push_back(w);
-    for (const auto& w : m.state<Sim::Sim_AWG>().other) h.words.push_back(w);
+    for (const auto& w : s.memory) h.words.push_back(w.to_vector());
+    for (const auto& w : m.state<Sim::Sim_AWG>().other) h.words.push_back(w.to_vector());
     Sim::dsm_latch(m);
     for (const auto& w : m.state<Sim::Sim_DSM>().bank) h.words.push_back(w);
     h.ram = Sim::fx2(m).memory;

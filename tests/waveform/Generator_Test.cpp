@@ -405,3 +405,85 @@ TEST_F(Waveform_Test, DebugDumpListsStateAndDefinitions) {
 
 }  // namespace
 }  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+using namespace MOL;
+
+// The series equals fc called for every sample in increasing order, for every
+// code, with and without the filter and a window, across the delay and the
+// end of the data, whatever pieces it is asked for in.
+TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
+    const uint32_t codes[] = {AWG::SINE, AWG::SIN_AB, AWG::TWO_TONE, AWG::SIN_AB_PHASED, AWG::CHIRP_PCH,
+                              AWG::CHIRP_PCT, AWG::RAMP, AWG::SINC, AWG::PULSE, AWG::PNS, AWG::CONSTANT,
+                              102, 110, 201, 202, 7};
+    for (uint32_t code : codes)
+        for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
+            for (int taps : {0, 16, 5}) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " window " << window << " taps " << taps);
+                MOL::WAVEFORM one(log), series(log);
+                for (MOL::WAVEFORM* g : {&one, &series}) {
+                    define(*g->wf, code, 1500);
+                    g->wf->delay = 7;
+                    g->wf->para_u = {3, 5, 2, 7, 4, 1, 1, 1};
+                    g->wf->para_d = {1.7e8, 0.3, 0.9, 1, 1, 1, 1, 1};
+                    if (code == AWG::SIN_AB || code == AWG::TWO_TONE || code == AWG::SIN_AB_PHASED)
+                        g->wf->para_d[0] = 30.0;
+                    if (code == AWG::CHIRP_PCH || code == AWG::CHIRP_PCT) g->wf->para_d = {0.01, 0.2, 1, 1, 1, 1, 1, 1};
+                    g->which_window = window;
+                    g->Real_Length = 1500;
+                    g->mask = 0xFFE;
+                    if (taps > 0) g->filter_isinc_ini(taps);
+                    g->filter_on = taps > 0 ? 1 : 0;
+                    g->para_grid_ini(2, 3);
+                    g->para_grid_assign_member(1, 0, 3);
+                    g->para_grid_assign_member(1, 1, 7);
+                    g->op |= MOL::WV_OP_PNS_RESTART;
+                    g->ini();
+                }
+                const uint32_t total = 1600;  // past the end of the data
+                std::vector<uint32_t> expected(total), got(total, 0xDEAD);
+                for (uint32_t n = 0; n < total; ++n) expected[n] = one.fc(n, code);
+                // Pieces of odd sizes, one reaching over a series block.
+                uint32_t at = 0;
+                for (uint32_t piece : {3u, 1u, 600u, 17u, 900u, 79u}) {
+                    series.fc_series(at, piece, code, got.data() + at);
+                    at += piece;
+                }
+                ASSERT_EQ(at, total);
+                for (uint32_t n = 0; n < total; ++n) ASSERT_EQ(got[n], expected[n]) << "sample " << n;
+            }
+}
+
+// The sine series over long records, far sample indices, other scalings and
+// the filter: every code as fc gives it.
+TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesOverLongRecords) {
+    struct Scale {
+        double factor;
+        uint32_t full_scale;
+    } scales[] = {{0.9875, 0x800}, {1.7, 0x800}, {-0.5, 0x2000}};
+    for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
+        for (uint32_t start : {0u, 5000000u, 2000000000u})
+            for (const Scale& sc : scales)
+                for (int filter = 0; filter < 2; ++filter) {
+                    SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor " << sc.factor
+                                                    << (filter ? " filtered" : ""));
+                    MOL::WAVEFORM one(log), series(log);
+                    for (MOL::WAVEFORM* g : {&one, &series}) {
+                        define(*g->wf, AWG::SINE, 0xFFFFFFF0u);
+                        g->wf->para_d[0] = f;
+                        g->Clock_sample = 4.0e9;
+                        g->WV_SCALING_FACTOR = sc.factor;
+                        g->WV_FULL_SCALE = sc.full_scale;
+                        g->filter_on = static_cast<uint8_t>(filter);
+                    }
+                    const uint32_t count = 12000;
+                    std::vector<uint32_t> got(count);
+                    series.fc_series(start, count, AWG::SINE, got.data());
+                    for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(got[i], one.fc(start + i)) << "sample " << start + i;
+                }
+}
+
+}  // namespace
+}  // namespace zevra_test

@@ -36,14 +36,18 @@ void AWG_Download::prepare_words(uint32_t n, uint32_t code) {
     fast_ready_ = fast_ && ports_.prepare_fast_words(n, code);
 }
 
-const uint32_t* AWG_Download::ram_words(uint32_t r, uint32_t n, uint32_t code) {
-    ram_words_.resize(n);
+void AWG_Download::begin_ram() {
+    // The walk restarts the generator's sequences for every RAM.
+    if (!fast_ready_) ports_.set_restart();
+}
+
+const uint32_t* AWG_Download::ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t code) {
+    ram_words_.resize(count);
     if (fast_ready_) {
-        ports_.fast_ram_words(r, ram_words_.data());
+        ports_.fast_ram_words(r, first, count, ram_words_.data());
         return ram_words_.data();
     }
-    ports_.set_restart();
-    for (uint32_t a = 0; a < n; ++a) ram_words_[a] = ports_.wave_function(r, a, code);
+    for (uint32_t a = 0; a < count; ++a) ram_words_[a] = ports_.wave_function(r, first + a, code);
     return ram_words_.data();
 }
 
@@ -51,12 +55,25 @@ void AWG_Download::release_words() {
     if (fast_ready_) ports_.release_fast_words();
     fast_ready_ = false;
     std::vector<uint32_t>().swap(ram_words_);
+    std::vector<uint32_t>().swap(transfer_words_);
 }
 
-void AWG_Download::dump_ram(FILE* dump, uint32_t r, const uint32_t* words, uint32_t n) {
+void AWG_Download::dump_ram(FILE* dump, uint32_t first, const uint32_t* words, uint32_t count) {
     if (dump == nullptr) return;
-    std::fprintf(dump, "**************** RAM[%c] ***************\n", static_cast<char>('A' + r));
-    for (uint32_t a = 0; a < n; ++a) std::fputs(dump_line(a, words[a]).c_str(), dump);
+    for (uint32_t a = 0; a < count; ++a) std::fputs(dump_line(first + a, words[a]).c_str(), dump);
+}
+
+void AWG_Download::stream_ram(FILE* dump, uint32_t r, uint32_t n, uint32_t code) {
+    if (dump != nullptr) std::fprintf(dump, "**************** RAM[%c] ***************\n", static_cast<char>('A' + r));
+    begin_ram();
+    transfer_words_.resize(n < WORD_BLOCK ? n : WORD_BLOCK);
+    for (uint32_t first = 0; first < n; first += WORD_BLOCK) {
+        const uint32_t count = n - first < WORD_BLOCK ? n - first : WORD_BLOCK;
+        const uint32_t* words = ram_words(r, first, count, code);
+        dump_ram(dump, first, words, count);
+        for (uint32_t a = 0; a < count; ++a) transfer_words_[a] = pack(words[a]);
+        ports_.write_word_stream(transfer_words_.data(), count);
+    }
 }
 
 void AWG_Download::poll_usb_status() {
@@ -128,9 +145,7 @@ void AWG_Download::dump_data() {
             ports_.assign_ram(r);
             ports_.rewind_user_page();
             ports_.is_control(r == g.ram_control && w == g.ram_control_half_word);
-            const uint32_t* words = ram_words(r, n, rec.code);
-            dump_ram(dump, r, words, n);
-            for (uint32_t a = 0; a < n; ++a) ports_.write_word_stream(pack(words[a]));
+            stream_ram(dump, r, n, rec.code);
             ports_.flush();
             poll_usb_status();
             ports_.set_progress(advance(ports_.progress(), step));
@@ -269,9 +284,13 @@ void AWG_Download::dump_data_gpio_wf(const char* file) {
         for (uint32_t r = 0; r < g.ram_number; ++r) {
             ports_.assign_ram_gpio_user_page(r);
             ports_.rewind_gpio_user_page();
-            const uint32_t* words = ram_words(r, n, rec.code);
-            for (uint32_t a = 0; a < n; ++a)
-                ports_.write_word_stream_gpio_wf(out, words[a], static_cast<uint8_t>(w));
+            begin_ram();
+            for (uint32_t first = 0; first < n; first += WORD_BLOCK) {
+                const uint32_t count = n - first < WORD_BLOCK ? n - first : WORD_BLOCK;
+                const uint32_t* words = ram_words(r, first, count, rec.code);
+                for (uint32_t a = 0; a < count; ++a)
+                    ports_.write_word_stream_gpio_wf(out, words[a], static_cast<uint8_t>(w));
+            }
             ports_.set_progress(advance(ports_.progress(), step));
         }
     }

@@ -55,17 +55,27 @@ private:
     // Before the first pass: the generator's restart flag and, when the
     // fast path is on and offered, the sample groups of the download.
     void prepare_words(uint32_t n, uint32_t code);
-    // Words of RAM r at the current pass (restart flag per RAM on the walk).
-    const uint32_t* ram_words(uint32_t r, uint32_t n, uint32_t code);
+    // Before the words of a RAM: the restart flag on the walk.
+    void begin_ram();
+    // Words of RAM r at the current pass for addresses first .. first+count-1
+    // (count at most WORD_BLOCK), in address order.
+    const uint32_t* ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t code);
+    // The n words of RAM r into the page stream, a block at a time (and
+    // into the memory dump when one is open).
+    void stream_ram(FILE* dump, uint32_t r, uint32_t n, uint32_t code);
     void release_words();
     void poll_usb_status();
-    void dump_ram(FILE* dump, uint32_t r, const uint32_t* words, uint32_t n);
+    void dump_ram(FILE* dump, uint32_t first, const uint32_t* words, uint32_t count);
+
+    // Words computed and streamed at a time.
+    static constexpr uint32_t WORD_BLOCK = 4096;
 
     AWG_Ports& ports_;
     MY_LOG& log_;
     bool fast_ = true;
     bool fast_ready_ = false;
-    std::vector<uint32_t> ram_words_;  // the words of one RAM
+    std::vector<uint32_t> ram_words_;       // one block of RAM words
+    std::vector<uint32_t> transfer_words_;  // the same block as transfer words
 };
 
 }  // namespace MOL::AWG

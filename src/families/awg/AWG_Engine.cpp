@@ -1,5 +1,8 @@
 #include "families/awg/AWG_Engine.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "families/awg/AWG_Memory_Image.h"
 #include "files/TP.h"
 #include "signature/SIGNATURE.h"
@@ -88,7 +91,9 @@ public:
     bool prepare_fast_words(uint32_t n, uint32_t code) override {
         return e_.fast_words_.prepare(e_.wave, e_.module.ram_number, n, code);
     }
-    void fast_ram_words(uint32_t r, uint32_t* words) override { e_.fast_words_.ram_words(e_.wave, r, words); }
+    void fast_ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t* words) override {
+        e_.fast_words_.ram_words(e_.wave, r, first, count, words);
+    }
     void release_fast_words() override { e_.fast_words_.release(); }
     uint32_t sample(uint32_t i) override { return e_.wave.fc(i); }
     uint32_t marker_bits(uint32_t i) override {
@@ -122,6 +127,9 @@ public:
     void rewind_user_page() override { e_.upages.rewind_user_page(); }
     void is_control(bool on) override { e_.upages.is_control(on); }
     void write_word_stream(uint32_t word) override { e_.upages.write_word_stream(word); }
+    void write_word_stream(const uint32_t* words, uint32_t count) override {
+        e_.upages.write_word_stream(words, count);
+    }
     void flush() override { e_.upages.flush(); }
     void ini_gpio_user_page(uint32_t words) override { e_.upages.ini_gpio_user_page(words); }
     void assign_ram_gpio_user_page(uint32_t r) override {
@@ -144,6 +152,10 @@ AWG_Engine::AWG_Engine()
     log.log_on();
     log.ini("AWG_module_function");
     log.log_report("AWG generic function log file initiadted\n");  // spelt so on purpose (log text)
+    // ZEVRA_WORD_PATH=walk: every download takes the straightforward walk
+    // (for measuring and checking the fast path against it).
+    const char* path = std::getenv("ZEVRA_WORD_PATH");
+    if (path != nullptr && std::strcmp(path, "walk") == 0) download_->use_fast_path(false);
 }
 
 AWG_Engine::~AWG_Engine() = default;

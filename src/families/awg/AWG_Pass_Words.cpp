@@ -38,6 +38,7 @@ struct Pack_Plan {
     struct Word {
         std::vector<Half> halves;
         uint32_t flag_words[1u << FLAGS] = {0};  // constant bits plus each flag set
+        bool markers = false;                    // the word carries M1, M2 or M3
     };
     Word words[RAMS];
 
@@ -55,6 +56,9 @@ struct Pack_Plan {
                 words[w].flag_words[set] = Packing::pack(v, static_cast<int>(w), in);
         }
         for (int f = 0; f < FLAGS; ++f) *flags[f] = 0;
+        for (uint32_t w = 0; w < RAMS; ++w)
+            for (uint32_t set = 0; set < (1u << FLAGS); ++set)
+                words[w].markers = words[w].markers || words[w].flag_words[set] != words[w].flag_words[set & ~7u];
 
         const uint32_t channels = v.dual ? 2 : 1;
         for (uint32_t c = 0; c < channels; ++c) {
@@ -89,26 +93,28 @@ struct Pack_Plan {
         }
     }
 
-    // Word w of n addresses of per_address codes each, with the marker
-    // nibbles (M1, M2, M3 in bits 0-2); samples samples a channel.
-    void ram_words(uint32_t w, uint32_t n, uint32_t per_address, uint32_t samples,
-                   const uint8_t* codes, const uint8_t* markers, uint32_t ram_mask,
-                   uint32_t* out) const {
+    // Word w of the addresses first .. first+count-1, of per_address codes
+    // each, with the marker nibbles (M1, M2, M3 in bits 0-2); samples
+    // samples a channel.
+    void ram_words(uint32_t w, uint32_t first, uint32_t count, uint32_t per_address, uint32_t samples,
+                   const uint8_t* codes, const uint8_t* markers, uint32_t ram_mask, uint32_t* out) const {
+        // markers: the marker nibble of each address from first on (only
+        // read when the word carries marker bits).
         const Word& word = words[w];
         const Half* halves = word.halves.data();
-        const size_t count = word.halves.size();
+        const size_t count_halves = word.halves.size();
         const size_t stride = static_cast<size_t>(per_address) * 3 / 2;
-        for (uint32_t addr = 0; addr < n; ++addr, codes += stride) {
+        codes += stride * first;
+        for (uint32_t addr = first; addr < first + count; ++addr, codes += stride) {
             uint32_t bits = 0;
-            for (size_t i = 0; i < count; ++i) {
+            for (size_t i = 0; i < count_halves; ++i) {
                 const Half& h = halves[i];
                 const uint32_t two = codes[h.offset] | (static_cast<uint32_t>(codes[h.offset + 1]) << 8);
                 bits |= h.bits[(two >> h.shift) & 63u];
             }
-            const uint32_t first = samples * addr;
-            const uint32_t set = ((markers[addr / 2] >> (4 * (addr % 2))) & 7u) |
-                                 (WAVEFORM::INT1(first) ? 8u : 0u) | (addr >= 0x800 ? 16u : 0u);
-            out[addr] = (bits | word.flag_words[set]) & ram_mask;
+            const uint32_t set = (word.markers ? markers[addr - first] : 0u) |
+                                 (WAVEFORM::INT1(samples * addr) ? 8u : 0u) | (addr >= 0x800 ? 16u : 0u);
+            *out++ = (bits | word.flag_words[set]) & ram_mask;
         }
     }
 };
@@ -121,9 +127,20 @@ const Pack_Plan& plan(int variant) {
     return *p;
 }
 
+// Four codes of a four-sample address out of its six bytes.
+void four_codes(const uint8_t* c, uint32_t s[4]) {
+    s[0] = c[0] | ((c[1] & 0xFu) << 8);
+    s[1] = (c[1] >> 4) | (static_cast<uint32_t>(c[2]) << 4);
+    s[2] = c[3] | ((c[4] & 0xFu) << 8);
+    s[3] = (c[4] >> 4) | (static_cast<uint32_t>(c[5]) << 4);
+}
+
+// Addresses computed per series call.
+constexpr uint32_t CHUNK = 256;
+
 }  // namespace
 
-bool pass_words_offered(const WAVEFORM& g) { return variant_id(g) >= 0; }
+bool pass_words_offered(const WAVEFORM& g) { return Packing::module_kind(g.module_type) != Packing::Kind::NONE; }
 
 void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code,
                           uint32_t* words) {
@@ -133,73 +150,148 @@ void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t
     }
 }
 
+void AWG_Fast_Words::store(uint32_t addr, const uint32_t* group) {
+    // Two 12-bit codes in three bytes.
+    uint8_t* out = codes_.data() + static_cast<size_t>(addr) * per_address_ * 3 / 2;
+    for (uint32_t k = 0; k < per_address_; k += 2) {
+        const uint32_t x = group[k] & 0xFFFu, y = group[k + 1] & 0xFFFu;
+        *out++ = static_cast<uint8_t>(x);
+        *out++ = static_cast<uint8_t>((x >> 8) | (y << 4));
+        *out++ = static_cast<uint8_t>(y >> 4);
+    }
+}
+
 bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code) {
     release();
-    if (!pass_words_offered(g) || ram_number != RAMS) return false;
+    const Packing::Kind kind = Packing::module_kind(g.module_type);
+    if (kind == Packing::Kind::NONE) return false;
+    if (kind == Packing::Kind::SIX_WORD ? ram_number != RAMS : (ram_number == 0 || ram_number > 3)) return false;
     g.op |= WV_OP_PNS_RESTART;
-    const Packing::Variant& v = Packing::variant(variant_id(g));
-    const uint32_t per_address = v.dual ? 2 * v.samples : v.samples;
-    codes_.assign(static_cast<size_t>(n) * per_address * 3 / 2, 0);
-    markers_.assign((static_cast<size_t>(n) + 1) / 2, 0);
-    uint32_t group[32] = {0};
+    const bool six = kind == Packing::Kind::SIX_WORD;
+    const Packing::Variant* v = six ? &Packing::variant(variant_id(g)) : nullptr;
+    const bool dual = v != nullptr && v->dual;
+    const uint32_t samples = v != nullptr ? v->samples : 4;
+    // The three-word and nibble packings take the bank masks (or none) as
+    // wave_function does; the nibble packing's marker is that of the address.
+    const bool bank_masks = kind != Packing::Kind::NIBBLE;
+    per_address_ = dual ? 2 * samples : samples;
+    dual_ = dual;
+    kind_ = static_cast<int>(kind);
+    codes_.assign(static_cast<size_t>(n) * per_address_ * 3 / 2, 0);
+
     Waveform::WF* const saved = g.wf;  // the working record, restored after each switch
-    for (uint32_t addr = 0; addr < n; ++addr) {
-        if (addr == 0) {
-            g.ini();
-            if (v.dual) {
-                g.wf = &g.wfa;
-                g.ini();
-                g.wf = &g.wfb;
-                g.ini();
-                g.wf = saved;
-            }
-        }
-        const uint32_t first = v.samples * addr;
-        if (v.dual) {
-            // Channel A from wfa, then channel B from wfb, each with its own
-            // code, in the order the walk computes them.
+    if (n > 0) {
+        g.ini();
+        if (dual) {
             g.wf = &g.wfa;
-            for (uint32_t k = 0; k < v.samples; ++k) group[k] = g.fc(first + k, g.wfa.code) & g.MaskBank[k];
+            g.ini();
             g.wf = &g.wfb;
-            for (uint32_t k = 0; k < v.samples; ++k)
-                group[v.samples + k] = g.fc(first + k, g.wfb.code) & g.MaskBank[k];
-        } else {
-            for (uint32_t k = 0; k < v.samples; ++k) group[k] = g.fc(first + k, code) & g.MaskBank[k];
+            g.ini();
+            g.wf = saved;
         }
-        // The marker bits come from wfb on the two-channel models.
-        const uint32_t m = (g.marker(first) ? 1u : 0u) | (g.marker2(first) ? 2u : 0u) |
-                           (g.marker3(first) ? 4u : 0u);
-        g.wf = saved;
-        markers_[addr / 2] |= static_cast<uint8_t>(m << (4 * (addr % 2)));
-        // Two 12-bit codes in three bytes.
-        uint8_t* out = codes_.data() + static_cast<size_t>(addr) * per_address * 3 / 2;
-        for (uint32_t k = 0; k < per_address; k += 2) {
-            const uint32_t x = group[k] & 0xFFFu, y = group[k + 1] & 0xFFFu;
-            *out++ = static_cast<uint8_t>(x);
-            *out++ = static_cast<uint8_t>((x >> 8) | (y << 4));
-            *out++ = static_cast<uint8_t>(y >> 4);
+    }
+    // Channels whose codes keep no state may each be computed as a series;
+    // otherwise every address's group is computed in the walk's order:
+    // channel A from wfa, then channel B from wfb, each with its own code.
+    const bool series = dual ? !WAVEFORM::code_keeps_state(g.wfa.code) && !WAVEFORM::code_keeps_state(g.wfb.code)
+                             : true;
+    std::vector<uint32_t> chunk(static_cast<size_t>(CHUNK) * samples * (dual ? 2 : 1));
+    uint32_t group[32] = {0};
+    for (uint32_t a0 = 0; a0 < n; a0 += CHUNK) {
+        const uint32_t k = n - a0 < CHUNK ? n - a0 : CHUNK;
+        const uint32_t first = samples * a0, count = samples * k;
+        if (!dual) {
+            g.fc_series(first, count, code, chunk.data());
+        } else if (series) {
+            g.wf = &g.wfa;
+            g.fc_series(first, count, g.wfa.code, chunk.data());
+            g.wf = &g.wfb;
+            g.fc_series(first, count, g.wfb.code, chunk.data() + count);
+            g.wf = saved;
+        } else {
+            for (uint32_t i = 0; i < k; ++i) {
+                const uint32_t s0 = first + samples * i;
+                g.wf = &g.wfa;
+                for (uint32_t j = 0; j < samples; ++j) chunk[samples * i + j] = g.fc(s0 + j, g.wfa.code);
+                g.wf = &g.wfb;
+                for (uint32_t j = 0; j < samples; ++j) chunk[count + samples * i + j] = g.fc(s0 + j, g.wfb.code);
+            }
+            g.wf = saved;
+        }
+        for (uint32_t i = 0; i < k; ++i) {
+            const uint32_t addr = a0 + i;
+            for (uint32_t j = 0; j < samples; ++j) {
+                group[j] = chunk[samples * i + j] & (bank_masks ? g.MaskBank[j] : 0xFFFFFFFFu);
+                if (dual) group[samples + j] = chunk[count + samples * i + j] & g.MaskBank[j];
+            }
+            store(addr, group);
         }
     }
     n_ = n;
-    per_address_ = per_address;
     module_type_ = g.module_type;
     return true;
 }
 
 bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t* words) const {
-    if (n_ == 0 || r >= RAMS || g.module_type != module_type_) return false;
-    const int id = variant_id(g);
-    if (id < 0) return false;
-    plan(id).ram_words(r, n_, per_address_, Packing::variant(id).samples, codes_.data(),
-                       markers_.data(), g.MaskRAM[r], words);
+    return ram_words(g, r, 0, n_, words);
+}
+
+bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t count, uint32_t* words) const {
+    if (n_ == 0 || g.module_type != module_type_ || first > n_ || count > n_ - first) return false;
+    const Packing::Kind kind = static_cast<Packing::Kind>(kind_);
+    const uint32_t samples = per_address_ / (dual_ ? 2 : 1);
+    // The marker bits (M1, M2, M3 in bits 0-2) of the addresses, for the words
+    // that carry them: of the address's first sample (from wfb on the
+    // two-channel models), of the address itself on the nibble packing. They
+    // depend on the record only, so they are taken when needed.
+    auto marker_bits = [&](bool needed) {
+        markers_.assign(needed ? count : 0, 0);
+        if (!needed) return;
+        Waveform::WF* const saved = g.wf;
+        if (dual_) g.wf = &g.wfb;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = kind == Packing::Kind::NIBBLE ? first + i : samples * (first + i);
+            markers_[i] = static_cast<uint8_t>((g.marker(at) ? 1u : 0u) | (g.marker2(at) ? 2u : 0u) |
+                                               (g.marker3(at) ? 4u : 0u));
+        }
+        g.wf = saved;
+    };
+    if (kind == Packing::Kind::SIX_WORD) {
+        const int id = variant_id(g);
+        if (id < 0 || r >= RAMS) return false;
+        const Pack_Plan& p = plan(id);
+        marker_bits(p.words[r].markers);
+        p.ram_words(r, first, count, per_address_, Packing::variant(id).samples, codes_.data(), markers_.data(),
+                    g.MaskRAM[r], words);
+        return true;
+    }
+    if (r >= 3) return false;
+    marker_bits(kind == Packing::Kind::THREE_WORD ? r == 2 : r == 0);
+    const uint8_t* c = codes_.data() + static_cast<size_t>(first) * 6;
+    for (uint32_t i = 0; i < count; ++i, c += 6) {
+        const uint32_t addr = first + i;
+        uint32_t s[4];
+        four_codes(c, s);
+        const uint32_t m = markers_.empty() ? 0u : markers_[i];
+        if (kind == Packing::Kind::THREE_WORD) {
+            const uint32_t control = WAVEFORM::INT1(4 * addr) | ((m & 1u) ? 0x2000u : 0u) |
+                                     ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
+            *words++ = Packing::three_word(r, s, control, g.MaskRAM);
+        } else {
+            *words++ = Packing::nibble_word(r, s, m & 1u, WAVEFORM::INT1(addr) ? 1u : 0u);
+        }
+    }
     return true;
 }
 
 void AWG_Fast_Words::release() {
     std::vector<uint8_t>().swap(codes_);
     std::vector<uint8_t>().swap(markers_);
+    std::vector<uint8_t>().swap(markers_);
     n_ = 0;
     per_address_ = 0;
+    kind_ = 0;
+    dual_ = false;
 }
 
 }  // namespace MOL::AWG

@@ -10,7 +10,10 @@
 // walk makes the same calls in the same order, restarting the sequences at
 // address 0, and the samples do not depend on the pass, so one walk stands
 // for all of them. The three-word and nibble packings take every word from
-// the whole group too, but keep the walk here.
+// the whole group of the address too, so their RAMs share it the same way.
+// The samples themselves come from the generator's series (fc_series): each
+// unfiltered sample once, the filter over the stored series; the codes with
+// state sample by sample in the walk's order.
 #pragma once
 
 #include <cstddef>
@@ -23,35 +26,45 @@ class WAVEFORM;
 
 namespace MOL::AWG {
 
-// True when the generator's module type packs with a six-word packing and
-// its RAMs can share one sample group per address.
+// True when the generator's module type has a packing (three-word, nibble or
+// six-word) whose RAMs can share one sample group per address.
 bool pass_words_offered(const WAVEFORM& g);
 
 // The sample groups of one download, computed once and kept as 12-bit codes
-// (24 bytes per address on the 16-sample models: the size of one pass's
-// words of one RAM set) with the address's marker bits (half a byte), from
-// which every RAM's words of every pass are packed. The pass (low or high half) is the generator's high_half_word
-// when ram_words is called; the samples do not depend on it.
+// (24 bytes per address on the 16-sample models, as much as one pass of the
+// six RAMs' words as 32-bit words; 6 on the four-sample ones), from which
+// every RAM's words of every pass are packed; the marker bits are taken from
+// the record for the words that carry them. The pass (low or high
+// half) is the generator's high_half_word when ram_words is called; the
+// samples do not depend on it.
 class AWG_Fast_Words {
 public:
     // Computes the groups of n addresses as the walk's calls would (restart
     // flag, per-channel preparation at address 0). False, and nothing kept,
-    // when the model does not pack with six words or ram_number is not 6.
+    // when the model has no packing or ram_number does not fit it (6 for
+    // the six-word packings, 1 to 3 for the others).
     bool prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code);
     // The n words of RAM r at the generator's current pass, equal to
     // wave_function(r, a, code) for a = 0 .. n-1 after the restart flag.
     // False when nothing is prepared for this generator's model.
     bool ram_words(WAVEFORM& g, uint32_t r, uint32_t* words) const;
+    // The words of addresses first .. first+count-1 only (within the n).
+    bool ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t count, uint32_t* words) const;
     void release();
     bool ready() const { return n_ != 0; }
+    uint32_t addresses() const { return n_; }
     size_t bytes() const { return codes_.capacity() + markers_.capacity(); }
 
 private:
+    void store(uint32_t addr, const uint32_t* group);
+
     std::vector<uint8_t> codes_;
-    std::vector<uint8_t> markers_;
+    mutable std::vector<uint8_t> markers_;  // of the addresses of one ram_words call
     uint32_t n_ = 0;
     uint32_t per_address_ = 0;
     uint32_t module_type_ = 0;
+    int kind_ = 0;  // Packing::Kind
+    bool dual_ = false;
 };
 
 // The straightforward walk the fast path is measured and checked against:

@@ -101,8 +101,9 @@ public:
     // the download (n addresses); false when the generator's model offers no
     // such path, and the engine then takes the reference walk.
     virtual bool prepare_fast_words(uint32_t n, uint32_t code) = 0;
-    // The n words of RAM r at the current pass from the prepared groups.
-    virtual void fast_ram_words(uint32_t r, uint32_t* words) = 0;
+    // The words of RAM r at the current pass for addresses first ..
+    // first+count-1, from the prepared groups.
+    virtual void fast_ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t* words) = 0;
     virtual void release_fast_words() = 0;
     virtual uint32_t sample(uint32_t i) = 0;       // fc(i) of the current record
     virtual uint32_t marker_bits(uint32_t i) = 0;  // bit 0 marker, bit 1 marker2, bit 2 marker3
@@ -128,6 +129,10 @@ public:
     virtual void rewind_user_page() = 0;
     virtual void is_control(bool on) = 0;
     virtual void write_word_stream(uint32_t word) = 0;
+    // count words, as count write_word_stream calls.
+    virtual void write_word_stream(const uint32_t* words, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) write_word_stream(words[i]);
+    }
     virtual void flush() = 0;
     virtual void ini_gpio_user_page(uint32_t words) = 0;
     virtual void assign_ram_gpio_user_page(uint32_t r) = 0;
