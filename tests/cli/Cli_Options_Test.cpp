@@ -56,6 +56,8 @@ const Command_Case COMMANDS[] = {
     {"firmware load", "awg.hex --sn=300", "--sn", "awg.hex --sn 7", "FX2:7>AWG_KE", "",
      "firmware loaded: PID 0100 SN 7"},
     {"firmware", "--sn 7", "--sn", "info fw.iic", "", "", "serial       9\n"},
+    {"trace convert", "t.txt", "OUT", "t.txt t.pcapng", "", "", ""},
+    {"trace", "--pcap", "--pcap", "convert t.txt t.pcapng", "", "", ""},
     {"help", "--bogus", "--bogus", "samples", "", "", "Usage: zevra samples"},
     {"version", "--what", "--what", "", "", "", "zevra 1."},
 };
@@ -104,6 +106,7 @@ TEST(Cli_Options, EveryCommandHelpsRefusesAndRuns) {
             Scratch_Dir dir;
             write_image("fw.iic");
             write_hex_pair();
+            write_file("t.txt", "OPEN 5168:0100\nCLOSE\n");
             Cli_Env env;
             env.bus = c.bus;
             env.input = c.input;

@@ -128,10 +128,14 @@ std::string status_text(uint32_t status) {
     return out.empty() ? "-" : out;
 }
 
-void Progress_Bar::transfer(uint8_t endpoint, const uint8_t* data, size_t n) {
-    if (endpoint != 0x02) return;
-    ++packets_;
-    if (data && n >= SRAM_PORT::HEADER_SIZE) words_ += (data[1] | (data[2] << 8)) / 3u;
+void Progress_Bar::transfer(const USB::Trace_Transfer& t) {
+    if (t.endpoint != 0x02) return;
+    // Packets that went out whole; each carries its payload length in bytes
+    // 1-2, three bytes a word.
+    if (t.complete() && t.data && t.requested >= SRAM_PORT::HEADER_SIZE) {
+        ++packets_;
+        words_ += (t.data[1] | (t.data[2] << 8)) / 3u;
+    }
     draw(progress_());
 }
 

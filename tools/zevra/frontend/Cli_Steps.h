@@ -62,8 +62,7 @@ public:
         : progress_(std::move(progress)), out_(out), width_(width) {}
     void open(uint16_t, uint16_t) override {}
     void close() override {}
-    void transfer(uint8_t endpoint, const uint8_t* data, size_t n) override;
-    void control(const USB::Control_Setup&, const uint8_t*, size_t) override {}
+    void transfer(const USB::Trace_Transfer& t) override;
     // Draws p (0 to 100) if it differs from the last drawn value.
     void draw(unsigned p);
     // Draws the final value and ends the line.
