@@ -234,7 +234,7 @@ TEST_P(Fault_Table, libusb_backend) {
         if (expected_name(r.fault) == "TIMEOUT") {
             // libusb was given the endpoint's time-out and gave up after it.
             ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-            EXPECT_GE(rec.discard_after_ms[0], 1000u);
+            EXPECT_GE(rec.discard_after_ms[0], 900u);  // measured from the submit, which libusb times from slightly earlier
             EXPECT_LT(rec.discard_after_ms[0], 3000u);
         }
         if (expected_name(r.fault) == "PIPE" && std::string(r.fault).find("ctrl") == std::string::npos) {

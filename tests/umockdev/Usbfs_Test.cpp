@@ -135,7 +135,8 @@ TEST(Partial_In, a_timed_out_reply_keeps_what_arrived) {
         EXPECT_EQ(first_in(read_file(dir.file("libusb.trace"))), "EP1IN 64: LIBUSB_ERROR_TIMEOUT" + want) << got.out;
         const Usbfs_Record rec = rig.record(*Sim::module(0));
         ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-        EXPECT_GE(rec.discard_after_ms[0], 1000u);  // the endpoint-1 time-out given to libusb
+        EXPECT_GE(rec.discard_after_ms[0], 900u);  // the endpoint-1 time-out given to libusb (1000 ms)
+        EXPECT_LT(rec.discard_after_ms[0], 3000u);
     }
     Sim::reset();
 }
