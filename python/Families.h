@@ -67,12 +67,6 @@ private:
     std::set<std::string> methods_;
 };
 
-// True when the object reached a module at its last binding.
-template <class A>
-bool is_bound(A& api) {
-    return api.device != nullptr && api.get_firmware_name() != "No Zevra Firmware";
-}
-
 // Lifetime, binding state and the members of Common_API every family has.
 template <class H>
 void add_common(Class_Builder<H>& b) {
@@ -87,7 +81,7 @@ void add_common(Class_Builder<H>& b) {
     });
     b.cls().def_property_readonly("bound", [](H& h) {
         auto scope = h.enter();
-        return is_bound(*h.api);
+        return h.api->get_is_bound();
     }, "True while the object is bound to a module.");
 
     // run control

@@ -453,6 +453,9 @@ public:
     // and get_transfers_stopped() reads true until resume_transfers(), which
     // lets the next operation through. An empty function removes the watch.
     void set_transfer_watch(std::function<bool()> go_on);
+    // True while a module is open on the object's connection (bound and not
+    // disposed).
+    bool get_is_bound() const;
     bool get_transfers_stopped() const;
     void resume_transfers();
 
