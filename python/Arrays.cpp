@@ -86,6 +86,7 @@ void check_bound(uint64_t samples, uint64_t most) {
 
 py::array_t<uint16_t> samples(const std::string& definition, const std::string& model, uint32_t first,
                               py::object count, double clock, py::object max_samples) {
+    auto lib = library();
     Definition_File file(definition);
     MOL::Waveform_View v(file.path(), model_named(model), 0, clock);
     const uint64_t n = count.is_none() ? (v.samples() > first ? v.samples() - first : 0) : count.cast<uint32_t>();
@@ -104,6 +105,7 @@ py::array_t<uint16_t> samples(const std::string& definition, const std::string& 
 py::array_t<uint32_t> words(const std::string& definition, const std::string& model, uint32_t first,
                             py::object count, uint32_t half, uint32_t aux, double clock, py::object max_samples) {
     if (half > 1) throw py::value_error("half is 0 or 1");
+    auto lib = library();
     Definition_File file(definition);
     const MOL::Preview_Model& m = model_named(model);
     MOL::Waveform_View v(file.path(), m, aux, clock);
@@ -166,13 +168,20 @@ void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
 void add_sim(py::module_& m) {
     py::module_ sim = m.def_submodule("sim", "The virtual module: a virtual USB bus of modules for tests and demos.");
     sim.def("configure", [](const std::string& entries) {
+        auto lib = library();
         std::string error;
         if (!Sim::configure(entries, &error)) throw py::value_error(error);
     }, py::arg("entries"),
             "Puts the modules of the entries on the virtual bus (syntax as ZEVRA_SIM, e.g. "
             "\"AWG_KE:7,DSM_KB:3\"); a malformed entry raises ValueError and changes nothing.");
-    sim.def("reset", &Sim::reset, "Forgets every module and switches the virtual bus off.");
-    sim.def("active", &Sim::active, "True while the virtual bus serves discovery.");
+    sim.def("reset", [] {
+        auto lib = library();
+        Sim::reset();
+    }, "Forgets every module and switches the virtual bus off.");
+    sim.def("active", [] {
+        auto lib = library();
+        return Sim::active();
+    }, "True while the virtual bus serves discovery.");
     sim.def("models", [] {
         size_t n = 0;
         const Sim::Model_Row* rows = Sim::models(n);
@@ -192,6 +201,7 @@ void add_sim(py::module_& m) {
     }, "The model table: one dict per model (model, vid, pid, cat, subcat, aux, note).");
     sim.def("sram", [](uint32_t sn, int sram, int half, uint32_t first, uint32_t count, uint16_t pid) {
         py::array_t<uint32_t> out(static_cast<py::ssize_t>(count));
+        auto lib = library();
         if (!Sim::sram_words(sn, pid, sram, half, first, count, out.mutable_data()))
             throw py::value_error("no virtual module with serial number " + std::to_string(sn) +
                                   (pid ? " and product id " + std::to_string(pid) : std::string()) +

@@ -9,6 +9,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -26,9 +28,72 @@ namespace zevra_py {
 
 namespace py = pybind11;
 
+// The library is used from one thread at a time: it keeps process-wide
+// state (the log folder, the virtual bus, the time source) without locks.
+// Every call into it holds this lock; the thread holding it may enter
+// again, another thread waits (without the interpreter lock, so that a
+// long operation's progress callback can still run).
+class Library_Lock {
+public:
+    class Scope {
+    public:
+        explicit Scope(Library_Lock* l) : l_(l) {}
+        Scope(Scope&& o) noexcept : l_(o.l_) { o.l_ = nullptr; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        Scope& operator=(Scope&&) = delete;
+        ~Scope() {
+            if (l_) l_->leave();
+        }
+
+    private:
+        Library_Lock* l_;
+    };
+
+    static Library_Lock& instance() {
+        static Library_Lock lock;
+        return lock;
+    }
+
+    // Called with the interpreter lock held.
+    Scope enter() {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load() != me) {
+            std::unique_lock<std::mutex> l(m_, std::try_to_lock);
+            if (!l.owns_lock() || owner_.load() != std::thread::id()) {
+                if (l.owns_lock()) l.unlock();
+                py::gil_scoped_release nogil;
+                l.lock();
+                free_.wait(l, [this] { return owner_.load() == std::thread::id(); });
+            }
+            owner_.store(me);
+        }
+        ++depth_;
+        return Scope(this);
+    }
+
+private:
+    void leave() {
+        if (--depth_ > 0) return;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            owner_.store(std::thread::id());
+        }
+        free_.notify_one();
+    }
+
+    std::mutex m_;
+    std::condition_variable free_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // changed only by the owning thread
+};
+
+inline Library_Lock::Scope library() { return Library_Lock::instance().enter(); }
+
 // Use of one object from one thread at a time. The thread that holds the
 // object may enter again (a progress callback reading a property); any
 // other thread gets a RuntimeError instead of racing the object model.
+// Entering the object also takes the library lock.
 class Use_Guard {
 public:
     class Scope {
@@ -45,8 +110,19 @@ public:
     private:
         Use_Guard* g_;
     };
+    // The object's scope, then the library's; released in reverse order.
+    struct Both {
+        Scope object;
+        Library_Lock::Scope lib;
+    };
 
-    Scope enter(const char* what) {
+    Both enter(const char* what) {
+        Scope object = enter_object(what);
+        return Both{std::move(object), library()};
+    }
+
+private:
+    Scope enter_object(const char* what) {
         const std::thread::id me = std::this_thread::get_id();
         if (owner_.load() != me) {
             std::thread::id none;
@@ -59,7 +135,6 @@ public:
         return Scope(this);
     }
 
-private:
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // changed only by the owning thread
 };
@@ -73,7 +148,14 @@ struct Handle {
     std::unique_ptr<A> api;
     Use_Guard guard;
     explicit Handle(const char* c, std::unique_ptr<A> a) : cls(c), api(std::move(a)) {}
-    Use_Guard::Scope enter() { return guard.enter(cls); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    // The object model goes away under the library lock as well.
+    ~Handle() {
+        auto scope = library();
+        api.reset();
+    }
+    Use_Guard::Both enter() { return guard.enter(cls); }
     A& operator*() { return *api; }
 };
 

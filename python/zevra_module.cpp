@@ -35,6 +35,7 @@ template <class H, class SN>
 void add_init(Class_Builder<H>& b, const char* cls) {
     using A = typename H::api_type;
     b.cls().def(py::init([cls](py::object sn) {
+        auto lib = library();
         auto h = std::make_unique<H>(cls, std::make_unique<A>());
         if (!sn.is_none()) h->api->ini(sn.cast<SN>());
         return h;
@@ -188,6 +189,7 @@ void add_wm_fhm(py::module_& m) {
         Class_Builder<H> b(m, "FHM_API",
                            "A frequency-hopping module (product id 4). It binds to the module found when it was built.");
         b.cls().def(py::init([](bool bind) {
+            auto lib = library();
             auto h = std::make_unique<H>("FHM_API", std::make_unique<A>());
             if (bind) h->api->ini();
             return h;
@@ -207,7 +209,10 @@ template <class G>
 void add_group(py::module_& m, const char* name, const char* doc) {
     using H = Handle<G>;
     py::class_<H>(m, name, doc)
-        .def(py::init([name] { return std::make_unique<H>(name, std::make_unique<G>()); }), "Scans the bus.")
+        .def(py::init([name] {
+            auto lib = library();
+            return std::make_unique<H>(name, std::make_unique<G>());
+        }), "Scans the bus.")
         .def_property_readonly("number", [](H& h) {
             auto scope = h.enter();
             return h.api->get_number();
@@ -264,7 +269,10 @@ PYBIND11_MODULE(zevra, m) {
     m.doc() = "The Zevra module library from Python: one class per family, properties from the property "
               "tables, waveform samples and memory words as numpy arrays, and the virtual module (zevra.sim).";
     m.attr("__version__") = ZEVRA_PY_VERSION;
-    m.def("log_folder_set", [](const std::string& folder) { return MOL::Zevra_API::log_folder_set(folder); },
+    m.def("log_folder_set", [](const std::string& folder) {
+        auto lib = library();
+        return MOL::Zevra_API::log_folder_set(folder);
+    },
           py::arg("folder"),
           "Sets the process-wide log folder for logs opened afterwards; True when the folder cannot be used.");
     add_enums(m);
