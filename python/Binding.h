@@ -28,6 +28,24 @@ namespace zevra_py {
 
 namespace py = pybind11;
 
+// Held while a scope lasts: leave() of its owner when it ends (once, also
+// after a move).
+template <class Owner>
+class Held {
+public:
+    explicit Held(Owner* o) : o_(o) {}
+    Held(Held&& other) noexcept : o_(other.o_) { other.o_ = nullptr; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held& operator=(Held&&) = delete;
+    ~Held() {
+        if (o_) o_->leave();
+    }
+
+private:
+    Owner* o_;
+};
+
 // The library is used from one thread at a time: it keeps process-wide
 // state (the log folder, the virtual bus, the time source) without locks.
 // Every call into it holds this lock; the thread holding it may enter
@@ -35,20 +53,7 @@ namespace py = pybind11;
 // long operation's progress callback can still run).
 class Library_Lock {
 public:
-    class Scope {
-    public:
-        explicit Scope(Library_Lock* l) : l_(l) {}
-        Scope(Scope&& o) noexcept : l_(o.l_) { o.l_ = nullptr; }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        Scope& operator=(Scope&&) = delete;
-        ~Scope() {
-            if (l_) l_->leave();
-        }
-
-    private:
-        Library_Lock* l_;
-    };
+    using Scope = Held<Library_Lock>;
 
     static Library_Lock& instance() {
         static Library_Lock lock;
@@ -72,7 +77,6 @@ public:
         return Scope(this);
     }
 
-private:
     void leave() {
         if (--depth_ > 0) return;
         {
@@ -82,6 +86,7 @@ private:
         free_.notify_one();
     }
 
+private:
     std::mutex m_;
     std::condition_variable free_;
     std::atomic<std::thread::id> owner_{};
@@ -96,20 +101,10 @@ inline Library_Lock::Scope library() { return Library_Lock::instance().enter(); 
 // Entering the object also takes the library lock.
 class Use_Guard {
 public:
-    class Scope {
-    public:
-        explicit Scope(Use_Guard* g) : g_(g) {}
-        Scope(Scope&& o) noexcept : g_(o.g_) { o.g_ = nullptr; }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        Scope& operator=(Scope&&) = delete;
-        ~Scope() {
-            if (g_ && --g_->depth_ == 0) g_->owner_.store(std::thread::id());
-        }
-
-    private:
-        Use_Guard* g_;
-    };
+    using Scope = Held<Use_Guard>;
+    void leave() {
+        if (--depth_ == 0) owner_.store(std::thread::id());
+    }
     // The object's scope, then the library's; released in reverse order.
     struct Both {
         Scope object;
