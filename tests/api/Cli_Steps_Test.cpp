@@ -7,7 +7,7 @@
 
 #include "AWG_API_Fixture.h"
 #include "api/MODULE_STATUS.h"
-#include "api/detail/Cli_Steps.h"
+#include "frontend/Cli_Steps.h"
 #include "waveform/WF.h"
 
 using namespace MOL;

@@ -30,20 +30,22 @@ struct Op {
     const char* name;
     const char* entry;  // the module, without faults
     uint32_t sn;
-    std::vector<std::string> args;  // zevra ...
+    std::vector<std::string> args;  // zevra ... (logs into the working directory, where they are read)
     std::string input;
     std::function<void()> in_process;  // the same on the virtual backend
     bool download;                     // compare what the module holds afterwards
 };
 
 const Op OPS[] = {
-    {"bind", "AWG_KE:7", 7, {"shell", "awg", "7"}, "", [] { shell_replay("awg", 7, ""); }, false},
-    {"shell", "AWG_KE:7", 7, {"shell", "awg", "7"}, ":status\n:Clock_Frequency 1e9\n:status\n",
+    {"bind", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, "", [] { shell_replay("awg", 7, ""); }, false},
+    {"shell", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, ":status\n:Clock_Frequency 1e9\n:status\n",
      [] { shell_replay("awg", 7, ":status\n:Clock_Frequency 1e9\n:status\n"); }, false},
-    {"download_awg", "AWG_KE:7", 7, {"download", EXAMPLE, "awg", "7"}, "", [] { download_replay(7, false); }, true},
-    {"download_dsm", "DSM_KB:3", 3, {"shell", "dsm", "3"}, "!download\n:status\n",
+    {"download_awg", "AWG_KE:7", 7, {"download", EXAMPLE, "awg", "7", "--log-dir", "."}, "",
+     [] { download_replay(7, false); }, true},
+    {"download_dsm", "DSM_KB:3", 3, {"shell", "dsm", "3", "--log-dir", "."}, "!download\n:status\n",
      [] { shell_replay("dsm", 3, "!download\n:status\n"); }, true},
-    {"firmware", "FX2:7>AWG_KE", 7, {"firmware", "load", "awg.hex", "--sn", "7"}, "", [] { firmware_replay(7); },
+    {"firmware", "FX2:7>AWG_KE", 7, {"firmware", "load", "awg.hex", "--sn", "7", "--log-dir", "."}, "",
+     [] { firmware_replay(7); },
      false},
 };
 

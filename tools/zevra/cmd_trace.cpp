@@ -1,8 +1,7 @@
 // zevra trace convert IN OUT: a text traffic trace (ZEVRA_TRACE=file.txt) as
 // a pcapng capture for Wireshark and tshark.
-#include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "Cli_Command.h"
 #include "usb/USB_Pcapng.h"
@@ -10,21 +9,30 @@
 namespace zevra_cli {
 namespace {
 
-int cmd_trace(const std::vector<std::string>& args) {
-    if (args.size() != 3 || args[0] != "convert") {
-        std::fprintf(stderr, "usage: zevra trace convert IN.txt OUT.pcapng\n");
-        return 2;
-    }
-    std::string why;
-    if (!USB::trace_convert_text_to_pcapng(args[1], args[2], why)) {
-        std::fprintf(stderr, "zevra trace: %s\n", why.c_str());
-        return 1;
-    }
-    return 0;
+struct Convert_Options {
+    std::string in, out;
+};
+
+void setup_trace(CLI::App& app) {
+    describe(app, {"zevra trace convert trace.txt trace.pcapng"});
+    CLI::App* convert = app.add_subcommand("convert", "convert a text traffic trace into a pcapng capture");
+    auto o = std::make_shared<Convert_Options>();
+    convert->add_option("IN", o->in, "text trace (ZEVRA_TRACE=IN.txt)")->required()->type_name("FILE");
+    convert->add_option("OUT", o->out, "pcapng capture to write")->required()->type_name("FILE");
+    describe(*convert, {"ZEVRA_TRACE=t.txt zevra list && zevra trace convert t.txt t.pcapng"});
+    set_action(*convert, [o] {
+        const char* cmd = "zevra trace convert";
+        if (!input_file_ok(cmd, o->in, "text trace")) return EXIT_FAILED;
+        std::string why;
+        if (!USB::trace_convert_text_to_pcapng(o->in, o->out, why)) {
+            error(cmd, why);
+            return EXIT_FAILED;
+        }
+        return EXIT_OK;
+    });
 }
 
-ZEVRA_CLI_COMMAND("trace", "convert IN.txt OUT.pcapng", "convert a text traffic trace into a pcapng capture",
-                  cmd_trace);
+ZEVRA_CLI_COMMAND("trace", "convert a text traffic trace into a pcapng capture", setup_trace);
 
 }  // namespace
 }  // namespace zevra_cli
