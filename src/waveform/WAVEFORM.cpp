@@ -186,6 +186,24 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const Waveform::WF& w = *wf;
     const uint32_t centre = value_center & 0xFFFu & mask;
     const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
+    const bool filtered_code = filters(code) && filter_on && filter.taps > 0;
+    const bool no_window = which_window == AWG::RECTANGLE || Real_Length == 0;
+    if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
+        // Pseudo-noise and QPSK without filter or window, sample by sample
+        // in order as fc computes them: scaling(1.0 x the level).
+        const double d2 = w.d(2);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t n = static_cast<uint64_t>(first) + i;
+            if (n < begin || n >= end) {
+                out[i] = centre;
+                continue;
+            }
+            const uint32_t d = static_cast<uint32_t>(n - begin);
+            const double v = code == AWG::PNS ? d2 * pns_value(w.ch, static_cast<double>(d) + 0.001) : qpsk(d);
+            out[i] = scale_code(1.0 * v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center) & 0xFFFu & mask;
+        }
+        return;
+    }
     // Codes with state, and direct codes, sample by sample in order.
     if (code_keeps_state(code) || !filters(code)) {
         for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
@@ -251,11 +269,21 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
             // Sums over the taps in the order fc1 takes them (tap 0 is the
             // sample itself), one block of samples side by side.
             const double* h = filter.h.data();
-            for (uint32_t j = 0; j < block; ++j) sums[j] = 0.0;
-            for (uint32_t t = 0; t < taps; ++t) {
-                const double c = h[t];
-                const double* u = series + (taps - 1 - t);
-                for (uint32_t j = 0; j < block; ++j) sums[j] += u[j] * c;
+            constexpr uint32_t LANES = 8;
+            uint32_t j = 0;
+            for (; j + LANES <= block; j += LANES) {
+                double acc[LANES] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+                for (uint32_t t = 0; t < taps; ++t) {
+                    const double c = h[t];
+                    const double* u = series + (taps - 1 - t) + j;
+                    for (uint32_t q = 0; q < LANES; ++q) acc[q] += u[q] * c;
+                }
+                for (uint32_t q = 0; q < LANES; ++q) sums[j + q] = acc[q];
+            }
+            for (; j < block; ++j) {
+                double acc = 0.0;
+                for (uint32_t t = 0; t < taps; ++t) acc += series[(taps - 1 - t) + j] * h[t];
+                sums[j] = acc;
             }
             for (uint32_t j = 0; j < block; ++j)
                 out[i + j] = near ? near_code(sums[j], static_cast<uint32_t>(n) + j, code)
