@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <exception>
 
 #include "files/MODULE_ID.h"
@@ -26,20 +27,27 @@ inline double near_sin(double a) {
     constexpr double PIO2_2 = 0x1.110b460000000p-26;
     constexpr double PIO2_3 = 0x1.1a62633145c07p-54;
     constexpr double ROUND = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
-    const double k = (a * TWO_OVER_PI + ROUND) - ROUND;
+    const double t = a * TWO_OVER_PI + ROUND;     // the multiple in the low bits
+    const double k = t - ROUND;
     const double r = ((a - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
     const double z = r * r;
-    const int64_t q = static_cast<int64_t>(k);
+    const double c = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+        z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
+        z * (-1.0 / 6402373705728000.0)))))))));
+    const double s = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
+        z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 +
+        z * (1.0 / 355687428096000.0))))))));
+    // Quadrant q: sin for even q, cos for odd, negated for q = 2, 3; chosen
+    // bitwise, without a branch.
+    uint64_t tb, cb, sb;
+    std::memcpy(&tb, &t, sizeof tb);
+    std::memcpy(&cb, &c, sizeof cb);
+    std::memcpy(&sb, &s, sizeof sb);
+    const uint64_t odd = 0 - (tb & 1u);
+    const uint64_t vb = ((cb & odd) | (sb & ~odd)) ^ ((tb & 2u) << 62);
     double v;
-    if (q & 1) {
-        v = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
-            z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
-            z * (-1.0 / 6402373705728000.0)))))))));
-    } else {
-        v = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
-            z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
-    }
-    return (q & 2) ? -v : v;
+    std::memcpy(&v, &vb, sizeof v);
+    return v;
 }
 
 // scaling(v) of the generator with these settings (inline for the series).
