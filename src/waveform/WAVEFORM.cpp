@@ -180,10 +180,16 @@ void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double*
         // the argument allows; the caller checks each code it makes of
         // these and takes the exact sample where the difference could show.
         const double d0 = w.d(0), clock = Clock_sample;
+        // near_sin over the whole series (a loop without branches or calls),
+        // then the exact sine where the argument is too large for it.
+        for (uint32_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(first + i);
+            out[i] = near_sin(x * d0 / clock * 2 * WV_PI);
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const double x = static_cast<double>(first + i);
             const double a = x * d0 / clock * 2 * WV_PI;
-            out[i] = std::fabs(a) < 268435456.0 ? near_sin(a) : std::sin(a);
+            if (!(std::fabs(a) < 268435456.0)) out[i] = std::sin(a);
         }
         return;
     }
