@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "api/AWG_API.h"
-#include "api/detail/Cli_Steps.h"
+#include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
 #include "families/awg/AWG_Words.h"

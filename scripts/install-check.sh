@@ -19,7 +19,7 @@ cmake --install "$B" --prefix "$P" >/dev/null
 for f in bin/zevra bin/uda_generator include/zevra/AWG_API.h include/zevra/DSMX.h \
          include/zevra/Sim_Config.h lib/cmake/Zevra/ZevraConfig.cmake \
          lib/cmake/Zevra/ZevraConfigVersion.cmake lib/pkgconfig/zevra.pc \
-         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa; do
+         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa share/zevra/wireshark/zevra.lua; do
   [ -e "$P/$f" ] || fail "$f not installed"
 done
 
@@ -71,7 +71,8 @@ deb=$(ls "$B"/zevra_*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' > "$T/contents.txt"
 for f in /usr/bin/zevra /usr/bin/uda_generator /usr/include/zevra/AWG_API.h /usr/include/zevra/DSMX.h \
          /usr/lib/cmake/Zevra/ZevraConfig.cmake /usr/lib/pkgconfig/zevra.pc \
-         /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa; do
+         /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa \
+         /usr/share/zevra/wireshark/zevra.lua; do
   grep -qx "$f" "$T/contents.txt" || fail "$f missing from $(basename "$deb")"
 done
 grep -q "^/usr/lib/libZevra_Module_V1p2\.so\.1" "$T/contents.txt" || fail "library missing from the package"

@@ -40,6 +40,8 @@ void report(const char* fmt, const char* text) {
 
 }  // namespace
 
+bool TP::fast_paths_ = true;
+
 TP::TP(const char* path, uint32_t mode, int32_t buffer_size) {
     construct(path, mode | TP_NOCMT | TP_EOL, buffer_size, '%', '{', '}');
 }

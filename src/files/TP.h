@@ -204,7 +204,7 @@ private:
     int fd_ = -1;
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
-    static inline bool fast_paths_ = true;
+    static bool fast_paths_;  // one for the process (defined in TP.cpp)
 };
 
 }  // namespace MOL

@@ -2,11 +2,12 @@
 
 #include "hardware/Command_Form.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
-constexpr uint8_t CLOCK_CMD = 0xFB, CLOCK_LENGTH = 0x04;
+constexpr uint8_t CLOCK_CMD = USB::ep1_byte("clock synthesizer setting"), CLOCK_LENGTH = 0x04;
 enum Kind : uint32_t { CHANNEL = 0, START = 1, STOP = 2, STEP = 3 };
 }  // namespace
 

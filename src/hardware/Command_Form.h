@@ -4,7 +4,10 @@
 // tables of the components are arrays of these, sent by send_command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "usb/EP1_Commands.h"
 
 namespace USB {
 class UIDC2;
@@ -20,6 +23,24 @@ struct Command_Form {
     bool trailer;
     bool answers;
 };
+
+// True when the wire-protocol table lists every form's command (and
+// sub-command); the components' command tables are checked with it.
+template <size_t N>
+constexpr bool forms_listed(const Command_Form (&forms)[N]) {
+    for (const Command_Form& f : forms)
+        if (!USB::ep1_listed(f.cmd, f.has_sub, f.sub)) return false;
+    return true;
+}
+// The same for rows that hold a form (form_of(row) gives it).
+template <class Row, size_t N, class Form_Of>
+constexpr bool forms_listed(const Row (&rows)[N], Form_Of form_of) {
+    for (const Row& r : rows) {
+        const Command_Form f = form_of(r);
+        if (!USB::ep1_listed(f.cmd, f.has_sub, f.sub)) return false;
+    }
+    return true;
+}
 
 // Sends the command with args[0..nargs-1]; when it answers, reads the one
 // reply into reply (64 bytes; may be null to drop it).

@@ -1,15 +1,16 @@
 #include "hardware/DEVICE.h"
 
 #include "signature/SIGNATURE.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
 
-constexpr uint8_t EXT_CMD = 0xC8;
-constexpr uint8_t SUB_RECORD_STORE = 0xF0;
-constexpr uint8_t SUB_RECORD_READ = 0xF1;
-constexpr uint8_t SUB_RECORD_LOAD = 0xF2;
+constexpr uint8_t EXT_CMD = USB::ep1_byte("stored record load");
+constexpr uint8_t SUB_RECORD_STORE = USB::ep1_sub("EEPROM block write");
+constexpr uint8_t SUB_RECORD_READ = USB::ep1_sub("EEPROM block read");
+constexpr uint8_t SUB_RECORD_LOAD = USB::ep1_sub("stored record load");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
@@ -22,7 +23,9 @@ constexpr Operand_Slot GO_LAYOUT[] = {
     {3, 16, 0x03, 6},
 };
 
-constexpr uint8_t GO_K = 1, GO_CONF = 2, GO_DI = 3, GO_REG = 4, GO_CYCLE_K = 8, KBUS = 0x06;
+constexpr uint8_t GO_K = USB::ep1_byte("ASIC K write"), GO_CONF = USB::ep1_byte("ASIC CONF write"), GO_DI = USB::ep1_byte("ASIC DI write"),
+                  GO_REG = USB::ep1_byte("ASIC REG write"), GO_CYCLE_K = USB::ep1_byte("ASIC K cycling"), KBUS = USB::ep1_byte("ASIC K bus enable");
+constexpr uint8_t STATUS_CMD = USB::ep1_byte("ASIC status");
 constexpr uint32_t DI_MASK = 0x3FFFF;
 constexpr int KE_MIRROR_BIT = 3;  // REG0 bit that mirrors KE
 
@@ -30,9 +33,12 @@ constexpr int KE_MIRROR_BIT = 3;  // REG0 bit that mirrors KE
 
 // Command bytes of the control lines.
 enum class FW_ASIC::Line : uint8_t {
-    IE = 0x0C, RESET = 0x28, STOP = 0x29, WR = 0x2A, ATE = 0x2B, KE = 0x2C, DIV = 0x2D,
-    KS = 0x2E, HSPC = 0x2F, HSTC = 0x30, RPSS = 0x31, CK2S = 0x32, CKIE = 0x33, PE = 0x34,
-    NUL = 0x35, IP = 0x47,
+    IE = USB::ep1_byte("ASIC IE line"), RESET = USB::ep1_byte("ASIC reset line"), STOP = USB::ep1_byte("ASIC stop line"),
+    WR = USB::ep1_byte("ASIC write line"), ATE = USB::ep1_byte("ASIC ATE line"), KE = USB::ep1_byte("ASIC KE line"),
+    DIV = USB::ep1_byte("ASIC divider line"), KS = USB::ep1_byte("ASIC KS line"), HSPC = USB::ep1_byte("ASIC HSPC line"),
+    HSTC = USB::ep1_byte("ASIC HSTC line"), RPSS = USB::ep1_byte("ASIC RPSS line"), CK2S = USB::ep1_byte("ASIC CK2S line"),
+    CKIE = USB::ep1_byte("ASIC CKIE line"), PE = USB::ep1_byte("ASIC PE line"), NUL = USB::ep1_byte("ASIC null line"),
+    IP = USB::ep1_byte("ASIC initial page"),
 };
 
 FW_ASIC::FW_ASIC(USB::UIDC2& usb) : usb_(usb) {}
@@ -178,18 +184,18 @@ void FW_ASIC::ip(uint32_t page) {
 
 uint8_t FW_ASIC::status_read(uint8_t sub, bool with_arg, uint32_t arg) {
     if (with_arg)
-        usb_.cpu_command2(0xC8, sub, arg);
+        usb_.cpu_command2(STATUS_CMD, sub, arg);
     else
-        usb_.cpu_command1(0xC8, static_cast<uint32_t>(sub));
+        usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(sub));
     uint8_t reply[64] = {0};
     usb_.read_EP1(reply);
     return reply[1];
 }
 
-uint8_t FW_ASIC::asic_status() { return status_read(0x03, false, 0); }
-void FW_ASIC::asic_reset_status() { usb_.cpu_command1(0xC8, static_cast<uint32_t>(0x04)); }
-void FW_ASIC::asic_reset_into() { usb_.cpu_command1(0xC8, static_cast<uint32_t>(0x05)); }
-int16_t FW_ASIC::asic_reg_status(uint32_t r) { return status_read(0x06, true, r); }
+uint8_t FW_ASIC::asic_status() { return status_read(USB::ep1_sub("ASIC status"), false, 0); }
+void FW_ASIC::asic_reset_status() { usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset status"))); }
+void FW_ASIC::asic_reset_into() { usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset into"))); }
+int16_t FW_ASIC::asic_reg_status(uint32_t r) { return status_read(USB::ep1_sub("ASIC register status"), true, r); }
 
 void FW_ASIC::debugdump(FILE* f) const {
     if (!f) return;

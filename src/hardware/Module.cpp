@@ -78,6 +78,7 @@ constexpr Command_Form RUN_COMMANDS[] = {
 };
 static_assert(sizeof(RUN_COMMANDS) / sizeof(RUN_COMMANDS[0]) == static_cast<size_t>(Module::Run::COUNT),
               "one form per run-control command");
+static_assert(forms_listed(RUN_COMMANDS), "every run-control command is in the wire-protocol table");
 
 constexpr double VREF_FULL_SCALE_MV = 3300.0;
 

@@ -2,15 +2,17 @@
 
 #include "hardware/Module_FPGA.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
 
-constexpr uint8_t FPGA_CMD = 0xCA;
+constexpr uint8_t FPGA_CMD = USB::ep1_byte("multiplexer select all");
 constexpr uint8_t MUX_SELECT_REG = 47;
-constexpr uint32_t SUB_MUX_SEL_ALL = 0x0A, SUB_MUX_SEL_FIRST = 0x0B, SUB_LA_OE_FIRST = 0x29,
-                   SUB_LA_POL_FIRST = 0x2C;
+constexpr uint32_t SUB_MUX_SEL_ALL = USB::ep1_sub("multiplexer select all"), SUB_MUX_SEL_FIRST = USB::ep1_sub("multiplexer 0 select"),
+                   SUB_LA_OE_FIRST = USB::ep1_sub("logic-analyser 0 output enable"),
+                   SUB_LA_POL_FIRST = USB::ep1_sub("logic-analyser 0 polarity");
 
 // One output: its SFR bit with an FPGA, its CA sub-command without.
 struct Output_Row {
@@ -19,11 +21,11 @@ struct Output_Row {
 };
 
 constexpr Output_Row OUTPUTS[] = {
-    {{43, 0, 1}, 0x14},  // mux reset
-    {{43, 1, 1}, 0x1F},  // mux clock output enable
-    {{43, 2, 1}, 0x20},  // mux-DAC clock output enable
-    {{43, 3, 1}, 0x28},  // logic-analyser output enable
-    {{43, 4, 1}, 0x2B},  // logic-analyser polarity
+    {{43, 0, 1}, USB::ep1_sub("multiplexer reset")},
+    {{43, 1, 1}, USB::ep1_sub("bus status / multiplexer clock output enable")},
+    {{43, 2, 1}, USB::ep1_sub("multiplexer-DAC clock output enable")},
+    {{43, 3, 1}, USB::ep1_sub("logic-analyser output enable")},
+    {{43, 4, 1}, USB::ep1_sub("logic-analyser polarity / logic-analyser 2 output enable")},
 };
 
 }  // namespace

@@ -10,18 +10,19 @@
 #include "log/MY_LOG.h"
 #include "signature/SIGNATURE.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
 
-constexpr uint8_t EXT_CMD = 0xC8;
-constexpr uint8_t SUB_SIGNATURE_SET = 0xF5;
-constexpr uint8_t SUB_SIGNATURE_GET = 0xF6;
-constexpr uint8_t SUB_SIGNATURE_UPDATE = 0xF7;
-constexpr uint8_t DEBUG_CMD = 0xE6;
-constexpr uint8_t SUB_ROM_READ = 0x03;
-constexpr uint8_t SUB_BOOTUP = 0x06;
+constexpr uint8_t EXT_CMD = USB::ep1_byte("signature slot set");
+constexpr uint8_t SUB_SIGNATURE_SET = USB::ep1_sub("signature slot set");
+constexpr uint8_t SUB_SIGNATURE_GET = USB::ep1_sub("signature slot get");
+constexpr uint8_t SUB_SIGNATURE_UPDATE = USB::ep1_sub("signature slot update");
+constexpr uint8_t DEBUG_CMD = USB::ep1_byte("boot-up");
+constexpr uint8_t SUB_ROM_READ = USB::ep1_sub("debug ROM read");
+constexpr uint8_t SUB_BOOTUP = USB::ep1_sub("boot-up");
 constexpr double SLOT_WIDTH = 100000000.0;
 
 // HD44780 start-up bytes sent by module_lcd_ini.

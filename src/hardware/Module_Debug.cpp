@@ -6,14 +6,15 @@
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
 
-constexpr uint8_t DEBUG_CMD = 0xE6;
-constexpr uint8_t SUB_STATE = 0x00, SUB_BLOCK = 0x01, SUB_RAM = 0x02, SUB_ROM = 0x03,
-                  SUB_CLOCK = 0x05;
+constexpr uint8_t DEBUG_CMD = USB::ep1_byte("debug state");
+constexpr uint8_t SUB_STATE = USB::ep1_sub("debug state"), SUB_BLOCK = USB::ep1_sub("debug block read"),
+                  SUB_RAM = USB::ep1_sub("debug RAM read"), SUB_ROM = USB::ep1_sub("debug ROM read"), SUB_CLOCK = USB::ep1_sub("debug clock");
 const char* const RULE = "\n=========================================================\n";
 
 // Reply bytes of the state request, in order.

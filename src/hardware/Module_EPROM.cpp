@@ -14,6 +14,7 @@
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
@@ -21,7 +22,8 @@ namespace {
 
 const char* const RULE = "================================================================================";
 constexpr const char* MARKER = "ZeVrAmRk";
-constexpr uint8_t BLOCK_CMD = 0xC8, BLOCK_WRITE = 0xF0, BLOCK_READ = 0xF1, PRESENCE = 0xF9;
+constexpr uint8_t BLOCK_CMD = USB::ep1_byte("EEPROM block write"), BLOCK_WRITE = USB::ep1_sub("EEPROM block write"),
+                  BLOCK_READ = USB::ep1_sub("EEPROM block read"), PRESENCE = USB::ep1_byte("EEPROM presence");
 constexpr int YEAR_BASE = 2000;
 
 enum class Slot_Kind : uint8_t { MARKER, MODEL, COMPANY, ALIAS, U32, I16, YEAR, CONFIG };

@@ -357,6 +357,13 @@ void Module_FPGA::full_report() {
     log_.log_report("\n\n");
 }
 
+std::vector<Fpga_Report_Field> fpga_report_fields() {
+    std::vector<Fpga_Report_Field> out;
+    for (const Report_Row& row : FULL_REPORT)
+        if (row.kind != Row_Kind::BREAK) out.push_back({row.kind == Row_Kind::HSR, row.reg, row.lo, row.width, row.label});
+    return out;
+}
+
 void Module_FPGA::debugdump(FILE* f) const {
     if (!f) return;
     debugdump_title(f, "Module_FPGA");

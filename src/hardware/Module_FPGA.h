@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace USB {
 class UIDC2;
@@ -44,6 +45,18 @@ constexpr uint8_t UPAGE_PARAM = 50;
 constexpr uint8_t HSR_OPTION = 6;
 constexpr uint8_t HSR_UPAGE_READBACK = 58;
 }  // namespace FPGA_REG
+
+// One named field of the register report (the SFR and HSR bits the full
+// report prints), in report order; tools name registers from it (the trace
+// dissector is generated from these rows).
+struct Fpga_Report_Field {
+    bool hsr;  // false: SFR
+    uint8_t reg;
+    uint8_t lo;
+    uint8_t width;  // above 8: the field continues in the following registers
+    const char* label;
+};
+std::vector<Fpga_Report_Field> fpga_report_fields();
 
 class Module_FPGA {
 public:

@@ -61,6 +61,8 @@ inline constexpr Fpga_Command COMMANDS[] = {
 static_assert(sizeof(COMMANDS) / sizeof(COMMANDS[0]) ==
                   static_cast<size_t>(Module_FPGA::Access::COUNT),
               "one form per access command");
+static_assert(forms_listed(COMMANDS, [](const Fpga_Command& c) { return c.form; }),
+              "every access command is in the wire-protocol table");
 
 // The full register report: one row per field, in report order.
 enum class Row_Kind : uint8_t { SFR, HSR, BREAK, PERIOD };

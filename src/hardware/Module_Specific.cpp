@@ -3,11 +3,12 @@
 #include "hardware/Module_FPGA.h"
 #include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
-constexpr uint32_t SPECIFIC_CMD = 0xCC;
+constexpr uint32_t SPECIFIC_CMD = USB::ep1_byte("module-specific 1 (AVC, LADCC, I gain)");
 constexpr Fpga_Field DST_RESET{43, 0, 2}, DST_RESET_A{43, 0, 1}, DST_RESET_B{43, 1, 1},
     DST_IQ_A{43, 2, 1}, DST_IQ_B{43, 3, 1}, DST_MODSEL_A{43, 6, 1}, DST_MODSEL_B{43, 7, 1},
     DST_SYNC{44, 0, 2}, DST_SYNC_A{44, 0, 1}, DST_SYNC_B{44, 1, 1}, SYNCI_DELAY{24, 2, 2};

@@ -5,12 +5,14 @@
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
-constexpr uint8_t PORT_WRITE = 0xB5, PORT_READ = 0xBB, USB_STATUS = 0xDC, USB_PURGE = 0xEF;
-constexpr uint8_t DEBUG_CMD = 0xE6, MESSAGE = 0x04;
+constexpr uint8_t PORT_WRITE = USB::ep1_byte("CPU port A write"), PORT_READ = USB::ep1_byte("CPU port A read"),
+                  USB_STATUS = USB::ep1_byte("USB status"), USB_PURGE = USB::ep1_byte("USB purge");
+constexpr uint8_t DEBUG_CMD = USB::ep1_byte("module message"), MESSAGE = USB::ep1_sub("module message");
 const char* const DASHES = "\n---------------------------------------------------------\n";
 }  // namespace
 

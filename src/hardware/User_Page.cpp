@@ -5,14 +5,15 @@
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
 // FPGA access through the microcontroller: register write and read.
-constexpr uint32_t FPGA_ACCESS = 0xCA;
-constexpr uint32_t SFR_WRITE = 0x17;
-constexpr uint32_t SFR_READ = 0x18;
+constexpr uint32_t FPGA_ACCESS = USB::ep1_byte("FPGA register write");
+constexpr uint32_t SFR_WRITE = USB::ep1_sub("FPGA register write");
+constexpr uint32_t SFR_READ = USB::ep1_sub("FPGA register read");
 constexpr uint32_t SFR_UPAGE_LENGTH_LOW = 0x10;
 constexpr uint32_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
 constexpr uint32_t SFR_INTNP = 0x16;

@@ -10,11 +10,12 @@
 #include "hardware/SRAM_PORT.h"
 #include "log/Debug_Dump.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 
 namespace {
-constexpr uint32_t AUX_UPAGE_COMMAND = 0x49;
+constexpr uint32_t AUX_UPAGE_COMMAND = USB::ep1_byte("auxiliary uPage");
 constexpr uint32_t OPTION_FPGA_PAGE_TABLE = 0x4;  // HSR 6 bit 2
 }  // namespace
 

@@ -100,17 +100,21 @@ void USBX::log_failure(const char* what, int result, size_t expected) {
 }
 
 void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) {
-    trace_transfer(endpoint, data, n);
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
-    if (!handle) return;  // no module open: the transfer goes nowhere
+    if (!handle) {  // no module open: the transfer goes nowhere
+        trace_transfer(endpoint, data, n, TRANSFER_NO_DEVICE, nullptr);
+        return;
+    }
     int r = handle->write_endpoint(endpoint, data, n, timeout_ms);
+    trace_transfer(endpoint, data, n, r, handle.get());
     transfer_done(r, n, what);
 }
 
 void USBX::ep_in(uint8_t* data, size_t n) {
     std::memset(data, 0, n);
+    int r = TRANSFER_NO_DEVICE;
     if (handle) {
-        int r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
+        r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
         if (r != static_cast<int>(n)) {
             // The bytes that arrived stay (also when the transfer then timed
             // out or failed); whatever did not arrive reads as zero.
@@ -119,7 +123,7 @@ void USBX::ep_in(uint8_t* data, size_t n) {
         }
         transfer_done(r, n, "EP1IN");
     }
-    trace_transfer(EP1_IN, data, n);
+    trace_transfer(EP1_IN, data, n, r, handle.get());
 }
 
 int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned timeout_ms) {
@@ -131,7 +135,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
         got = std::min<size_t>(got, setup.length);
         std::memset(data + got, 0, setup.length - got);
     }
-    trace_control(setup, data, setup.length);
+    trace_control(setup, data, r, handle.get());
     transfer_done(r, setup.length, "CTRL");
     return r;
 }

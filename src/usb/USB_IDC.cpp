@@ -7,6 +7,7 @@
 
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "usb/USB_Trace.h"
 
 namespace USB {
 
@@ -298,7 +299,7 @@ bool USB_IDC::refuse_control() {
     return true;
 }
 
-void USB_IDC::control_words(uint8_t type, uint8_t request, uint32_t address, uint32_t length,
+bool USB_IDC::control_words(uint8_t type, uint8_t request, uint32_t address, uint32_t length,
                             uint32_t* words, unsigned timeout_ms) {
     // wLength is 16 bits wide; longer requests are cut to it.
     const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF));
@@ -307,13 +308,17 @@ void USB_IDC::control_words(uint8_t type, uint8_t request, uint32_t address, uin
     if (!in && words)
         for (uint16_t i = 0; i < len; i++) data[i] = static_cast<uint8_t>(words[i] & 0xFF);
     Control_Setup setup{type, request, static_cast<uint16_t>(address & 0xFFFF), 0, len};
+    if (refuse_control()) {
+        trace_control(setup, data.data(), TRANSFER_NO_DEVICE, nullptr);
+        return false;
+    }
     control_transfer(setup, data.data(), timeout_ms);
     if (in && words)
         for (uint16_t i = 0; i < len; i++) words[i] = data[i];
+    return true;
 }
 
 void USB_IDC::write_ram(uint8_t request, uint32_t address, uint32_t length, const uint32_t* words) {
-    if (refuse_control()) return;
     control_words(0x40, request, address, length, const_cast<uint32_t*>(words), RAM_TIMEOUT_MS);
 }
 
@@ -322,14 +327,12 @@ void USB_IDC::write_ram(uint32_t address, uint32_t length, const uint32_t* words
 }
 
 void USB_IDC::write_rom(uint32_t address, uint32_t length, const uint32_t* words) {
-    if (refuse_control()) return;
-    control_words(0x40, 0xA9, address, length, const_cast<uint32_t*>(words), ROM_TIMEOUT_MS);
+    if (!control_words(0x40, 0xA9, address, length, const_cast<uint32_t*>(words), ROM_TIMEOUT_MS)) return;
     reportf("Write %d bytes @%04X\n", static_cast<int>(length), address);
 }
 
 void USB_IDC::read_fw(uint32_t address, uint32_t length, uint32_t* words) {
-    if (refuse_control()) return;
-    control_words(0xC0, 0xA9, address, length, words, ROM_TIMEOUT_MS);
+    if (!control_words(0xC0, 0xA9, address, length, words, ROM_TIMEOUT_MS)) return;
     reportf("Read %d bytes @%04X\n", static_cast<int>(length), address);
 }
 

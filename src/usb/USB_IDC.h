@@ -82,7 +82,8 @@ protected:
     void logf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Common refusal of the control transfers when no module is open.
     bool refuse_control();
-    void control_words(uint8_t type, uint8_t request, uint32_t address, uint32_t length,
+    // False when refused (no module open; traced as not sent).
+    bool control_words(uint8_t type, uint8_t request, uint32_t address, uint32_t length,
                        uint32_t* words, unsigned timeout_ms);
 
 private:

@@ -13,6 +13,7 @@
 #include <libusb-1.0/libusb.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -151,7 +152,9 @@ public:
         const Device_Ids id = devices_[index].ids;
         if (!is_zevra_vid(id.vid) && !(id.vid == CYPRESS_VID && id.pid == FX2_PID)) return nullptr;
         libusb_device* dev = devices_[index].dev;
-        auto& shared = open_devices()[dev];
+        auto& opens = open_devices();
+        for (auto it = opens.begin(); it != opens.end();) it = it->second.expired() ? opens.erase(it) : std::next(it);
+        auto& shared = opens[dev];
         if (auto open = shared.lock()) {
             if (!open->dead) return std::make_unique<Libusb_Handle>(open);
         }

@@ -1,12 +1,36 @@
 #include "usb/USB_Trace.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "files/Time_Source.h"
+#include "usb/USB_Pcapng.h"
 
 namespace USB {
 
 namespace {
+
+const char* endpoint_tag(uint8_t endpoint) {
+    return endpoint == 0x81 ? "EP1IN" : endpoint == 0x02 ? "EP2OUT" : "EP1OUT";
+}
+
+std::string control_head(const Control_Setup& s) {
+    char head[64];
+    std::snprintf(head, sizeof head, "CTRL %02X %02X %04X %04X", s.request_type, s.request, s.value, s.index);
+    return head;
+}
+
+void append_hex(std::string& s, const uint8_t* data, size_t n) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < n; i++) {
+        s += ' ';
+        s += hex[data[i] >> 4];
+        s += hex[data[i] & 0xF];
+    }
+}
 
 // The text writer: one line per event, appended and flushed per line.
 class Text_Trace_Writer : public Trace_Writer {
@@ -18,15 +42,7 @@ public:
         std::fflush(f_);
     }
     void close() override { line("CLOSE"); }
-    void transfer(uint8_t endpoint, const uint8_t* data, size_t n) override {
-        const char* tag = endpoint == 0x81 ? "EP1IN" : endpoint == 0x02 ? "EP2OUT" : "EP1OUT";
-        line(trace_line(tag, data, n));
-    }
-    void control(const Control_Setup& s, const uint8_t* data, size_t n) override {
-        char head[64];
-        std::snprintf(head, sizeof head, "CTRL %02X %02X %04X %04X", s.request_type, s.request, s.value, s.index);
-        line(trace_line(head, data, n));
-    }
+    void transfer(const Trace_Transfer& t) override { line(trace_text_line(t)); }
 
 private:
     void line(const std::string& text) {
@@ -37,27 +53,46 @@ private:
     FILE* f_;
 };
 
+bool ends_with(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
 struct Tap {
     bool env_read = false;
-    std::shared_ptr<Trace_Writer> text;
+    std::shared_ptr<Trace_Writer> file;
     std::vector<std::shared_ptr<Trace_Writer>> others;
 
     void ensure() {
         if (env_read) return;
         env_read = true;
         const char* path = std::getenv("ZEVRA_TRACE");
-        if (path && *path) open_text(path);
+        if (path && *path) open_file(path);
     }
-    void open_text(const char* path) {
-        text.reset();
+    void open_file(const char* path) {
+        file.reset();
         if (!path || !*path) return;
-        if (FILE* f = std::fopen(path, "a")) text = std::make_shared<Text_Trace_Writer>(f);
+        const char* forced = std::getenv("ZEVRA_TRACE_FORMAT");
+        bool pcapng = ends_with(path, ".pcapng");
+        if (forced && std::strcmp(forced, "pcapng") == 0) pcapng = true;
+        if (forced && std::strcmp(forced, "text") == 0) pcapng = false;
+        // A capture file is one section, written afresh; the text form appends.
+        if (FILE* f = std::fopen(path, pcapng ? "wb" : "a")) {
+            if (pcapng)
+                file = std::make_shared<Pcapng_Trace_Writer>(f);
+            else
+                file = std::make_shared<Text_Trace_Writer>(f);
+        }
     }
     template <class F>
     void each(F f) {
         ensure();
-        if (text) f(*text);
+        if (file) f(*file);
         for (auto& w : others) f(*w);
+    }
+    bool any() {
+        ensure();
+        return file || !others.empty();
     }
 };
 
@@ -68,25 +103,67 @@ Tap& tap() {
     return *t;
 }
 
+void deliver(Trace_Transfer& t, int result, const Device_Handle* handle) {
+    t.time_us = trace_now_us();
+    t.result = result;
+    t.sent = handle != nullptr;
+    if (handle && result < 0) {
+        t.error = handle->error_name(result);
+        t.arrived = handle->arrived_before_failure();
+    }
+    tap().each([&](Trace_Writer& w) { w.transfer(t); });
+}
+
 }  // namespace
 
+uint64_t trace_now_us() {
+    using namespace std::chrono;
+    auto real_us = [] {
+        return static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    // Virtual time counts from the moment the tap first asked for the time,
+    // so a trace reads as one run whichever clock stamped its events; stamps
+    // never go backwards.
+    static const uint64_t origin = real_us();
+    static uint64_t last = 0;
+    const MOL::Time_Source& clock = MOL::Time_Source::instance();
+    const uint64_t now = clock.is_virtual() ? origin + clock.now_ms() * 1000 : real_us();
+    if (now > last) last = now;
+    return last;
+}
+
 std::string trace_line(const char* tag, const uint8_t* data, size_t n) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string s = tag;
     s += ' ';
     s += std::to_string(n);
     s += ':';
-    for (size_t i = 0; i < n; i++) {
-        s += ' ';
-        s += hex[data[i] >> 4];
-        s += hex[data[i] & 0xF];
+    append_hex(s, data, n);
+    return s;
+}
+
+std::string trace_result_text(const Trace_Transfer& t) {
+    if (t.complete()) return "ok";
+    if (!t.sent) return "not sent (no connection)";
+    if (t.result < 0) return (t.error.empty() ? std::string("TRANSFER_OTHER") : t.error) + " got " + std::to_string(t.actual());
+    return "short got " + std::to_string(t.actual());
+}
+
+std::string trace_text_line(const Trace_Transfer& t) {
+    const std::string head = t.setup ? control_head(*t.setup) : endpoint_tag(t.endpoint);
+    if (t.complete()) return trace_line(head.c_str(), t.data, t.requested);
+    std::string s = "FAIL " + head + " " + std::to_string(t.requested) + ": " + trace_result_text(t);
+    // OUT: the bytes offered; IN: those that arrived.
+    const size_t shown = t.is_in() ? t.actual() : t.requested;
+    if (shown && t.data) {
+        s += ':';
+        append_hex(s, t.data, shown);
     }
     return s;
 }
 
 void trace_set_file(const char* path) {
     tap().env_read = true;
-    tap().open_text(path);
+    tap().open_file(path);
 }
 
 void trace_add_writer(std::shared_ptr<Trace_Writer> writer) {
@@ -103,12 +180,177 @@ void trace_close() {
     tap().each([&](Trace_Writer& w) { w.close(); });
 }
 
-void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n) {
-    tap().each([&](Trace_Writer& w) { w.transfer(endpoint, data, n); });
+void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result, const Device_Handle* handle) {
+    if (!tap().any()) return;
+    Trace_Transfer t;
+    t.endpoint = endpoint;
+    t.data = data;
+    t.requested = n;
+    deliver(t, result, handle);
 }
 
-void trace_control(const Control_Setup& setup, const uint8_t* data, size_t n) {
-    tap().each([&](Trace_Writer& w) { w.control(setup, data, n); });
+void trace_control(const Control_Setup& setup, const uint8_t* data, int result, const Device_Handle* handle) {
+    if (!tap().any()) return;
+    Trace_Transfer t;
+    t.setup = &setup;
+    t.data = data;
+    t.requested = setup.length;
+    deliver(t, result, handle);
+}
+
+// ---------------------------------------------------------------- reading the text form
+
+int transfer_error_from_name(const std::string& name) {
+    if (name.find("TIMEOUT") != std::string::npos) return TRANSFER_TIMEOUT;
+    if (name.find("PIPE") != std::string::npos) return TRANSFER_PIPE;
+    if (name.find("NO_DEVICE") != std::string::npos) return TRANSFER_NO_DEVICE;
+    if (name.find("IO") != std::string::npos) return TRANSFER_IO;
+    return TRANSFER_OTHER;
+}
+
+Trace_Transfer Trace_Text_Event::record(uint64_t time_us) const {
+    Trace_Transfer t;
+    t.time_us = time_us;
+    t.endpoint = endpoint;
+    t.setup = control ? &setup : nullptr;
+    t.data = bytes.data();
+    t.requested = bytes.size();
+    t.result = result;
+    t.arrived = arrived;
+    t.sent = sent;
+    t.error = error;
+    return t;
+}
+
+namespace {
+
+bool parse_hex_field(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty() || text.size() > 4) return false;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, 16);
+    return *end == 0 && value <= max;
+}
+
+bool parse_decimal(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::strtoul(text.c_str(), nullptr, 10);
+    return value <= max;
+}
+
+// " bb bb ..." (each byte after one blank) into bytes.
+bool parse_bytes(const std::string& text, std::vector<uint8_t>& bytes) {
+    if (text.size() % 3) return false;
+    for (size_t i = 0; i < text.size(); i += 3) {
+        unsigned long v = 0;
+        if (text[i] != ' ' || !parse_hex_field(text.substr(i + 1, 2), 0xFF, v) || text.substr(i + 1, 2).size() != 2)
+            return false;
+        bytes.push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = s.find(' ', i);
+        if (j == std::string::npos) j = s.size();
+        out.push_back(s.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+// The head of a transfer line up to the length ("EP1IN 64", "CTRL 40 A9 0010 0000 3").
+bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::string& why) {
+    const std::vector<std::string> w = words(head);
+    unsigned long len = 0;
+    if (w.size() == 2 && (w[0] == "EP1OUT" || w[0] == "EP1IN" || w[0] == "EP2OUT")) {
+        e.endpoint = w[0] == "EP1IN" ? 0x81 : w[0] == "EP2OUT" ? 0x02 : 0x01;
+        if (!parse_decimal(w[1], w[0] == "EP2OUT" ? 1024 : 64, len)) return why = "bad length '" + w[1] + "'", false;
+        n = len;
+        return true;
+    }
+    if (w.size() == 6 && w[0] == "CTRL") {
+        unsigned long type = 0, request = 0, value = 0, index = 0;
+        if (!parse_hex_field(w[1], 0xFF, type) || !parse_hex_field(w[2], 0xFF, request) ||
+            !parse_hex_field(w[3], 0xFFFF, value) || !parse_hex_field(w[4], 0xFFFF, index) ||
+            !parse_decimal(w[5], 0xFFFF, len))
+            return why = "bad control transfer '" + head + "'", false;
+        e.control = true;
+        e.endpoint = 0;
+        e.setup = Control_Setup{static_cast<uint8_t>(type), static_cast<uint8_t>(request),
+                                static_cast<uint16_t>(value), static_cast<uint16_t>(index),
+                                static_cast<uint16_t>(len)};
+        n = len;
+        return true;
+    }
+    why = "unknown transfer '" + head + "'";
+    return false;
+}
+
+}  // namespace
+
+bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& why) {
+    e = Trace_Text_Event{};
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "CLOSE") return e.kind = Trace_Text_Event::CLOSE, true;
+    unsigned long vid = 0, pid = 0;
+    if (line.size() == 14 && line.compare(0, 5, "OPEN ") == 0 && line[9] == ':' &&
+        parse_hex_field(line.substr(5, 4), 0xFFFF, vid) && parse_hex_field(line.substr(10, 4), 0xFFFF, pid)) {
+        e.kind = Trace_Text_Event::OPEN;
+        e.vid = static_cast<uint16_t>(vid);
+        e.pid = static_cast<uint16_t>(pid);
+        return true;
+    }
+    const bool fail = line.compare(0, 5, "FAIL ") == 0;
+    const std::string body = fail ? line.substr(5) : line;
+    const size_t colon = body.find(':');
+    if (colon == std::string::npos) return why = "not a trace line", false;
+    size_t n = 0;
+    if (!parse_head(body.substr(0, colon), e, n, why)) return false;
+    std::string rest = body.substr(colon + 1);
+    const bool in = e.control ? (e.setup.request_type & 0x80) != 0 : e.endpoint == 0x81;
+    if (!fail) {
+        if (!parse_bytes(rest, e.bytes) || e.bytes.size() != n) return why = "bad data bytes", false;
+        e.result = static_cast<int>(n);
+        return true;
+    }
+    // " <reason>[: bytes]"
+    std::string reason = rest, data;
+    const size_t data_at = rest.find(':');
+    if (data_at != std::string::npos) {
+        reason = rest.substr(0, data_at);
+        data = rest.substr(data_at + 1);
+    }
+    if (reason.empty() || reason[0] != ' ') return why = "bad failure", false;
+    reason = reason.substr(1);
+    size_t got = 0;
+    if (reason == "not sent (no connection)") {
+        e.sent = false;
+        e.result = TRANSFER_NO_DEVICE;
+    } else {
+        const size_t g = reason.rfind(" got ");
+        unsigned long k = 0;
+        if (g == std::string::npos || !parse_decimal(reason.substr(g + 5), n, k)) return why = "bad failure '" + reason + "'", false;
+        const std::string what = reason.substr(0, g);
+        if (what.empty()) return why = "bad failure '" + reason + "'", false;
+        got = k;
+        if (what == "short") {
+            if (k >= n) return why = "a short transfer moved all its bytes", false;
+            e.result = static_cast<int>(k);
+        } else {
+            e.error = what;
+            e.result = transfer_error_from_name(what);
+            e.arrived = k;
+        }
+    }
+    if (!parse_bytes(data, e.bytes)) return why = "bad data bytes", false;
+    const size_t expected = in ? got : n;
+    if (!data.empty() && e.bytes.size() != expected) return why = "wrong number of data bytes", false;
+    e.bytes.resize(n, 0);
+    return true;
 }
 
 }  // namespace USB

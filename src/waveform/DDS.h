@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include "usb/EP1_Commands.h"
 
 namespace USB {
 class UIDC2;
@@ -12,7 +13,7 @@ namespace MOL {
 
 class DDS {
 public:
-    static constexpr uint32_t PHASE_RESET_COMMAND = 0x6A;
+    static constexpr uint32_t PHASE_RESET_COMMAND = USB::ep1_byte("DDS phase reset");
 
     explicit DDS(USB::UIDC2& usb) : usb_(usb) {}
 

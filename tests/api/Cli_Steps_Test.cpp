@@ -7,7 +7,7 @@
 
 #include "AWG_API_Fixture.h"
 #include "api/MODULE_STATUS.h"
-#include "api/detail/Cli_Steps.h"
+#include "frontend/Cli_Steps.h"
 #include "waveform/WF.h"
 
 using namespace MOL;
@@ -56,12 +56,20 @@ TEST(ProgressBar, RedrawsOnlyWhenThePercentageMoves) {
     unsigned p = 0;
     Progress_Bar bar([&p] { return p; }, f, 10);
     const uint8_t data[3] = {1, 2, 3};
-    bar.transfer(0x02, data, 3);
-    bar.transfer(0x02, data, 3);
-    bar.transfer(0x01, data, 3);  // commands do not redraw
+    auto to = [&data](uint8_t endpoint) {
+        USB::Trace_Transfer t;
+        t.endpoint = endpoint;
+        t.data = data;
+        t.requested = 3;
+        t.result = 3;
+        return t;
+    };
+    bar.transfer(to(0x02));
+    bar.transfer(to(0x02));
+    bar.transfer(to(0x01));  // commands do not redraw
     p = 55;
-    bar.transfer(0x01, data, 3);
-    bar.transfer(0x02, data, 3);
+    bar.transfer(to(0x01));
+    bar.transfer(to(0x02));
     bar.finish(130);
     EXPECT_EQ(bar.drawn(), 3);
     std::fclose(f);

@@ -14,7 +14,7 @@
 #include "api/Property_Table.h"
 #include "api/SYN.h"
 #include "api/WM_API.h"
-#include "api/detail/Shell_Session.h"
+#include "frontend/Shell_Session.h"
 
 using namespace MOL;
 
@@ -120,7 +120,7 @@ struct Shell_Fixture : ::testing::Test {
     std::ostringstream out, err;
     Shell_Session shell{Shell_Target{Probe::table().bind(probe),
                                      [this](const std::string& l) { probe.lines.push_back(l); },
-                                     [this] { return probe.talk; }, [] { return std::string(); }},
+                                     [this] { return probe.talk; }, [] { return std::string(); }, {}, {}, {}},
                         out, err};
 };
 

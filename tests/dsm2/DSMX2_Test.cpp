@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/DSMX2.h"
-#include "api/detail/Shell_Session.h"
+#include "frontend/Shell_Session.h"
 #include "families/dsm2/DSM2_CLR.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FPGA.h"

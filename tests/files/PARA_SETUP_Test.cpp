@@ -155,4 +155,21 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
     }
 }
 
+// After a prefetch the file is not read again for the keys named: a file
+// rewritten in between still answers with what the one pass saw.
+TEST(PARA_SETUP, PrefetchReadsTheFileOnce) {
+    Scratch_Dir dir;
+    write_file("p.ini", "alpha=1\nbeta=2\n");
+    PARA_SETUP p("p.ini");
+    p.prefetch({"alpha", "beta", "gamma"});
+    write_file("p.ini", "alpha=9\nbeta=9\ngamma=9\n");
+    char value[16] = "";
+    EXPECT_EQ(p.get("alpha", value, sizeof value), 1);
+    EXPECT_STREQ(value, "1");
+    EXPECT_EQ(p.get("beta", value, sizeof value), 1);
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(p.get("gamma", value, sizeof value), 0);
+    p.kill();
+}
+
 }  // namespace

@@ -19,7 +19,8 @@ struct Cli_Run {
 
 // Runs the zevra program with an environment prefix; stdout and stderr together.
 Cli_Run zevra(const std::string& env, const std::string& args) {
-    const std::string cmd = env + " " ZEVRA_BINARY_DIR "/zevra " + args + " 2>&1";
+    // Logs of a command that binds a module go to the scratch directory's state folder.
+    const std::string cmd = "XDG_STATE_HOME=state " + env + " " ZEVRA_BINARY_DIR "/zevra " + args + " 2>&1";
     Cli_Run r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -57,7 +58,7 @@ TEST(Firmware_Cli, LoadProgramsABareControllerOnTheVirtualBus) {
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_TRUE(contains(ok.out, "firmware loaded: PID 0100 SN 7, device AWG_KE")) << ok.out;
 
-    Cli_Run gone = zevra("ZEVRA_SIM=FX2:7", "firmware load awg.hex --sn 7");
+    Cli_Run gone = zevra("ZEVRA_SIM=FX2:7", "firmware load awg.hex --sn 7 --log-dir .");
     EXPECT_EQ(gone.status, 1) << gone.out;
     EXPECT_TRUE(contains(read_file("zevra_firmware.log"), "Buffer Downloader NOT exist!!")) ;
 

@@ -87,7 +87,10 @@ std::string traced_run(const Run_Case& c) {
     const std::string cmd = std::string("ZEVRA_SIM='") + c.bus + "' ZEVRA_TRACE=trace.txt " ZEVRA_BINARY_DIR
                             "/zevra " + c.args + " < stdin.txt > out.txt 2>&1";
     const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << read_file("out.txt");
+    // A shell exits 1 when a line of the shared input names a property the
+    // family lacks; the wire traffic is what is compared.
+    const int allowed = std::string(c.args).rfind("shell", 0) == 0 ? 1 : 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= allowed) << cmd << "\n" << read_file("out.txt");
     return read_file("trace.txt");
 }
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "api/detail/Shell_Targets.h"
+#include "frontend/Shell_Targets.h"
 #include "sim/Sim.h"
 #include "sim/Sim_SYN.h"
 #include "sim/Virtual_Module.h"

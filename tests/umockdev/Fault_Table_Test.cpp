@@ -30,20 +30,20 @@ struct Op {
     const char* name;
     const char* entry;  // the module, without faults
     uint32_t sn;
-    std::vector<std::string> args;  // zevra ...
+    std::vector<std::string> args;  // zevra ... (logs into the working directory, where they are read)
     std::string input;
     std::function<bool()> in_process;  // the same on the virtual backend; false: it failed
     bool download;                     // compare what the module holds afterwards
 };
 
 const Op OPS[] = {
-    {"bind", "AWG_KE:7", 7, {"shell", "awg", "7"}, "", [] { return shell_replay("awg", 7, ""), true; }, false},
-    {"shell", "AWG_KE:7", 7, {"shell", "awg", "7"}, ":status\n:Clock_Frequency 1e9\n:status\n",
+    {"bind", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, "", [] { return shell_replay("awg", 7, ""), true; }, false},
+    {"shell", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, ":status\n:Clock_Frequency 1e9\n:status\n",
      [] { return shell_replay("awg", 7, ":status\n:Clock_Frequency 1e9\n:status\n"), true; }, false},
-    {"download_awg", "AWG_KE:7", 7, {"download", EXAMPLE, "awg", "7"}, "", [] { return download_replay(7, false), true; }, true},
-    {"download_dsm", "DSM_KB:3", 3, {"shell", "dsm", "3"}, "!download\n:status\n",
+    {"download_awg", "AWG_KE:7", 7, {"download", EXAMPLE, "awg", "7", "--log-dir", "."}, "", [] { return download_replay(7, false), true; }, true},
+    {"download_dsm", "DSM_KB:3", 3, {"shell", "dsm", "3", "--log-dir", "."}, "!download\n:status\n",
      [] { return shell_replay("dsm", 3, "!download\n:status\n"), true; }, true},
-    {"firmware", "FX2:7>AWG_KE", 7, {"firmware", "load", "awg.hex", "--sn", "7"}, "", [] { return firmware_replay(7); },
+    {"firmware", "FX2:7>AWG_KE", 7, {"firmware", "load", "awg.hex", "--sn", "7", "--log-dir", "."}, "", [] { return firmware_replay(7); },
      false},
 };
 
@@ -234,7 +234,7 @@ TEST_P(Fault_Table, libusb_backend) {
         if (expected_name(r.fault) == "TIMEOUT") {
             // libusb was given the endpoint's time-out and gave up after it.
             ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-            EXPECT_GE(rec.discard_after_ms[0], 1000u);
+            EXPECT_GE(rec.discard_after_ms[0], 900u);  // measured from the submit, which libusb times from slightly earlier
             EXPECT_LT(rec.discard_after_ms[0], 3000u);
         }
         if (expected_name(r.fault) == "PIPE" && std::string(r.fault).find("ctrl") == std::string::npos) {

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "api/AWG_API.h"
-#include "api/detail/Cli_Steps.h"
-#include "api/detail/Shell_Session.h"
-#include "api/detail/Shell_Targets.h"
+#include "frontend/Cli_Steps.h"
+#include "frontend/Shell_Session.h"
+#include "frontend/Shell_Targets.h"
 #include "families/awg/AWG_Engine.h"
 #include "families/awg/AWG_Memory_Image.h"
 #include "firmware/FW_Installer.h"

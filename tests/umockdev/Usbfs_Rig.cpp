@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "files/Time_Source.h"
 #include "sim/Sim.h"
@@ -28,6 +29,8 @@
 namespace zevra_test {
 
 namespace {
+
+constexpr int SETTLE_MS = 50;
 
 uint64_t real_ms() {
     using namespace std::chrono;
@@ -167,20 +170,25 @@ struct Usbfs_Rig::Impl {
     // Brings sysfs in line with the modules: a module that left the bus
     // leaves sysfs, one that came back (re-enumeration, replug) appears under
     // a new device number.
-    void follow_modules() {
+    // True when a device came or went.
+    bool follow_modules() {
+        bool changed = false;
         for (auto& m : Sim::all_modules()) {
-            if (Sim::replug_due(*m)) {
-                // attached again: handled below
-            }
+            Sim::replug_due(*m);  // attached again: added below
             Device* current = nullptr;
             for (auto& d : devices)
                 if (d->module == m && d->present) current = d.get();
             if (current && (!m->attached() || m->generation() != current->generation)) {
                 remove(*current);
                 current = nullptr;
+                changed = true;
             }
-            if (!current && m->attached()) add(m);
+            if (!current && m->attached()) {
+                add(m);
+                changed = true;
+            }
         }
+        return changed;
     }
 
     bool handle(UMockdevIoctlClient* client);
@@ -205,7 +213,8 @@ struct Usbfs_Rig::Impl {
         d.claimed_by = client;
         return 0;
     }
-    void submit(UMockdevIoctlClient* client, Device& d, UMockdevIoctlData* arg);
+    // Takes the URB; returns the errno of the submit (0: taken).
+    int submit(UMockdevIoctlClient* client, Device& d, UMockdevIoctlData* arg);
 };
 
 namespace {
@@ -349,10 +358,17 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
             answer(client, 0);
             return true;
         }
-        case USBDEVFS_SUBMITURB:
-            submit(client, *d, arg);
-            follow_modules();
+        case USBDEVFS_SUBMITURB: {
+            const int e = submit(client, *d, arg);
+            // A module that left the bus or came back as something else
+            // (re-enumeration) has its uevents sent before the transfer that
+            // caused it completes; the short pause stands for the device's
+            // re-enumeration time and lets the program's hotplug thread take
+            // them in before it looks at the bus again.
+            if (follow_modules()) std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
+            answer(client, e);
             return true;
+        }
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY: {
             Device::Connection& c = d->connections[client];
@@ -402,12 +418,11 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
     return true;
 }
 
-void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoctlData* arg) {
+int Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoctlData* arg) {
     Usbfs_Record& rec = records[d.module.get()];
     Resolved u(arg, 0, sizeof(struct usbdevfs_urb));
     if (!u) {
-        answer(client, EFAULT);
-        return;
+        return EFAULT;
     }
     struct usbdevfs_urb* urb = urb_of(u.p);
     const size_t len = urb->buffer_length > 0 ? static_cast<size_t>(urb->buffer_length) : 0;
@@ -420,37 +435,32 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
     if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         rec.control++;
         if (ep != 0 || len < 8 || !data) {
-            answer(client, EINVAL);
-            return;
+            return EINVAL;
         }
         USB::Control_Setup s{data[0], data[1], static_cast<uint16_t>(data[2] | data[3] << 8),
                              static_cast<uint16_t>(data[4] | data[5] << 8),
                              static_cast<uint16_t>(data[6] | data[7] << 8)};
         if (size_t(s.length) + 8 > len) {
-            answer(client, EINVAL);
-            return;
+            return EINVAL;
         }
         result = Sim::wire_control(m, s, data + 8, &arrived);
     } else {
         const bool known = ep == 0x01 || ep == 0x81 || ep == 0x02;
         const bool interrupt_ep = (ep & 0x0F) == 1 && options.ep1_interrupt;
         if (!known || (urb->type != USBDEVFS_URB_TYPE_BULK && urb->type != USBDEVFS_URB_TYPE_INTERRUPT)) {
-            answer(client, EINVAL);
-            return;
+            return EINVAL;
         }
         // As the kernel: an interrupt URB needs an interrupt endpoint; a bulk
         // URB on one is taken (and counted here as not what the descriptor
         // says).
         if (urb->type == USBDEVFS_URB_TYPE_INTERRUPT && !interrupt_ep) {
             rec.type_mismatch++;
-            answer(client, EINVAL);
-            return;
+            return EINVAL;
         }
         if (urb->type == USBDEVFS_URB_TYPE_BULK && interrupt_ep) rec.type_mismatch++;
         if (const int e = check_claim(d, client)) {
             rec.claim_refused++;
-            answer(client, e);
-            return;
+            return e;
         }
         (urb->type == USBDEVFS_URB_TYPE_BULK ? rec.bulk : rec.interrupt)++;
         result = (ep & 0x80) ? Sim::wire_in(m, ep, data, len, &arrived)
@@ -462,8 +472,7 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
         case USB::TRANSFER_TIMEOUT:
             urb->status = 0;  // set when libusb discards it
             d.connections[client].flying.push_back(held);
-            answer(client, 0);
-            return;
+            return 0;
         case USB::TRANSFER_PIPE: urb->status = -EPIPE; break;
         case USB::TRANSFER_NO_DEVICE:
             urb->status = -ESHUTDOWN;
@@ -472,7 +481,7 @@ void Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoc
         default: urb->status = result < 0 ? -EPROTO : 0; break;
     }
     d.connections[client].done.push_back(held);
-    answer(client, 0);
+    return 0;
 }
 
 Usbfs_Rig::Usbfs_Rig(Usbfs_Options options) : impl_(new Impl) {

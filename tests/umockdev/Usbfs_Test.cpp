@@ -119,24 +119,24 @@ std::string first_in(const std::string& trace) {
 
 // A reply cut off by a time-out keeps the bytes that arrived, on both
 // backends: the device-information reply (FD 01 05 01 07 "AWG_KE" ...) with
-// only its first five bytes.
+// only its first five bytes, traced as a failed transfer that got them.
 TEST(Partial_In, a_timed_out_reply_keeps_what_arrived) {
     Scratch_Dir dir;
     const std::string entry = "AWG_KE:7:fault=timeout@ep1in#1/5";
-    std::string want = "EP1IN 64: FD 01 05 01 07";
-    for (int i = 5; i < 64; i++) want += " 00";
+    const std::string want = " got 5: FD 01 05 01 07";
     const Sim_Run on_virtual = run_virtual(entry, {"list"}, "", dir.file("virtual.trace"));
-    EXPECT_EQ(first_in(read_file(dir.file("virtual.trace"))), want) << on_virtual.out;
+    EXPECT_EQ(first_in(read_file(dir.file("virtual.trace"))), "EP1IN 64: TRANSFER_TIMEOUT" + want) << on_virtual.out;
 
     ASSERT_TRUE(Sim::configure(entry));
     {
         Usbfs_Rig rig;
         ASSERT_TRUE(rig.ok()) << rig.error();
         const Usbfs_Run got = rig.run({ZEVRA, "list"}, "", {"ZEVRA_TRACE=" + dir.file("libusb.trace")});
-        EXPECT_EQ(first_in(read_file(dir.file("libusb.trace"))), want) << got.out;
+        EXPECT_EQ(first_in(read_file(dir.file("libusb.trace"))), "EP1IN 64: LIBUSB_ERROR_TIMEOUT" + want) << got.out;
         const Usbfs_Record rec = rig.record(*Sim::module(0));
         ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-        EXPECT_GE(rec.discard_after_ms[0], 1000u);  // the endpoint-1 time-out given to libusb
+        EXPECT_GE(rec.discard_after_ms[0], 900u);  // the endpoint-1 time-out given to libusb (1000 ms)
+        EXPECT_LT(rec.discard_after_ms[0], 3000u);
     }
     Sim::reset();
 }

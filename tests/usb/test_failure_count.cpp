@@ -64,3 +64,18 @@ TEST(Transfer_failures, the_api_object_reports_a_module_that_vanished) {
     EXPECT_GT(api.get_transfer_failures(), after_download);
     EXPECT_EQ(api.get_last_transfer_error(), "EP1IN: failed, TRANSFER_NO_DEVICE");
 }
+
+TEST(Transfer_failures, a_download_cut_by_an_unplug_is_detected_from_the_api) {
+    Scratch_Dir dir;
+    Sim_Bus bus("AWG_KE:7:fault=unplug@ep2#12");
+    MOL::AWG::AWG_API api;
+    api.ini(7);
+    ASSERT_EQ(api.get_firmware_name(), "AWG_KE Firmware");
+    const uint32_t before = api.get_transfer_failures();
+    EXPECT_EQ(before, 0u);
+    api.download();  // the default waveform: more than twelve data packets
+    EXPECT_FALSE(bus.module(7).attached());
+    EXPECT_GT(api.get_transfer_failures(), before);
+    EXPECT_NE(api.get_last_transfer_error().find("TRANSFER_NO_DEVICE"), std::string::npos)
+        << api.get_last_transfer_error();
+}

@@ -182,7 +182,8 @@ TEST_F(Open_Connection, control_transfers_and_their_messages) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "CTRL 40 A9 0010 0000 3: 01 02 03");
     EXPECT_EQ(lines[1], "CTRL 40 A0 E600 0000 1: 01");
-    EXPECT_EQ(lines[2], "CTRL 40 A3 2000 0000 2: 01 02");
+    // A programmed module has no loader: it stalls external-memory writes.
+    EXPECT_EQ(lines[2], "FAIL CTRL 40 A3 2000 0000 2: TRANSFER_PIPE got 0: 01 02");
     // What read_fw hands back is what travelled.
     std::vector<uint8_t> back(got, got + 4);
     EXPECT_EQ(lines[3], "CTRL C0 A9 0020 0000 4: " + hex_bytes(back));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/WM_API.h"
-#include "api/detail/Shell_Session.h"
+#include "frontend/Shell_Session.h"
 #include "families/wm/WM_CLR.h"
 #include "sim/Sim.h"
 #include "sim/Sim_Device_Core.h"

@@ -1,13 +1,14 @@
 // zevra demo: the whole path with no hardware. On the virtual module (an
 // AWG_KE with serial number 7 unless ZEVRA_SIM names others; the first
 // module listed is used) it lists the bus, binds, shows the categorisation,
-// sets the clock, loads the example sine with markers, downloads it with a
-// progress bar, arms and triggers, reads the status back, checks that the
-// module's memory holds exactly the image the host computed, and writes
-// demo.svg, the waveform rebuilt from the module's memory.
+// sets the clock, loads the example sine with markers (built into the
+// program), downloads it with a progress bar, arms and triggers, reads the
+// status back, checks that the module's memory holds exactly the image the
+// host computed, and writes demo.svg, the waveform rebuilt from the module's
+// memory. Everything is checked before the first file is written; logs and
+// demo.svg go to --out DIR.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,89 +18,121 @@
 
 #include "Cli_Command.h"
 #include "api/AWG_API.h"
-#include "files/MODULE_ID.h"
-#include "api/detail/Cli_Steps.h"
-#include "Svg_Plot.h"
-#include "families/awg/AWG_Engine.h"
-#include "families/awg/AWG_Memory_Image.h"
-#include "families/awg/AWG_Model.h"
-#include "files/Utilities.h"
-#include "sim/Sim.h"
-#include "sim/Sim_AWG.h"
-#include "sim/Sim_SRAM.h"
-#include "sim/Virtual_Module.h"
-#include "usb/USB_Trace.h"
-#include "waveform/WF.h"
+#include "frontend/Bus_List.h"
+#include "frontend/Cli_Steps.h"
+#include "frontend/Demo_Steps.h"
 
 namespace zevra_cli {
 namespace {
 
-constexpr const char* DEFAULT_BUS = "AWG_KE:7";
-constexpr const char* EXAMPLE = "sine_markers.wfa";
 constexpr double CLOCK = 2.0e9;
+constexpr const char* CMD = "zevra demo";
 
-std::string exe_folder() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    buf[n] = '\0';
-    return MOL::path_folder(buf);
-}
+struct Demo_Options {
+    std::string out = ".";
+    std::string log_dir;  // "": the --out folder
+    Verbosity verbosity = Verbosity::Normal;
+};
 
-// The example definition: beside the working directory, or in the source
-// tree's examples/ next to the build folder that holds this program.
-std::string find_example() {
-    const std::string candidates[] = {
-        std::string("examples/") + EXAMPLE,
-        std::string("../examples/") + EXAMPLE,
-        exe_folder() + "/../examples/" + EXAMPLE,
-    };
+// The folder exists and can be written, or can be created.
+bool folder_usable(const std::string& folder, std::string& why) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    for (const std::string& c : candidates)
-        if (std::filesystem::is_regular_file(c, ec)) return c;
-    return "";
+    fs::path p = fs::absolute(folder, ec);
+    if (ec) {
+        why = folder + ": " + ec.message();
+        return false;
+    }
+    fs::path probe = p;
+    while (!probe.empty() && !fs::exists(probe, ec)) probe = probe.parent_path();
+    if (probe != p && fs::exists(probe, ec) && !fs::is_directory(probe, ec)) {
+        why = folder + ": " + probe.string() + " is not a directory";
+        return false;
+    }
+    if (probe == p && !fs::is_directory(p, ec)) {
+        why = folder + ": is not a directory";
+        return false;
+    }
+    if (access(probe.c_str(), W_OK | X_OK) != 0) {
+        why = folder + ": cannot write in " + probe.string();
+        return false;
+    }
+    return true;
 }
 
-// What the virtual module's SRAMs hold for the download, in the shape of the
-// host's image: the page being played, the low and high halves on the
-// two-pass models.
-MOL::AWG::AWG_Memory_Image module_image(Sim::Virtual_Module& vm, const MOL::AWG::AWG_Memory_Image& shape) {
-    const Sim::Sim_SRAM& s = vm.state<Sim::Sim_SRAM>();
-    const Sim::Sim_AWG& halves = vm.state<Sim::Sim_AWG>();
-    MOL::AWG::AWG_Memory_Image img;
-    img.resize(shape.passes, shape.rams, shape.addresses);
-    const uint32_t base = s.ip * s.upage_words;
-    for (uint32_t p = 0; p < img.passes; ++p)
-        for (uint32_t r = 0; r < img.rams; ++r)
-            for (uint32_t a = 0; a < img.addresses; ++a)
-                img.at(p, r, a) = img.passes > 1 ? halves.half_word(s, p == 1, static_cast<int>(r), base + a)
-                                                 : s.word(static_cast<int>(r), base + a);
-    return img;
-}
-
-int cmd_demo(const std::vector<std::string>&) {
-    if (!Sim::active()) {
-        if (!Sim::configure(DEFAULT_BUS)) return 2;
-    } else if (!Sim::last_error().empty()) {
-        return 2;  // the bus has said what is wrong with ZEVRA_SIM
+// A private folder holding the built-in example while the demo runs.
+struct Example_Folder {
+    std::string dir, file;
+    ~Example_Folder() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
-    if (Sim::count() == 0) {
-        std::fprintf(stderr, "demo: the virtual bus holds no module\n");
-        return 2;
+    bool write(std::string& why) {
+        std::error_code ec;
+        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "zevra_demo_XXXXXX").string();
+        if (ec || !mkdtemp(tmpl.data())) {
+            why = "cannot make a temporary folder for the example";
+            return false;
+        }
+        dir = tmpl;
+        file = dir + "/" + MOL::DEMO_EXAMPLE_NAME;
+        FILE* f = std::fopen(file.c_str(), "wb");
+        const std::string text = MOL::DEMO_EXAMPLE_TEXT;
+        const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f) std::fclose(f);
+        if (!ok) why = "cannot write " + file;
+        return ok;
     }
-    Sim::Virtual_Module& vm = *Sim::module(0);
-    const uint32_t sn = vm.identity().sn;
+};
 
-    std::printf("== 1. the bus\n");
-    for (const Cli_Command& c : commands())
-        if (std::string(c.name) == "list") c.run({});
+int run_demo(const Demo_Options& o) {
+    // Checks, before anything is written.
+    uint32_t sn = 0;
+    std::string model, why;
+    bool usage = false;
+    if (!MOL::demo_module(sn, model, why, usage)) {
+        if (!why.empty()) error(CMD, why);
+        return usage ? EXIT_USAGE : EXIT_FAILED;
+    }
+    const std::string log_request = o.log_dir.empty() ? o.out : o.log_dir;
+    for (const std::string& folder : {o.out, log_request})
+        if (!folder_usable(folder, why)) {
+            error(CMD, why);
+            return EXIT_FAILED;
+        }
+    if (MOL::DEMO_EXAMPLE_TEXT[0] == '\0') {
+        error(CMD, "the program holds no example definition");
+        return EXIT_FAILED;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    const std::string svg = (std::filesystem::path(o.out) / "demo.svg").lexically_normal().string();
+    std::string logs;
+    Example_Folder example;
+    if (!MOL::use_log_folder(log_request, logs, why) || !example.write(why)) {
+        error(CMD, why);
+        return EXIT_FAILED;
+    }
+    const bool quiet = o.verbosity == Verbosity::Quiet;
+    std::printf("logs go to %s, the plot to %s\n", logs.c_str(), svg.c_str());
+
+    std::printf("\n== 1. the bus\n");
+    std::vector<MOL::Bus_Row> rows;
+    MOL::bus_rows(rows, why);
+    for (const MOL::Bus_Row& r : rows) std::printf("%s\n", MOL::bus_line(r).c_str());
 
     std::printf("\n== 2. bind AWG_API to SN %u\n", sn);
-    MOL::AWG::AWG_API api;
-    api.ini(static_cast<int32_t>(sn));
+    std::unique_ptr<MOL::AWG::AWG_API> owned;
+    {
+        MOL::In_Folder here(logs);
+        owned = std::make_unique<MOL::AWG::AWG_API>();
+    }
+    owned->ini(static_cast<int32_t>(sn));
+    MOL::AWG::AWG_API& api = *owned;
     if (api.get_firmware_name() == "No Zevra Firmware") {
-        std::fprintf(stderr, "demo: module SN %u did not answer\n", sn);
-        return 1;
+        error(CMD, "module SN " + std::to_string(sn) + " did not answer");
+        return EXIT_FAILED;
     }
     std::printf("firmware %s V%u.%u, device %s cat %u subcat %u aux %u\n", api.get_firmware_name().c_str(),
                 api.get_firmware_version(), api.get_firmware_subversion(), api.get_device_name().c_str(),
@@ -113,23 +146,31 @@ int cmd_demo(const std::vector<std::string>&) {
     std::printf("Clock_Frequency reads %g Hz; DAC reference %u mV from the signature for %d MHz\n",
                 api.get_Clock_Frequency(), api.get_vref(), static_cast<int>(CLOCK / 1e6));
 
-    const std::string example = find_example();
-    std::printf("\n== 4. load %s\n", example.empty() ? EXAMPLE : example.c_str());
-    std::string why;
-    if (example.empty() || !MOL::load_definition(api, example, why)) {
-        std::fprintf(stderr, "demo: %s\n", example.empty() ? "examples/sine_markers.wfa not found" : why.c_str());
-        return 1;
+    std::printf("\n== 4. load %s (built into the program)\n", MOL::DEMO_EXAMPLE_NAME);
+    if (!MOL::load_definition(api, example.file, why)) {
+        error(CMD, why);
+        return EXIT_FAILED;
     }
     std::printf("waveform \"%s\": code %d (%s), %u samples, memory depth %u\n",
                 api.get_WF_name(api.current_n).c_str(), api.get_code(), api.style().c_str(), api.get_data_length(),
                 api.get_memory_depth());
 
     std::printf("\n== 5. download\n");
-    auto bar = std::make_shared<MOL::Progress_Bar>([&api] { return unsigned(api.get_progress()); }, stdout);
+    MOL::AWG::AWG_API* a = &api;
+    auto bar = std::make_shared<MOL::Progress_Bar>([a] { return unsigned(a->get_progress()); },
+                                                   quiet ? nullptr : stdout);
     USB::trace_add_writer(bar);
     api.download();
     USB::trace_clear_writers();
     bar->finish(api.get_progress());
+    if (!api.get_download_done()) {
+        std::fflush(stdout);
+        error(CMD, "download failed: " + api.get_download_failure());
+        return EXIT_FAILED;
+    }
+    if (o.verbosity == Verbosity::Verbose)
+        std::printf("%llu words in %llu packets\n", static_cast<unsigned long long>(bar->words()),
+                    static_cast<unsigned long long>(bar->packets()));
 
     std::printf("\n== 6. arm and trigger\n");
     api.arm();
@@ -138,65 +179,54 @@ int cmd_demo(const std::vector<std::string>&) {
     std::printf("status 0x%02X: %s\n", status, MOL::status_text(status).c_str());
 
     std::printf("\n== 7. module memory against the host image\n");
-    auto* engine = dynamic_cast<MOL::AWG::AWG_Engine*>(api.awg);
-    if (engine == nullptr) {
-        std::fprintf(stderr, "demo: the API object holds no AWG device\n");
-        return 1;
+    MOL::Demo_Memory mem;
+    if (!MOL::demo_compare(api, mem)) {
+        error(CMD, "the API object holds no AWG device");
+        return EXIT_FAILED;
     }
-    // The host computes what the download wrote: the packed generator words
-    // of every pass, SRAM and address, with the INTNP marker.
-    const MOL::AWG::AWG_Geometry geo = MOL::AWG::module_geometry(engine->module);
-    const MOL::AWG::AWG_Memory_Image host = MOL::AWG::host_memory_image(
-        engine->wave, geo, engine->waveform_padding(), engine->asic.intnp_delay, engine->asic.intnp_width);
-    const MOL::AWG::AWG_Memory_Image held = module_image(vm, host);
-    // A channel-A download on the two-channel models leaves channel B's
-    // SRAMs alone (and the other way round): those are not compared.
-    const MOL::AWG::AWG_Model* model = MOL::AWG::awg_model(engine->module_0.module_id);
-    size_t compared = 0, differ = 0;
-    uint32_t streams = 0;
-    for (uint32_t p = 0; p < host.passes; ++p)
-        for (uint32_t r = 0; r < host.rams; ++r) {
-            if (MOL::AWG::awg_ram_skipped(model, engine->channel_select, r)) continue;
-            ++streams;
-            for (uint32_t a = 0; a < host.addresses; ++a, ++compared) differ += host.at(p, r, a) != held.at(p, r, a);
-        }
-    const bool same = compared != 0 && differ == 0;
-    if (compared == 0)
+    const bool same = mem.compared != 0 && mem.differ == 0;
+    if (mem.compared == 0)
         std::printf("the host computed no waveform words\n");
     else if (same)
         std::printf("the module holds exactly the image the host computed: %zu words (%u SRAM streams of %u "
                     "addresses) match\n",
-                    compared, streams, host.addresses);
+                    mem.compared, mem.streams, mem.addresses);
     else
-        std::printf("MISMATCH: %zu of %zu words differ\n", differ, compared);
+        std::printf("MISMATCH: %zu of %zu words differ\n", mem.differ, mem.compared);
 
     std::printf("\n== 8. demo.svg\n");
-    // The samples and marker windows read back out of the module's memory
-    // through the model's packing.
-    MOL::AWG::AWG_Rebuilt rebuilt;
-    if (MOL::AWG::rebuild_samples(held, engine->wave.module_type, engine->wave.device_aux, geo, rebuilt)) {
-        const MOL::Waveform::WF& wf = *engine->wave.wf;
-        const uint64_t total = std::min<uint64_t>(rebuilt.samples[0].size(),
-                                                  static_cast<uint64_t>(wf.data_length) + wf.delay);
-        Svg_Plot plot(total);
-        for (uint64_t n = 0; n < total; ++n) {
-            const uint8_t m = rebuilt.markers[static_cast<size_t>(n / rebuilt.per_address)];
-            plot.add(n, rebuilt.samples[0][static_cast<size_t>(n)], m & 1, m & 2, m & 4);
-        }
-        const std::string title = api.get_WF_name(api.current_n) + ", rebuilt from the module's memory";
-        if (plot.write("demo.svg", title))
-            std::printf("wrote demo.svg (%llu samples and their markers rebuilt from %u addresses)\n",
-                        static_cast<unsigned long long>(total), host.addresses);
-        else
-            std::printf("cannot write demo.svg\n");
-    } else {
+    uint64_t samples = 0;
+    const std::string title = api.get_WF_name(api.current_n) + ", rebuilt from the module's memory";
+    const int plotted = MOL::demo_plot(api, svg, title, samples);
+    if (plotted == 0)
+        std::printf("wrote %s (%llu samples and their markers rebuilt from %u addresses)\n", svg.c_str(),
+                    static_cast<unsigned long long>(samples), mem.addresses);
+    else if (plotted == 1)
+        std::printf("cannot write %s\n", svg.c_str());
+    else
         std::printf("no plot: %s does not pack with six words\n", api.get_module_name_string().c_str());
+    const uint32_t failed = api.get_transfer_failures();
+    if (failed) {
+        std::fflush(stdout);
+        error(CMD, transfer_failure_text(failed, api.get_last_transfer_error()));
     }
     api.Dispose();
-    return same ? 0 : 1;
+    return same && plotted != 1 && failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
-ZEVRA_CLI_COMMAND("demo", "", "the whole path on the virtual module, ending in demo.svg", cmd_demo);
+void setup_demo(CLI::App& app) {
+    auto o = std::make_shared<Demo_Options>();
+    app.add_option("--out", o->out, "folder for the logs and demo.svg (created when missing; default: the working "
+                                    "directory)")
+        ->type_name("DIR");
+    app.add_option("--log-dir", o->log_dir, "folder for the library's logs (default: the --out folder)")
+        ->type_name("DIR");
+    add_verbosity(app, o->verbosity);
+    describe(app, {"zevra demo --out /tmp/demo", "ZEVRA_SIM=AWG_KC:7 zevra demo --quiet"});
+    set_action(app, [o] { return run_demo(*o); });
+}
+
+ZEVRA_CLI_COMMAND("demo", "the whole path on the virtual module, ending in demo.svg", setup_demo);
 
 }  // namespace
 }  // namespace zevra_cli

@@ -9,114 +9,125 @@
 
 #include "Cli_Command.h"
 #include "api/AWG_API.h"
-#include "api/Clock_Range.h"
-#include "api/detail/Cli_Steps.h"
-#include "usb/USB_Trace.h"
+#include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
 namespace {
 
-struct Download_Args {
-    std::string file, family;
-    int32_t sn = 0;
+struct Download_Options {
+    std::string file, family, sn;
     double clock = 2.0e9;
     int page = -1;  // -1: leave the page as it is
+    std::string log_dir;
+    bool json = false;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
-bool parse(const std::vector<std::string>& a, Download_Args& out, std::string& why) {
-    std::vector<std::string> plain;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const bool clock = a[i] == "--clock", page = a[i] == "--page";
-        if (!clock && !page) {
-            plain.push_back(a[i]);
-            continue;
-        }
-        if (i + 1 >= a.size()) {
-            why = a[i] + " needs a value";
-            return false;
-        }
-        const std::string& v = a[++i];
-        char* end = nullptr;
-        if (clock) {
-            out.clock = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !(out.clock > 0)) {
-                why = "bad clock '" + v + "' (Hz, e.g. 2e9)";
-                return false;
-            }
-        } else {
-            long p = std::strtol(v.c_str(), &end, 0);
-            if (v.empty() || *end != '\0' || p < 0 || p > 32767) {
-                why = "bad page '" + v + "'";
-                return false;
-            }
-            out.page = static_cast<int>(p);
-        }
-    }
-    if (plain.size() != 3) {
-        why = "usage: zevra download FILE FAMILY SN [--clock HZ] [--page P]";
-        return false;
-    }
-    out.file = plain[0];
-    out.family = plain[1];
-    char* end = nullptr;
-    long sn = std::strtol(plain[2].c_str(), &end, 0);
-    if (plain[2].empty() || *end != '\0' || sn < 0 || sn > 0xFFFF) {
-        why = "bad serial number '" + plain[2] + "'";
-        return false;
-    }
-    out.sn = static_cast<int32_t>(sn);
-    if (out.family != "awg") {
-        why = "unknown family '" + out.family + "' (known: awg)";
-        return false;
-    }
-    return true;
+// The result object of --json: what went to the module and how it ended.
+struct Download_Result {
+    uint64_t words = 0, packets = 0;
+    bool downloaded = false;
+    std::string download_failure;
+    uint32_t status = 0;
+    uint32_t failures = 0;
+    std::string last_failure;
+};
+
+std::string json_or_null(const std::string& text) { return text.empty() ? "null" : json_text(text); }
+
+void print_json(const std::string& file, const Download_Result& r) {
+    std::printf("{\"file\": %s, \"words_sent\": %llu, \"packets\": %llu, \"downloaded\": %s, "
+                "\"download_failure\": %s, \"status\": %u, \"status_text\": %s, \"failures\": %u, "
+                "\"last_failure\": %s}\n",
+                json_text(file).c_str(), static_cast<unsigned long long>(r.words),
+                static_cast<unsigned long long>(r.packets), r.downloaded ? "true" : "false",
+                json_or_null(r.download_failure).c_str(), r.status, json_text(MOL::status_text(r.status)).c_str(),
+                r.failures, json_or_null(r.last_failure).c_str());
 }
 
-int cmd_download(const std::vector<std::string>& args) {
-    Download_Args a;
-    std::string why;
-    if (!parse(args, a, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 2;
+int run_download(const Download_Options& o) {
+    const char* cmd = "zevra download";
+    if (!input_file_ok(cmd, o.file, "waveform definition file")) return EXIT_FAILED;
+    const int32_t sn = static_cast<int32_t>(std::strtol(o.sn.c_str(), nullptr, 0));
+    const bool quiet = o.verbosity == Verbosity::Quiet || o.json;
+    std::string logs, why;
+    if (!MOL::use_log_folder(o.log_dir, logs, why)) {
+        error(cmd, why);
+        return EXIT_FAILED;
     }
-    if (const char* bad = MOL::clock_refusal(a.clock)) {
-        std::fprintf(stderr, "bad clock %g Hz: %s\n", a.clock, bad);
-        return 2;
+    if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
+    std::unique_ptr<MOL::AWG::AWG_API> api;
+    {
+        MOL::In_Folder here(logs);
+        api = std::make_unique<MOL::AWG::AWG_API>();
     }
-    MOL::AWG::AWG_API api;
-    api.ini(a.sn);
-    if (api.get_firmware_name() == "No Zevra Firmware") {
-        std::fprintf(stderr, "no module with serial number %d\n", a.sn);
-        return 1;
+    api->ini(sn);
+    if (api->get_firmware_name() == "No Zevra Firmware") {
+        error(cmd, "no module with serial number " + std::to_string(sn));
+        return EXIT_FAILED;
     }
-    std::printf("bound to %s SN %u\n", api.get_module_name_string().c_str(), api.get_device_sn());
-    api.set_Clock_Frequency(a.clock);
-    if (!MOL::load_definition(api, a.file, why)) {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return 1;
+    if (!quiet) std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(), api->get_device_sn());
+    api->set_Clock_Frequency(o.clock);
+    if (!MOL::load_definition(*api, o.file, why)) {
+        error(cmd, why);
+        return EXIT_FAILED;
     }
-    if (a.page >= 0) api.set_user_page(static_cast<int16_t>(a.page));
-    std::printf("downloading %s (%u samples) at %g Hz\n", a.file.c_str(), api.get_data_length(), a.clock);
-    auto bar = std::make_shared<MOL::Progress_Bar>([&api] { return unsigned(api.get_progress()); }, stdout);
-    USB::trace_add_writer(bar);
-    api.download();
+    if (o.page >= 0) api->set_user_page(static_cast<int16_t>(o.page));
+    if (!quiet) std::printf("downloading %s (%u samples) at %g Hz\n", o.file.c_str(), api->get_data_length(), o.clock);
+    MOL::AWG::AWG_API* a = api.get();
+    auto meter = std::make_shared<MOL::Progress_Bar>([a] { return unsigned(a->get_progress()); },
+                                                     quiet ? nullptr : stdout);
+    USB::trace_add_writer(meter);
+    api->download();
     USB::trace_clear_writers();
-    bar->finish(api.get_progress());
-    if (!api.get_download_done()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "download failed: %s\n", api.get_download_failure().c_str());
-        api.Dispose();
-        return 1;
+    meter->finish(api->get_progress());
+    Download_Result r;
+    r.words = meter->words();
+    r.packets = meter->packets();
+    r.downloaded = api->get_download_done();
+    if (!r.downloaded) r.download_failure = api->get_download_failure();
+    if (r.downloaded) api->arm();  // a failed download is not played
+    r.status = api->get_status();
+    r.failures = api->get_transfer_failures();
+    r.last_failure = api->get_last_transfer_error();
+    if (o.verbosity == Verbosity::Verbose) {
+        if (!api->Talk.empty()) std::printf("%s\n", api->Talk.c_str());
+        if (!api->Talk2.empty()) std::printf("%s\n", api->Talk2.c_str());
     }
-    api.arm();
-    const uint32_t status = api.get_status();
-    std::printf("status 0x%02X: %s\n", status, MOL::status_text(status).c_str());
-    api.Dispose();
-    return 0;
+    if (o.json)
+        print_json(o.file, r);
+    else if (r.downloaded)
+        std::printf("status 0x%02X: %s\n", r.status, MOL::status_text(r.status).c_str());
+    std::fflush(stdout);
+    if (!r.downloaded) error(cmd, "download failed: " + r.download_failure);
+    if (r.failures) error(cmd, transfer_failure_text(r.failures, r.last_failure));
+    api->Dispose();
+    return r.downloaded && r.failures == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
-ZEVRA_CLI_COMMAND("download", "FILE FAMILY SN [--clock HZ] [--page P]",
-                  "load a definition file into a module, download it and arm", cmd_download);
+void setup_download(CLI::App& app) {
+    auto o = std::make_shared<Download_Options>();
+    app.add_option("FILE", o->file, "waveform definition file (.wfa)")->required()->type_name("FILE");
+    app.add_option("FAMILY", o->family, "family of the module")->required()->check(one_of({"awg"}, "family"));
+    app.add_option("SN", o->sn, "serial number of the module (decimal or 0x hex)")
+        ->required()
+        ->check(serial_number());
+    app.add_option("--clock", o->clock, "sample clock in Hz (default 2e9)")->check(clock_hz());
+    app.add_option("--page", o->page, "user page to play (default: as the module has it)")
+        ->check(CLI::Range(0, 32767))
+        ->type_name("P");
+    add_log_dir(app, o->log_dir);
+    app.add_flag("--json", o->json,
+                 "print one JSON result object at the end (file, words_sent, packets, downloaded, "
+                 "download_failure, status, status_text, failures, last_failure) instead of the progress and "
+                 "status lines");
+    add_verbosity(app, o->verbosity);
+    describe(app, {"zevra download examples/sine_markers.wfa awg 7 --clock 2e9",
+                   "zevra download sine.wfa awg 7 --page=2 --json --log-dir ."});
+    set_action(app, [o] { return run_download(*o); });
+}
+
+ZEVRA_CLI_COMMAND("download", "load a definition file into a module, download it and arm", setup_download);
 
 }  // namespace
 }  // namespace zevra_cli

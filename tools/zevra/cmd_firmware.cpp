@@ -3,10 +3,13 @@
 // information block of a boot-memory image.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Cli_Command.h"
+#include "frontend/Cli_Steps.h"
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
 #include "log/MY_LOG.h"
@@ -15,15 +18,6 @@
 namespace zevra_cli {
 namespace {
 
-bool parse_number(const std::string& text, unsigned long max, uint32_t* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    if (!end || *end || v > max) return false;
-    *out = static_cast<uint32_t>(v);
-    return true;
-}
-
 void print_bytes(const char* label, const uint8_t* b, int n) {
     std::printf("%-13s", label);
     for (int k = 0; k < n; ++k) std::printf(" %02X", b[k]);
@@ -31,6 +25,11 @@ void print_bytes(const char* label, const uint8_t* b, int n) {
 }
 
 int firmware_info(const std::string& image) {
+    // A missing image is the information block's own message; a directory
+    // or an unreadable file is refused here.
+    std::error_code ec;
+    if (std::filesystem::exists(image, ec) && !input_file_ok("zevra firmware info", image, "firmware image"))
+        return 1;
     MOL::FW_Info info;
     info.get_info(image.c_str());
     if (!info.image_path) {
@@ -52,29 +51,23 @@ int firmware_info(const std::string& image) {
     return 0;
 }
 
-int firmware_load(const std::vector<std::string>& args) {
+struct Load_Options {
     std::string file;
-    uint32_t sn = 0, pid = 0x100;
-    bool have_sn = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--sn" || a == "--pid") && i + 1 < args.size()) {
-            bool ok = a == "--sn" ? (have_sn = parse_number(args[++i], 255, &sn))
-                                  : parse_number(args[++i], 0xFFFF, &pid);
-            if (!ok) {
-                std::fprintf(stderr, "zevra firmware load: bad value for %s: %s\n", a.c_str(), args[i].c_str());
-                return 2;
-            }
-        } else if (file.empty() && a.compare(0, 2, "--") != 0) {
-            file = a;
-        } else {
-            std::fprintf(stderr, "zevra firmware load: unexpected argument %s\n", a.c_str());
-            return 2;
-        }
-    }
-    if (file.empty() || !have_sn) {
-        std::fprintf(stderr, "usage: zevra firmware load FILE.hex --sn N [--pid P]\n");
-        return 2;
+    std::string sn;
+    uint32_t pid = 0x100;
+    std::string log_dir;
+};
+
+int firmware_load(const Load_Options& o) {
+    const char* cmd = "zevra firmware load";
+    if (!input_file_ok(cmd, o.file, "Intel HEX file")) return 1;
+    const uint32_t sn = static_cast<uint32_t>(std::strtoul(o.sn.c_str(), nullptr, 0));
+    const uint32_t pid = o.pid;
+    const std::string& file = o.file;
+    std::string logs, why;
+    if (!MOL::use_log_folder(o.log_dir, logs, why)) {
+        error(cmd, why);
+        return 1;
     }
     USB::USB_IDC device;
     device.ini_sn(pid, sn);
@@ -93,17 +86,38 @@ int firmware_load(const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmd_firmware(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "info" && args.size() == 2) return firmware_info(args[1]);
-    if (!args.empty() && args[0] == "load") return firmware_load(args);
-    std::fprintf(stderr,
-                 "usage: zevra firmware load FILE.hex --sn N [--pid P]\n"
-                 "       zevra firmware info IMAGE\n");
-    return 2;
+void setup_firmware(CLI::App& app) {
+    describe(app, {"zevra firmware load fw.hex --sn 7", "zevra firmware info device_tmp.iic"});
+
+    CLI::App* info = app.add_subcommand("info", "print the information block of a boot-memory image");
+    auto image = std::make_shared<std::string>();
+    info->add_option("IMAGE", *image, "firmware image (device_tmp.iic)")->required()->type_name("FILE");
+    describe(*info, {"zevra firmware info device_tmp.iic"});
+    set_action(*info, [image] { return firmware_info(*image); });
+
+    CLI::App* load = app.add_subcommand(
+        "load", "load Intel HEX firmware into a module's RAM (through the loader downloader.hex in the working directory)");
+    auto o = std::make_shared<Load_Options>();
+    load->add_option("FILE", o->file, "Intel HEX file")->required()->type_name("FILE");
+    load->add_option("--sn", o->sn, "serial number of the module (0 .. 255)")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                char* end = nullptr;
+                const long n = std::strtol(v.c_str(), &end, 0);
+                return v.empty() || *end || n < 0 || n > 255 ? "bad serial number '" + v + "' (0 .. 255)"
+                                                             : std::string();
+            },
+            "N"));
+    load->add_option("--pid", o->pid, "USB product id of the module (default 0x100)")
+        ->check(CLI::Range(0u, 0xFFFFu))
+        ->type_name("P");
+    add_log_dir(*load, o->log_dir);
+    describe(*load, {"zevra firmware load fw.hex --sn 7", "ZEVRA_SIM='FX2:7>AWG_KE' zevra firmware load fw.hex --sn=7 --log-dir ."});
+    set_action(*load, [o] { return firmware_load(*o); });
 }
 
-ZEVRA_CLI_COMMAND("firmware", "load FILE.hex --sn N [--pid P] | info IMAGE",
-                  "load RAM firmware into a module / print an image's information block", cmd_firmware);
+ZEVRA_CLI_COMMAND("firmware", "load RAM firmware into a module / print an image's information block", setup_firmware);
 
 }  // namespace
 }  // namespace zevra_cli

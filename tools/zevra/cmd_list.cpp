@@ -1,55 +1,57 @@
 // zevra list: one line per module with a Zevra vendor id, in bus order, and
-// one per unprogrammed FX2.
-#include <cstdint>
+// one per unprogrammed FX2; with --json one object per device.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Cli_Command.h"
-#include "sim/Sim.h"
-#include "usb/USB_Group.h"
+#include "frontend/Bus_List.h"
 
 namespace zevra_cli {
 namespace {
 
-// The family of a module, from its product id and device category: the API
-// class (and `zevra shell` family) that drives it.
-struct Family_Row {
-    uint16_t pid;
-    int cat;  // -1: any category
-    const char* family;
-};
-constexpr Family_Row FAMILY_ROWS[] = {
-    {0x0100, -1, "awg"}, {0x0101, 3, "dsm"}, {0x0101, 5, "dst"}, {0x0101, 4, "dsm2"},
-    {0x0101, 6, "syn"},  {0x0002, -1, "wm"}, {0x0004, -1, "fhm"},
-};
-
-const char* family_of(uint16_t pid, uint32_t cat) {
-    for (const Family_Row& r : FAMILY_ROWS)
-        if (r.pid == pid && (r.cat < 0 || static_cast<uint32_t>(r.cat) == cat)) return r.family;
-    return "unknown";
-}
-
-int cmd_list(const std::vector<std::string>&) {
-    if (Sim::active() && !Sim::last_error().empty()) return 2;  // message already printed
-    const std::vector<USB::Bus_Entry> bus = USB::list_bus();
-    if (bus.empty()) {
+void print_text(const std::vector<MOL::Bus_Row>& rows) {
+    if (rows.empty()) {
         std::printf("No Zevra module found\n");
-        return 0;
+        return;
     }
-    for (const USB::Bus_Entry& e : bus) {
-        if (!USB::is_zevra_vid(e.vid)) {
-            std::printf("FX2 %04X:%04X unprogrammed microcontroller\n", e.vid, e.pid);
-            continue;
-        }
-        std::printf("PID %04X SN %u %s cat %u subcat %u aux %u family %s (VID %04X%s)\n", e.pid, e.info.sn,
-                    e.info.name.empty() ? "-" : e.info.name.c_str(), e.info.cat, e.info.subcat, e.info.aux,
-                    family_of(e.pid, e.info.cat), e.vid, e.opened ? "" : ", not opened");
-    }
-    return 0;
+    for (const MOL::Bus_Row& r : rows) std::printf("%s\n", MOL::bus_line(r).c_str());
 }
 
-ZEVRA_CLI_COMMAND("list", "", "list the attached modules (ZEVRA_SIM selects virtual ones)", cmd_list);
+// One object per device; an unprogrammed FX2 has no identity (null fields).
+void print_json(const std::vector<MOL::Bus_Row>& rows) {
+    std::printf("[");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MOL::Bus_Row& r = rows[i];
+        std::printf("%s\n  {\"pid\": %u, \"vid\": %u, ", i ? "," : "", r.pid, r.vid);
+        if (r.programmed)
+            std::printf("\"sn\": %u, \"name\": %s, \"cat\": %u, \"subcat\": %u, \"aux\": %u, \"family\": %s, ", r.sn,
+                        json_text(r.name).c_str(), r.cat, r.subcat, r.aux, json_text(r.family).c_str());
+        else
+            std::printf("\"sn\": null, \"name\": null, \"cat\": null, \"subcat\": null, \"aux\": null, "
+                        "\"family\": null, ");
+        std::printf("\"opened\": %s}", r.opened ? "true" : "false");
+    }
+    std::printf("%s]\n", rows.empty() ? "" : "\n");
+}
+
+void setup_list(CLI::App& app) {
+    auto json = std::make_shared<bool>(false);
+    app.add_flag("--json", *json,
+                 "one JSON object per device: pid, vid, sn, name, cat, subcat, aux, family, opened (null identity "
+                 "for an unprogrammed FX2)");
+    describe(app, {"zevra list", "ZEVRA_SIM=AWG_KE:7,DSM_KB:3 zevra list --json"});
+    set_action(app, [json] {
+        std::vector<MOL::Bus_Row> rows;
+        std::string why;
+        if (!MOL::bus_rows(rows, why)) return EXIT_USAGE;  // ZEVRA_SIM refused: the message is out already
+        *json ? print_json(rows) : print_text(rows);
+        return EXIT_OK;
+    });
+}
+
+ZEVRA_CLI_COMMAND("list", "list the attached modules (ZEVRA_SIM selects virtual ones)", setup_list);
 
 }  // namespace
 }  // namespace zevra_cli

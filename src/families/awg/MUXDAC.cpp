@@ -2,12 +2,13 @@
 
 #include "hardware/Module_FPGA.h"
 #include "usb/UIDC2.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL::AWG {
 
 namespace {
-constexpr uint32_t MSG_DAC_SELECT = 0x68;
-constexpr uint32_t MSG_DAC_RESET = 0x69;
+constexpr uint32_t MSG_DAC_SELECT = USB::ep1_byte("DAC select");
+constexpr uint32_t MSG_DAC_RESET = USB::ep1_byte("DAC reset");
 constexpr uint32_t ID_AWG_KD = 0x1700;
 constexpr Fpga_Field DAC_SEL{46, 0, 2};
 constexpr Fpga_Field DAC_SEL_B{47, 2, 2};

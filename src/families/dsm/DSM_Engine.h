@@ -18,6 +18,7 @@
 
 #include "interpreter/MOL_Common_Parser.h"
 #include "waveform/DDS.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL::DSM {
 
@@ -33,8 +34,8 @@ public:
     static constexpr uint32_t MARKER_BIT = 0x20000;
     static constexpr uint32_t USER_DDS_RESET = 0x4000;
     static constexpr uint32_t STATUS_POLLS = 10000;
-    static constexpr uint8_t MIXED_GUARD_COMMAND = 0xCC;
-    static constexpr uint8_t DDS_RESET_MEMORY_COMMAND = 0x6B;
+    static constexpr uint8_t MIXED_GUARD_COMMAND = USB::ep1_byte("module-specific 3 (LDDDUTY, mixed-mode guard)");
+    static constexpr uint8_t DDS_RESET_MEMORY_COMMAND = USB::ep1_byte("DDS memory reset");
 
     DSM_Engine();
 

@@ -4,12 +4,13 @@
 
 #include "families/dsm/DDS_Family_Front.h"
 #include "interpreter/Command_Table.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL::DSM {
 
 namespace {
 
-constexpr uint8_t IQ_COMMAND = 0xCA;
+constexpr uint8_t IQ_COMMAND = USB::ep1_byte("DSM IQ sync");
 constexpr const char* DDS_RESET_MEMORY = "!dds_reset_memory";
 
 void iq(DSM_Engine& e, uint32_t line, const Args& a) { e.usb.cpu_command2(IQ_COMMAND, line, a.u(0)); }

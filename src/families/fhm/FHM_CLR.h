@@ -10,6 +10,7 @@
 
 #include "families/wm/Plane_Stream.h"
 #include "interpreter/MOL_Common_Parser.h"
+#include "usb/EP1_Commands.h"
 
 namespace MOL {
 namespace FHM {
@@ -23,9 +24,9 @@ constexpr uint8_t DDS_SYNC = 17;     // bit 0
 class FHM_CLR : public MOL_Common_Parser {
 public:
     static constexpr uint32_t PID = 4;
-    static constexpr uint8_t GAIN_COMMAND = 0xCC;
-    static constexpr uint8_t GAIN_I = 0x01;
-    static constexpr uint8_t GAIN_Q = 0x02;
+    static constexpr uint8_t GAIN_COMMAND = USB::ep1_byte("module-specific 1 (AVC, LADCC, I gain)");
+    static constexpr uint8_t GAIN_I = USB::ep1_sub("module-specific 1 (AVC, LADCC, I gain)");
+    static constexpr uint8_t GAIN_Q = USB::ep1_sub("module-specific 2 (DCTL, LADLY, Q gain)");
     static constexpr uint32_t TEST_WORDS = 128;
     static constexpr uint32_t MAX_DATA = 1020;  // whole words per packet
 

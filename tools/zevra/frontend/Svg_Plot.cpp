@@ -1,4 +1,4 @@
-#include "Svg_Plot.h"
+#include "frontend/Svg_Plot.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "api/detail/Shell_Session.h"
+#include "frontend/Cli_Steps.h"
+#include "frontend/Shell_Session.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL {
@@ -30,6 +31,9 @@ void shell_target(A* a, Shell_Target& target) {
         a->Talk2.clear();
         return t;
     };
+    target.connected = [a] { return a->device && a->device->usb.is_device_exist(); };
+    target.transfer_failures = [a] { return a->get_transfer_failures(); };
+    target.last_transfer_error = [a] { return a->get_last_transfer_error(); };
 }
 
 template <class A>
@@ -41,11 +45,25 @@ std::string shell_banner(A& a, const char* family, int32_t sn) {
            ", " + a.get_firmware_name();
 }
 
+// The folder that is the working directory while a shell binding builds its
+// API object (the family command log it opens lands there); "" (the
+// default): the working directory as it is. Binding itself runs in the
+// working directory.
+void shell_build_folder(const std::string& folder);
+const std::string& shell_build_folder();
+
+// A new API object of class A, built in the shell build folder.
+template <class A>
+std::shared_ptr<A> shell_make() {
+    In_Folder here(shell_build_folder());
+    return std::make_shared<A>();
+}
+
 // Binds a new API object of class A (any family class with ini(sn),
 // property_table() and parser); family names the family in the banner.
 template <class A, class SN>
 std::shared_ptr<void> shell_bind(const char* family, SN sn, Shell_Target& target, std::string& banner) {
-    auto api = std::make_shared<A>();
+    auto api = shell_make<A>();
     api->ini(sn);
     shell_target(api.get(), target);
     banner = shell_banner(*api, family, static_cast<int32_t>(sn));

@@ -1,4 +1,4 @@
-#include "api/detail/Shell_Targets.h"
+#include "frontend/Shell_Targets.h"
 
 #include "api/AWG_API.h"
 #include "api/DSMX.h"
@@ -9,6 +9,16 @@
 
 namespace MOL {
 
+namespace {
+std::string& build_folder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+void shell_build_folder(const std::string& folder) { build_folder() = folder; }
+const std::string& shell_build_folder() { return build_folder(); }
+
 std::shared_ptr<void> shell_bind_awg(int32_t sn, Shell_Target& target, std::string& banner) {
     return shell_bind<AWG::AWG_API>("awg", sn, target, banner);
 }
@@ -18,7 +28,7 @@ std::shared_ptr<void> shell_bind_wm(int32_t sn, Shell_Target& target, std::strin
 // FHM objects bind to the module they found when built; the shell asks for
 // the serial number it was given instead.
 std::shared_ptr<void> shell_bind_fhm(int32_t sn, Shell_Target& target, std::string& banner) {
-    auto api = std::make_shared<FHM::FHM_API>();
+    auto api = shell_make<FHM::FHM_API>();
     api->my_series_number = static_cast<uint32_t>(sn);
     api->ini();
     shell_target(api.get(), target);

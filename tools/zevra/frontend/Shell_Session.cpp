@@ -1,4 +1,4 @@
-#include "api/detail/Shell_Session.h"
+#include "frontend/Shell_Session.h"
 
 #include <istream>
 #include <ostream>
@@ -70,6 +70,11 @@ bool Shell_Session::line(const std::string& raw) {
         }
         out_ << name << " = " << property_format(h->get()) << "\n";
         talk();
+        if (target_.connected && !target_.connected()) {
+            err_ << name << ": the connection to the module is closed (no module bound, or !usb_purge closed "
+                            "it); the value was not read from a module\n";
+            return false;
+        }
         return true;
     }
     if (!h->set) {

@@ -1,8 +1,9 @@
 // The line loop of `zevra shell`: property access by name through a bound
-// property table, everything else to the family parser. Kept in the library
-// so it can be tested without a terminal.
+// property table, everything else to the family parser. Kept apart from the
+// program so it can be tested without a terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -17,6 +18,11 @@ struct Shell_Target {
     std::function<void(const std::string&)> parser;  // gets the line with its line feed
     std::function<std::string()> talk;
     std::function<std::string()> talk2;
+    // True while the object holds an open connection to its module.
+    std::function<bool()> connected;
+    // Transfers to the module that failed so far, and the last one's error.
+    std::function<uint32_t()> transfer_failures;
+    std::function<std::string()> last_transfer_error;
 };
 
 class Shell_Session {
@@ -27,7 +33,9 @@ public:
     // One input line without its line end:
     //   ":name value"  sets the property (nothing is sent when the value
     //                  does not fit its type)
-    //   ":name"        prints "name = value"
+    //   ":name"        prints "name = value" (refused, with a warning, when
+//                  the connection to the module is closed: the value was
+//                  not read from a module)
     //   ":help"        lists the table
     //   anything else  goes to the parser with a line feed appended
     // Empty lines are skipped. After each line, Talk and Talk2 are printed

@@ -5,40 +5,34 @@
 #include <cstdio>
 #include <string>
 
+#include "Cli_Run.h"
 #include "support/Test_Support.h"
 
 using namespace zevra_test;
 
 namespace {
 
-struct Cli_Run {
+// Both output streams together, as a terminal shows them.
+struct Combined {
     int rc;
     std::string out;
 };
 
-// Runs zevra with the virtual bus, standard input from a file, both output
-// streams together.
-Cli_Run zevra(const std::string& args, const std::string& input = "", const std::string& bus = "AWG_KE:7") {
-    write_file("stdin.txt", input);
-    const std::string cmd =
-        "ZEVRA_SIM='" + bus + "' " ZEVRA_BINARY_DIR "/zevra " + args + " < stdin.txt 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    Cli_Run r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+Combined zevra(const std::string& args, const std::string& input = "", const std::string& bus = "AWG_KE:7") {
+    Cli_Env env;
+    env.input = input;
+    env.bus = bus;
+    env.merged = true;
+    const Cli_Run r = zevra_test::zevra(args, env);
+    return Combined{r.rc, r.out};
 }
 
 TEST(ZevraShell, PropertyLinesAndParserLines) {
     Scratch_Dir dir;
-    const Cli_Run r = zevra("shell awg 7",
+    const Combined r = zevra("shell awg 7 --log-dir .",
                         ":loop_count 300\n:loop_count\n:nosuch 1\n:sync_T1 5\n:sync_T1\n:loop_count abc\n"
                         ":module_name_string\n:wv_full_scale 12\n:wv_full_scale\n!arm\n:help\n");
-    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.rc, 1);  // two lines were refused
     const char* expected[] = {
         "awg: AWG_KE SN 7, AWG_KE Firmware\n",
         "loop_count = 44\n",
@@ -65,17 +59,18 @@ TEST(ZevraShell, PlainErrors) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"shell", "usage: zevra shell FAMILY SN\n"},
-        {"shell xyz 7", "unknown family 'xyz' (known: awg, dsm, dst, dsm2, syn, wm, fhm)\n"},
-        {"shell awg seven", "bad serial number 'seven'\n"},
+        {"shell", "zevra shell: FAMILY is required (see 'zevra shell --help')\n"},
+        {"shell xyz 7", "zevra shell: FAMILY: unknown family 'xyz' (known: awg, dsm, dst, dsm2, syn, wm, fhm) (see "
+                        "'zevra shell --help')\n"},
+        {"shell awg seven", "zevra shell: SN: bad serial number 'seven' (see 'zevra shell --help')\n"},
     };
     for (const auto& c : cases) {
-        const Cli_Run r = zevra(c.args);
+        const Combined r = zevra(c.args);
         EXPECT_EQ(r.rc, 2) << c.args;
         EXPECT_EQ(r.out, c.message) << c.args;
     }
-    const Cli_Run unbound = zevra("shell awg 9", ":module_id\n");
-    EXPECT_EQ(unbound.rc, 0);
+    const Combined unbound = zevra("shell awg 9", ":module_id\n");
+    EXPECT_EQ(unbound.rc, 1);
     EXPECT_NE(unbound.out.find("awg: no module with serial number 9 (the object stays unbound)\n"),
               std::string::npos)
         << unbound.out;
@@ -84,9 +79,9 @@ TEST(ZevraShell, PlainErrors) {
 
 TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
     Scratch_Dir dir;
-    const Cli_Run r = zevra("shell awg 7", ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
-                                           ":Clock 1e300\n:Clock_Frequency\n");
-    EXPECT_EQ(r.rc, 0);
+    const Combined r = zevra("shell awg 7", ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
+                                            ":Clock 1e300\n:Clock_Frequency\n");
+    EXPECT_EQ(r.rc, 1);  // refused lines
     for (const char* line :
          {"bad value '1e300' for Clock_Frequency (f64): must be below 12.8 GHz (the last signature slot)\n",
           "bad value '-5' for Clock_Frequency (f64): must be above 0 Hz\n",
@@ -97,7 +92,7 @@ TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
 
 TEST(ZevraDownload, LoadsDownloadsAndArms) {
     Scratch_Dir dir;
-    const Cli_Run r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
+    const Combined r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("bound to AWG_KE SN 7\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(2048 samples) at 2e+09 Hz\n"), std::string::npos) << r.out;
@@ -109,18 +104,19 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
         int rc;
         const char* message;
     } cases[] = {
-        {"download missing.wfa awg 7", 1, "no such file: missing.wfa\n"},
-        {"download x.wfa awg 9", 1, "no module with serial number 9\n"},
-        {"download x.wfa awg 7 --clock fast", 2, "bad clock 'fast' (Hz, e.g. 2e9)\n"},
-        {"download x.wfa awg", 2, "usage: zevra download FILE FAMILY SN [--clock HZ] [--page P]\n"},
-        {"download x.wfa dsm 7", 2, "unknown family 'dsm' (known: awg)\n"},
-        {"download x.wfa awg 7 --clock inf", 2, "bad clock inf Hz: not finite\n"},
-        {"download x.wfa awg 7 --clock 1e300", 2, "bad clock 1e+300 Hz: must be below 12.8 GHz"},
-        {"download huge.wfa awg 7", 1, "download failed: out of uPages"},
+        {"download missing.wfa awg 7", 1, "zevra download: missing.wfa: no such file\n"},
+        {"download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 9", 1,
+         "zevra download: no module with serial number 9\n"},
+        {"download x.wfa awg 7 --clock fast", 2, "zevra download: --clock: bad clock 'fast' (Hz, e.g. 2e9)"},
+        {"download x.wfa awg", 2, "zevra download: SN is required"},
+        {"download x.wfa dsm 7", 2, "zevra download: FAMILY: unknown family 'dsm' (known: awg)"},
+        {"download x.wfa awg 7 --clock inf", 2, "zevra download: --clock: bad clock 'inf' Hz: not finite"},
+        {"download x.wfa awg 7 --clock 1e300", 2, "bad clock '1e300' Hz: must be below 12.8 GHz"},
+        {"download huge.wfa awg 7", 1, "zevra download: download failed: out of uPages"},
     };
     write_file("huge.wfa", "NAME=Too long\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFFF\nDELAY=00000000\n");
     for (const auto& c : cases) {
-        const Cli_Run e = zevra(c.args);
+        const Combined e = zevra(c.args);
         EXPECT_EQ(e.rc, c.rc) << c.args << "\n" << e.out;
         EXPECT_NE(e.out.find(c.message), std::string::npos) << c.args << "\n" << e.out;
     }
@@ -129,7 +125,7 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
 
 TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
     Scratch_Dir dir;
-    const Cli_Run r = zevra("demo", "", "");  // no ZEVRA_SIM: the default AWG_KE:7
+    const Combined r = zevra("demo", "", "");  // no ZEVRA_SIM: the default AWG_KE:7
     EXPECT_EQ(r.rc, 0) << r.out;
     const char* steps[] = {
         "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1",
@@ -159,7 +155,7 @@ TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
 
 TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
     Scratch_Dir dir;
-    const Cli_Run r = zevra("demo", "", "AWG_KE:12");
+    const Combined r = zevra("demo", "", "AWG_KE:12");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("bind AWG_API to SN 12"), std::string::npos) << r.out;
     // Other models: a two-channel model compares only the SRAMs a channel-A
@@ -173,12 +169,12 @@ TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
         {"AWG_KA:7", "1536 words (3 SRAM streams of 512 addresses) match", "no plot: AWG_KA does not pack"},
     };
     for (const auto& m : models) {
-        const Cli_Run o = zevra("demo", "", m.bus);
+        const Combined o = zevra("demo", "", m.bus);
         EXPECT_EQ(o.rc, 0) << m.bus << "\n" << o.out;
         EXPECT_NE(o.out.find(m.memory), std::string::npos) << m.bus << "\n" << o.out;
         EXPECT_NE(o.out.find(m.plot), std::string::npos) << m.bus << "\n" << o.out;
     }
-    const Cli_Run bad = zevra("demo", "", "NOPE:1");
+    const Combined bad = zevra("demo", "", "NOPE:1");
     EXPECT_EQ(bad.rc, 2);
     EXPECT_NE(bad.out.find("unknown model 'NOPE'"), std::string::npos) << bad.out;
 }

@@ -1,0 +1,192 @@
+#include "usb/USB_Pcapng.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace USB {
+
+namespace {
+
+// Linux errno values as usbmon reports them (the file format fixes them,
+// whatever the host).
+constexpr int32_t LINUX_EIO = 5, LINUX_ENODEV = 19, LINUX_EPIPE = 32, LINUX_EPROTO = 71, LINUX_ETIMEDOUT = 110,
+                  LINUX_EINPROGRESS = 115;
+
+constexpr uint32_t BLOCK_SECTION = 0x0A0D0D0A, BLOCK_INTERFACE = 1, BLOCK_PACKET = 6;
+constexpr uint8_t URB_CONTROL = 2, URB_BULK = 3;
+constexpr size_t USBMON_HEADER = 64;
+
+void put16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, static_cast<uint16_t>(v & 0xFFFF));
+    put16(s, static_cast<uint16_t>(v >> 16));
+}
+void put64(std::string& s, uint64_t v) {
+    put32(s, static_cast<uint32_t>(v & 0xFFFFFFFFu));
+    put32(s, static_cast<uint32_t>(v >> 32));
+}
+void pad4(std::string& s) {
+    while (s.size() % 4) s += '\0';
+}
+// One option (code, length, value padded to 4).
+void option(std::string& s, uint16_t code, const std::string& value) {
+    put16(s, code);
+    put16(s, static_cast<uint16_t>(value.size()));
+    s += value;
+    pad4(s);
+}
+
+int32_t linux_status(const Trace_Transfer& t) {
+    if (!t.sent) return -LINUX_ENODEV;
+    if (t.result >= 0) return 0;
+    switch (t.result) {
+        case TRANSFER_TIMEOUT: return -LINUX_ETIMEDOUT;
+        case TRANSFER_PIPE: return -LINUX_EPIPE;
+        case TRANSFER_NO_DEVICE: return -LINUX_ENODEV;
+        case TRANSFER_IO: return -LINUX_EIO;
+        default: return -LINUX_EPROTO;
+    }
+}
+
+}  // namespace
+
+Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : f_(f) {
+    std::string shb;
+    put32(shb, 0x1A2B3C4D);  // byte-order magic
+    put16(shb, 1);
+    put16(shb, 0);
+    put64(shb, ~uint64_t(0));  // section length not given
+    option(shb, 4, "zevra " ZEVRA_VERSION_TEXT);  // shb_userappl
+    put32(shb, 0);                                 // opt_endofopt
+    block(BLOCK_SECTION, shb);
+    std::string idb;
+    put16(idb, LINKTYPE_USB_LINUX_MMAPPED);
+    put16(idb, 0);
+    put32(idb, 0);  // no snap length limit
+    option(idb, 2, "usbmon1");                    // if_name
+    option(idb, 9, std::string(1, '\x06'));       // if_tsresol: microseconds
+    put32(idb, 0);
+    block(BLOCK_INTERFACE, idb);
+    std::fflush(f_);
+}
+
+Pcapng_Trace_Writer::~Pcapng_Trace_Writer() { std::fclose(f_); }
+
+void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
+    std::string b;
+    const uint32_t total = static_cast<uint32_t>(12 + body.size());
+    put32(b, type);
+    put32(b, total);
+    b += body;
+    put32(b, total);
+    std::fwrite(b.data(), 1, b.size(), f_);
+}
+
+void Pcapng_Trace_Writer::open(uint16_t vid, uint16_t pid) {
+    const uint32_t key = uint32_t(vid) << 16 | pid;
+    auto it = devices_.find(key);
+    if (it == devices_.end()) {
+        const uint8_t next = static_cast<uint8_t>(devices_.size() % 127 + 1);
+        it = devices_.emplace(key, next).first;
+    }
+    device_ = it->second;
+}
+
+void Pcapng_Trace_Writer::transfer(const Trace_Transfer& t) {
+    ++urb_id_;
+    event(t, true);
+    event(t, false);
+    std::fflush(f_);
+}
+
+void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
+    const bool in = t.is_in();
+    const bool control = t.setup != nullptr;
+    // usbmon: OUT data travels with the submit, IN data with the complete.
+    const size_t data_len = submit ? (in ? 0 : t.requested) : (in ? t.actual() : 0);
+    std::string h;
+    put64(h, urb_id_);
+    h += submit ? 'S' : 'C';
+    h += static_cast<char>(control ? URB_CONTROL : URB_BULK);
+    h += static_cast<char>(control ? (in ? 0x80 : 0x00) : t.endpoint);
+    h += static_cast<char>(device_);
+    put16(h, 1);                                   // bus
+    h += (control && submit) ? '\0' : '-';          // setup present
+    h += data_len ? '\0' : (in ? '<' : '>');        // data present
+    put64(h, t.time_us / 1000000);
+    put32(h, static_cast<uint32_t>(t.time_us % 1000000));
+    put32(h, static_cast<uint32_t>(submit ? -LINUX_EINPROGRESS : linux_status(t)));
+    put32(h, static_cast<uint32_t>(submit ? t.requested : t.actual()));  // URB length
+    put32(h, static_cast<uint32_t>(data_len));                          // captured data
+    if (control && submit) {
+        h += static_cast<char>(t.setup->request_type);
+        h += static_cast<char>(t.setup->request);
+        put16(h, t.setup->value);
+        put16(h, t.setup->index);
+        put16(h, t.setup->length);
+    } else {
+        put64(h, 0);
+    }
+    put32(h, 0);  // interval
+    put32(h, 0);  // start frame
+    put32(h, 0);  // transfer flags
+    put32(h, 0);  // iso descriptors
+    if (data_len && t.data) h.append(reinterpret_cast<const char*>(t.data), data_len);
+
+    std::string epb;
+    put32(epb, 0);  // interface
+    put32(epb, static_cast<uint32_t>(t.time_us >> 32));
+    put32(epb, static_cast<uint32_t>(t.time_us & 0xFFFFFFFFu));
+    put32(epb, static_cast<uint32_t>(h.size()));
+    put32(epb, static_cast<uint32_t>(h.size()));
+    epb += h;
+    pad4(epb);
+    if (!submit && !t.complete()) {
+        option(epb, 1, trace_result_text(t));  // opt_comment: what went wrong
+        put32(epb, 0);
+    }
+    block(BLOCK_PACKET, epb);
+}
+
+bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path, std::string& why) {
+    std::ifstream in(in_path, std::ios::binary);
+    if (!in) {
+        why = "cannot read " + in_path;
+        return false;
+    }
+    std::vector<Trace_Text_Event> events;
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); number++) {
+        if (line.empty() || line == "\r") continue;
+        Trace_Text_Event e;
+        std::string reason;
+        if (!trace_parse_line(line, e, reason)) {
+            why = in_path + ":" + std::to_string(number) + ": " + reason;
+            return false;
+        }
+        events.push_back(std::move(e));
+    }
+    FILE* f = std::fopen(out_path.c_str(), "wb");
+    if (!f) {
+        why = "cannot write " + out_path;
+        return false;
+    }
+    Pcapng_Trace_Writer writer(f);
+    uint64_t ms = 0;
+    for (const Trace_Text_Event& e : events) {
+        if (e.kind == Trace_Text_Event::OPEN)
+            writer.open(e.vid, e.pid);
+        else if (e.kind == Trace_Text_Event::CLOSE)
+            writer.close();
+        else
+            writer.transfer(e.record(ms * 1000));
+        ms++;
+    }
+    return true;
+}
+
+}  // namespace USB

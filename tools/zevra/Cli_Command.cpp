@@ -1,0 +1,147 @@
+#include "Cli_Command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "api/Clock_Range.h"
+#include "frontend/Cli_Steps.h"
+
+namespace zevra_cli {
+
+std::vector<Cli_Command>& commands() {
+    static std::vector<Cli_Command> list;
+    return list;
+}
+
+namespace {
+std::map<const CLI::App*, Cli_Action>& actions() {
+    static std::map<const CLI::App*, Cli_Action> m;
+    return m;
+}
+std::map<const CLI::App*, std::vector<std::string>>& example_lists() {
+    static std::map<const CLI::App*, std::vector<std::string>> m;
+    return m;
+}
+}  // namespace
+
+void set_action(CLI::App& app, Cli_Action action) { actions()[&app] = std::move(action); }
+
+const Cli_Action* action_of(const CLI::App& app) {
+    auto it = actions().find(&app);
+    return it == actions().end() ? nullptr : &it->second;
+}
+
+void describe(CLI::App& app, std::initializer_list<const char*> examples) {
+    std::vector<std::string>& list = example_lists()[&app];
+    std::string footer = list.empty() && examples.size() ? "Examples:" : "";
+    for (const char* e : examples) {
+        list.emplace_back(e);
+        footer += std::string("\n  ") + e;
+    }
+    app.footer(footer);
+}
+
+const std::vector<std::string>& examples_of(const CLI::App& app) {
+    static const std::vector<std::string> none;
+    auto it = example_lists().find(&app);
+    return it == example_lists().end() ? none : it->second;
+}
+
+std::string command_path(const CLI::App& app) {
+    std::string path = app.get_name();
+    for (const CLI::App* p = app.get_parent(); p; p = p->get_parent()) path = p->get_name() + " " + path;
+    return path;
+}
+
+void add_log_dir(CLI::App& app, std::string& dir) {
+    app.add_option("--log-dir", dir, "folder for the library's logs, created when missing (default $XDG_STATE_HOME/zevra; '.': the working directory)")
+        ->type_name("DIR");
+}
+
+std::string default_log_dir() { return MOL::default_log_folder(); }
+
+void add_verbosity(CLI::App& app, Verbosity& v) {
+    auto* q = app.add_flag_callback(
+        "-q,--quiet", [&v] { v = Verbosity::Quiet; }, "print only the result and errors (no progress)");
+    auto* w = app.add_flag_callback(
+        "-v,--verbose", [&v] { v = Verbosity::Verbose; }, "also print where the logs go and the module's messages");
+    q->excludes(w);
+}
+
+CLI::Validator serial_number() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(text.c_str(), &end, 0);
+            if (text.empty() || *end != '\0' || errno != 0 || v < 0 || v > 0xFFFF)
+                return "bad serial number '" + text + "'";
+            return "";
+        },
+        "SN");
+}
+
+CLI::Validator clock_hz() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0') return "bad clock '" + text + "' (Hz, e.g. 2e9)";
+            if (const char* why = MOL::clock_refusal(v)) return "bad clock '" + text + "' Hz: " + why;
+            return "";
+        },
+        "HZ");
+}
+
+CLI::Validator one_of(std::vector<std::string> names, const char* what) {
+    std::string known;
+    for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+    const std::string label = what;
+    return CLI::Validator(
+        [names, known, label](std::string& text) -> std::string {
+            for (const std::string& n : names)
+                if (text == n) return "";
+            return "unknown " + label + " '" + text + "' (known: " + known + ")";
+        },
+        "{" + known + "}");
+}
+
+bool input_file_ok(const std::string& cmd, const std::string& path, const char* what) {
+    std::string why;
+    if (MOL::readable_file(path, why)) return true;
+    error(cmd, path + ": " + why + (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)"));
+    return false;
+}
+
+std::string transfer_failure_text(uint32_t failures, const std::string& last) {
+    return std::to_string(failures) + (failures == 1 ? " transfer" : " transfers") + " to the module failed" +
+           (last.empty() ? "" : ", the last: " + last);
+}
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void error(const std::string& cmd, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", cmd.c_str(), message.c_str());
+}
+
+}  // namespace zevra_cli

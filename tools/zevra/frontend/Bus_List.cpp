@@ -1,0 +1,64 @@
+#include "frontend/Bus_List.h"
+
+#include <cstdio>
+
+#include "sim/Sim.h"
+#include "usb/USB_Group.h"
+
+namespace MOL {
+
+namespace {
+struct Family_Row {
+    uint16_t pid;
+    int cat;  // -1: any category
+    const char* family;
+};
+constexpr Family_Row FAMILY_ROWS[] = {
+    {0x0100, -1, "awg"}, {0x0101, 3, "dsm"}, {0x0101, 5, "dst"}, {0x0101, 4, "dsm2"},
+    {0x0101, 6, "syn"},  {0x0002, -1, "wm"}, {0x0004, -1, "fhm"},
+};
+}  // namespace
+
+const char* family_of(uint16_t pid, uint32_t cat) {
+    for (const Family_Row& r : FAMILY_ROWS)
+        if (r.pid == pid && (r.cat < 0 || static_cast<uint32_t>(r.cat) == cat)) return r.family;
+    return "unknown";
+}
+
+std::string bus_line(const Bus_Row& r) {
+    char line[256];
+    if (!r.programmed)
+        std::snprintf(line, sizeof line, "FX2 %04X:%04X unprogrammed microcontroller", r.vid, r.pid);
+    else
+        std::snprintf(line, sizeof line, "PID %04X SN %u %s cat %u subcat %u aux %u family %s (VID %04X%s)", r.pid,
+                      r.sn, r.name.empty() ? "-" : r.name.c_str(), r.cat, r.subcat, r.aux, r.family.c_str(), r.vid,
+                      r.opened ? "" : ", not opened");
+    return line;
+}
+
+bool bus_rows(std::vector<Bus_Row>& rows, std::string& why) {
+    rows.clear();
+    if (Sim::active() && !Sim::last_error().empty()) {
+        why = Sim::last_error();
+        return false;
+    }
+    for (const USB::Bus_Entry& e : USB::list_bus()) {
+        Bus_Row r;
+        r.vid = e.vid;
+        r.pid = e.pid;
+        r.opened = e.opened;
+        r.programmed = USB::is_zevra_vid(e.vid);
+        if (r.programmed) {
+            r.sn = e.info.sn;
+            r.cat = e.info.cat;
+            r.subcat = e.info.subcat;
+            r.aux = e.info.aux;
+            r.name = e.info.name;
+            r.family = family_of(e.pid, e.info.cat);
+        }
+        rows.push_back(r);
+    }
+    return true;
+}
+
+}  // namespace MOL
