@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Cli_Command.h"
-#include "api/AWG_API.h"
+#include <zevra/AWG_API.h>
 #include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Demo_Steps.h"

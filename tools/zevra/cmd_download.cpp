@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Cli_Command.h"
-#include "api/AWG_API.h"
+#include <zevra/AWG_API.h>
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {

@@ -13,6 +13,7 @@
 #include "api/Zevra_API.h"
 #include "files/Utilities.h"
 #include "hardware/SRAM_PORT.h"
+#include "usb/USB_Pcapng.h"
 
 namespace MOL {
 
@@ -110,6 +111,10 @@ In_Folder::In_Folder(const std::string& folder) {
 
 In_Folder::~In_Folder() {
     if (!back_.empty() && chdir(back_.c_str()) != 0) { /* the folder has gone: nothing to restore */ }
+}
+
+bool convert_trace(const std::string& in, const std::string& out, std::string& why) {
+    return USB::trace_convert_text_to_pcapng(in, out, why);
 }
 
 std::string status_text(uint32_t status) {

@@ -50,6 +50,10 @@ private:
     std::string back_;
 };
 
+// Writes the text traffic trace in as the pcapng capture out. False, with
+// the reason, when in cannot be read or out written.
+bool convert_trace(const std::string& in, const std::string& out, std::string& why);
+
 // The names of the set MODULE_STATUS bits, separated by blanks ("-" when none).
 std::string status_text(uint32_t status);
 
