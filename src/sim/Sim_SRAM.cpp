@@ -39,6 +39,7 @@ void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
         mem.set_bytes(static_cast<size_t>(start), data + 3, static_cast<size_t>(stored));
     }
     if (kind == CLOSING || kind == ONLY) {
+        mem.shrink_to_fit();  // three bytes a word once the stream is in
         ++s.streams;
         s.busy = s.busy_polls_per_stream;
     }

@@ -42,6 +42,7 @@ public:
         std::memcpy(bytes_.data() + 3 * i, words, 3 * count);
     }
     void swap(Word_Memory& other) { bytes_.swap(other.bytes_); }
+    void shrink_to_fit() { bytes_.shrink_to_fit(); }
     // The words, one 32-bit value each.
     std::vector<uint32_t> to_vector() const {
         std::vector<uint32_t> out(size());

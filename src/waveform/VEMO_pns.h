@@ -33,4 +33,39 @@ public:
     double Tf = 0.1;
 };
 
+inline void VEMO_pns::step() {
+    b_old = b;
+    // Orders outside 1..32 have no register length: the register only shifts.
+    if (N < 1 || N > 32) {
+        R = static_cast<uint32_t>(static_cast<int32_t>(R) >> 1);
+        b = static_cast<uint8_t>(R & 1u);
+        return;
+    }
+    uint32_t feedback = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        if ((T >> (N - 1 - i)) & 1u) feedback ^= (R >> i) & 1u;
+    }
+    uint32_t top = 1u << (N - 1);
+    uint32_t shifted = static_cast<uint32_t>(static_cast<int32_t>(R) >> 1) & ~top;
+    R = (feedback << (N - 1)) | shifted;
+    b = static_cast<uint8_t>(R & 1u);
+}
+
+inline double VEMO_pns::value(double x) {
+    for (int i = 0; i < 1000 && t + ck < x; ++i) {
+        t += ck;
+        step();
+    }
+    transition = 0;
+    if (b == b_old) return b ? high : low;
+    transition = 1;
+    double e = x - t;
+    // Time only moves forward: a call before the current chip's start reads
+    // that chip's level instead of running the edge backwards past it.
+    if (e < 0.0) return b ? high : low;
+    // A zero edge time is a step: the new level at once.
+    if (b) return (Tr > 0.0 && e <= Tr) ? low + e * (high - low) / Tr : high;
+    return (Tf > 0.0 && e <= Tf) ? high - e * (high - low) / Tf : low;
+}
+
 }  // namespace MOL

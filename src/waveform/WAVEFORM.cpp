@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <exception>
 
 #include "files/MODULE_ID.h"
@@ -26,20 +27,27 @@ inline double near_sin(double a) {
     constexpr double PIO2_2 = 0x1.110b460000000p-26;
     constexpr double PIO2_3 = 0x1.1a62633145c07p-54;
     constexpr double ROUND = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
-    const double k = (a * TWO_OVER_PI + ROUND) - ROUND;
+    const double t = a * TWO_OVER_PI + ROUND;     // the multiple in the low bits
+    const double k = t - ROUND;
     const double r = ((a - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
     const double z = r * r;
-    const int64_t q = static_cast<int64_t>(k);
+    const double c = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+        z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
+        z * (-1.0 / 6402373705728000.0)))))))));
+    const double s = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
+        z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 +
+        z * (1.0 / 355687428096000.0))))))));
+    // Quadrant q: sin for even q, cos for odd, negated for q = 2, 3; chosen
+    // bitwise, without a branch.
+    uint64_t tb, cb, sb;
+    std::memcpy(&tb, &t, sizeof tb);
+    std::memcpy(&cb, &c, sizeof cb);
+    std::memcpy(&sb, &s, sizeof sb);
+    const uint64_t odd = 0 - (tb & 1u);
+    const uint64_t vb = ((cb & odd) | (sb & ~odd)) ^ ((tb & 2u) << 62);
     double v;
-    if (q & 1) {
-        v = 1.0 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
-            z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0 +
-            z * (-1.0 / 6402373705728000.0)))))))));
-    } else {
-        v = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800 +
-            z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0))))))));
-    }
-    return (q & 2) ? -v : v;
+    std::memcpy(&v, &vb, sizeof v);
+    return v;
 }
 
 // scaling(v) of the generator with these settings (inline for the series).
@@ -172,10 +180,16 @@ void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double*
         // the argument allows; the caller checks each code it makes of
         // these and takes the exact sample where the difference could show.
         const double d0 = w.d(0), clock = Clock_sample;
+        // near_sin over the whole series (a loop without branches or calls),
+        // then the exact sine where the argument is too large for it.
+        for (uint32_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(first + i);
+            out[i] = near_sin(x * d0 / clock * 2 * WV_PI);
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const double x = static_cast<double>(first + i);
             const double a = x * d0 / clock * 2 * WV_PI;
-            out[i] = std::fabs(a) < 268435456.0 ? near_sin(a) : std::sin(a);
+            if (!(std::fabs(a) < 268435456.0)) out[i] = std::sin(a);
         }
         return;
     }
@@ -186,6 +200,24 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const Waveform::WF& w = *wf;
     const uint32_t centre = value_center & 0xFFFu & mask;
     const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
+    const bool filtered_code = filters(code) && filter_on && filter.taps > 0;
+    const bool no_window = which_window == AWG::RECTANGLE || Real_Length == 0;
+    if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
+        // Pseudo-noise and QPSK without filter or window, sample by sample
+        // in order as fc computes them: scaling(1.0 x the level).
+        const double d2 = w.d(2);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t n = static_cast<uint64_t>(first) + i;
+            if (n < begin || n >= end) {
+                out[i] = centre;
+                continue;
+            }
+            const uint32_t d = static_cast<uint32_t>(n - begin);
+            const double v = code == AWG::PNS ? d2 * pns_value(w.ch, static_cast<double>(d) + 0.001) : qpsk(d);
+            out[i] = scale_code(1.0 * v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center) & 0xFFFu & mask;
+        }
+        return;
+    }
     // Codes with state, and direct codes, sample by sample in order.
     if (code_keeps_state(code) || !filters(code)) {
         for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
@@ -251,11 +283,21 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
             // Sums over the taps in the order fc1 takes them (tap 0 is the
             // sample itself), one block of samples side by side.
             const double* h = filter.h.data();
-            for (uint32_t j = 0; j < block; ++j) sums[j] = 0.0;
-            for (uint32_t t = 0; t < taps; ++t) {
-                const double c = h[t];
-                const double* u = series + (taps - 1 - t);
-                for (uint32_t j = 0; j < block; ++j) sums[j] += u[j] * c;
+            constexpr uint32_t LANES = 8;
+            uint32_t j = 0;
+            for (; j + LANES <= block; j += LANES) {
+                double acc[LANES] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+                for (uint32_t t = 0; t < taps; ++t) {
+                    const double c = h[t];
+                    const double* u = series + (taps - 1 - t) + j;
+                    for (uint32_t q = 0; q < LANES; ++q) acc[q] += u[q] * c;
+                }
+                for (uint32_t q = 0; q < LANES; ++q) sums[j + q] = acc[q];
+            }
+            for (; j < block; ++j) {
+                double acc = 0.0;
+                for (uint32_t t = 0; t < taps; ++t) acc += series[(taps - 1 - t) + j] * h[t];
+                sums[j] = acc;
             }
             for (uint32_t j = 0; j < block; ++j)
                 out[i + j] = near ? near_code(sums[j], static_cast<uint32_t>(n) + j, code)

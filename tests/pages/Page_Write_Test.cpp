@@ -67,6 +67,18 @@ TEST_F(Pages, PageWrittenEndToEndIntoTheModule) {
     EXPECT_EQ(busy, 3);
 }
 
+TEST_F(Pages, TheModuleHoldsThreeBytesAWord) {
+    ASSERT_FALSE(mgr.ini_user_page(5000));
+    mgr.assign_ram(2);
+    for (uint32_t i = 0; i < 5000; ++i) mgr.write_word_stream(pattern(i));
+    mgr.flush();
+    const Sim::Word_Memory& mem = sram_model().memory[2];
+    ASSERT_EQ(mem.size(), 5000u);
+    EXPECT_EQ(mem.bytes(), 3u * 5000u);
+    EXPECT_EQ(mem[4999], pattern(4999));
+    EXPECT_EQ(mem.to_vector()[1234], pattern(1234));
+}
+
 TEST_F(Pages, MarkerWindowAtTheEndOfEachUPage) {
     struct Case {
         uint32_t length, delay, width;

@@ -89,6 +89,16 @@ TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
         EXPECT_EQ(reply[9], 'K');
     }
     {
+        Bound b("AWG_KE:7:fault=timeout@ep1in#3/5");
+        b.usb.write(0xFD, b.usb.word_buffer);
+        uint8_t reply[64];
+        b.usb.read_EP1(reply);
+        EXPECT_EQ(b.usb.last_transfer_error(), "EP1IN: failed, TRANSFER_TIMEOUT");
+        EXPECT_EQ(reply[0], 0xFD);  // the five bytes that arrived stay
+        EXPECT_EQ(reply[4], 7);
+        EXPECT_EQ(reply[5], 0);     // the rest reads as zero ("AWG_KE" would start here)
+    }
+    {
         Bound b("AWG_KE:7:fault=garbage@ep1in#3");
         b.usb.write(0xFD, b.usb.word_buffer);
         uint8_t reply[64];

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "api/Clock_Range.h"
+#include <zevra/Clock_Range.h>
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {

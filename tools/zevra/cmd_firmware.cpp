@@ -10,19 +10,10 @@
 
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
-#include "firmware/FW_Info.h"
-#include "firmware/FW_Installer.h"
-#include "log/MY_LOG.h"
-#include "usb/USB_IDC.h"
+#include "frontend/Firmware_Steps.h"
 
 namespace zevra_cli {
 namespace {
-
-void print_bytes(const char* label, const uint8_t* b, int n) {
-    std::printf("%-13s", label);
-    for (int k = 0; k < n; ++k) std::printf(" %02X", b[k]);
-    std::printf("\n");
-}
 
 int firmware_info(const std::string& image) {
     // A missing image is the information block's own message; a directory
@@ -30,24 +21,12 @@ int firmware_info(const std::string& image) {
     std::error_code ec;
     if (std::filesystem::exists(image, ec) && !input_file_ok("zevra firmware info", image, "firmware image"))
         return 1;
-    MOL::FW_Info info;
-    info.get_info(image.c_str());
-    if (!info.image_path) {
-        std::fprintf(stderr, "zevra firmware info: %s: %s\n", info.info_text1, image.c_str());
+    std::string text, why;
+    if (!MOL::firmware_info_text(image, text, why)) {
+        error("zevra firmware info", why);
         return 1;
     }
-    auto text = [](const char* t) { return t ? t : ""; };
-    std::printf("image        %s\n", text(info.image_path));
-    std::printf("info_text1   %s\n", text(info.info_text1));
-    std::printf("info_text2   %s\n", text(info.info_text2));
-    std::printf("info_numbers %d %d %d %d\n", info.info_numbers[0], info.info_numbers[1], info.info_numbers[2],
-                info.info_numbers[3]);
-    std::printf("dev_name     %s\n", text(info.dev_name));
-    std::printf("dev_alias    %s\n", text(info.dev_alias));
-    print_bytes("dev_bytes", info.dev_bytes, 4);
-    std::printf("serial       %d\n", info.dev_bytes[3]);
-    std::printf("maker_text   %s\n", text(info.maker_text));
-    print_bytes("tail_bytes", info.tail_bytes, 5);
+    std::fputs(text.c_str(), stdout);
     return 0;
 }
 
@@ -56,6 +35,7 @@ struct Load_Options {
     std::string sn;
     uint32_t pid = 0x100;
     std::string log_dir;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
 int firmware_load(const Load_Options& o) {
@@ -69,20 +49,16 @@ int firmware_load(const Load_Options& o) {
         error(cmd, why);
         return 1;
     }
-    USB::USB_IDC device;
-    device.ini_sn(pid, sn);
-    MOL::MY_LOG log;
-    log.ini("zevra_firmware");
-    MOL::FW_Installer installer;
-    bool back = installer.load_hex(device, log, pid, sn, file.c_str());
-    if (!back) {
-        std::printf("firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log)\n",
-                    pid, sn, MOL::FW_Installer::LOG_NAME);
+    if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
+    MOL::Firmware_Loaded loaded;
+    if (!MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded)) {
+        std::printf("firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n", pid, sn,
+                    MOL::firmware_log_name(), logs.c_str());
         return 1;
     }
     std::printf("firmware loaded: PID %04X SN %u, device %s, firmware %s V%u.%u\n", pid, sn,
-                device.di.name.c_str(), device.fw_name.c_str(), device.fw_ver,
-                device.fw_subver);
+                loaded.device_name.c_str(), loaded.firmware_name.c_str(), loaded.firmware_version,
+                loaded.firmware_subversion);
     return 0;
 }
 
@@ -113,6 +89,7 @@ void setup_firmware(CLI::App& app) {
         ->check(CLI::Range(0u, 0xFFFFu))
         ->type_name("P");
     add_log_dir(*load, o->log_dir);
+    add_verbosity(*load, o->verbosity);
     describe(*load, {"zevra firmware load fw.hex --sn 7", "ZEVRA_SIM='FX2:7>AWG_KE' zevra firmware load fw.hex --sn=7 --log-dir ."});
     set_action(*load, [o] { return firmware_load(*o); });
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Cli_Command.h"
-#include "usb/USB_Pcapng.h"
+#include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
 namespace {
@@ -24,7 +24,7 @@ void setup_trace(CLI::App& app) {
         const char* cmd = "zevra trace convert";
         if (!input_file_ok(cmd, o->in, "text trace")) return EXIT_FAILED;
         std::string why;
-        if (!USB::trace_convert_text_to_pcapng(o->in, o->out, why)) {
+        if (!MOL::convert_trace(o->in, o->out, why)) {
             error(cmd, why);
             return EXIT_FAILED;
         }

@@ -189,7 +189,7 @@ void setup_plot(CLI::App& app) {
 }
 
 ZEVRA_CLI_COMMAND("samples", "print the DAC code of every sample of a waveform definition file", setup_samples);
-ZEVRA_CLI_COMMAND("words", "print the packed memory words of a waveform definition file", setup_words);
+ZEVRA_CLI_COMMAND("words", "print the packed memory words of every address a download of a definition file writes", setup_words);
 ZEVRA_CLI_COMMAND("plot", "draw the samples and marker windows of a definition file as SVG", setup_plot);
 
 }  // namespace

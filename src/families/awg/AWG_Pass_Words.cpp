@@ -212,9 +212,9 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
             for (uint32_t i = 0; i < k; ++i) {
                 const uint32_t s0 = first + samples * i;
                 g.wf = &g.wfa;
-                for (uint32_t j = 0; j < samples; ++j) chunk[samples * i + j] = g.fc(s0 + j, g.wfa.code);
+                g.fc_series(s0, samples, g.wfa.code, chunk.data() + samples * i);
                 g.wf = &g.wfb;
-                for (uint32_t j = 0; j < samples; ++j) chunk[count + samples * i + j] = g.fc(s0 + j, g.wfb.code);
+                g.fc_series(s0, samples, g.wfb.code, chunk.data() + count + samples * i);
             }
             g.wf = saved;
         }

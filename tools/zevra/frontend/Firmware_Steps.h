@@ -1,0 +1,27 @@
+// The firmware steps of `zevra firmware`: the information block of a
+// boot-memory image as text, and a RAM firmware load through the installer
+// (the loader "downloader.hex" in the working directory first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace MOL {
+
+// The lines "image ...", "info_text1 ...", ... of the image's information
+// block. False, with the block reader's message, when it cannot be read.
+bool firmware_info_text(const std::string& image, std::string& text, std::string& why);
+
+struct Firmware_Loaded {
+    std::string device_name, firmware_name;
+    uint32_t firmware_version = 0, firmware_subversion = 0;
+};
+
+// Loads file into the RAM of the module (pid, sn); its logs (the installer's
+// and "zevra_firmware") go to the log folder. The installer's progress lines
+// on standard output are left out when quiet. False when the installer
+// refused or failed.
+bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet, Firmware_Loaded& out);
+const char* firmware_log_name();
+
+}  // namespace MOL
