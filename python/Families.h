@@ -229,6 +229,12 @@ void add_common(Class_Builder<H>& b) {
     }, py::arg("progress") = py::none(),
           "Loads the firmware named by hex_filename into the module (interpreter lock released; "
           "progress(percent) as for download).");
+    b.def("update_firmware_image", [](H& h, const std::string& info_file, py::object progress) {
+        run_long(h, progress, [&](A& a) { a.set_ufn(info_file); },
+                 [](A& a) { return unsigned(a.get_fw_writing_progress()); });
+    }, py::arg("info_file"), py::arg("progress") = py::none(),
+          "The firmware-image update of the ufn property (info_file names the information file), with the "
+          "interpreter lock released and progress(percent) as for download.");
 }
 
 }  // namespace zevra_py

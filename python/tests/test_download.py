@@ -135,3 +135,38 @@ def test_two_objects_in_two_threads_take_turns(bus):
     for t in threads:
         t.join()
     assert results == {7: True, 8: True}
+
+
+def hex_record(address, data, kind=0):
+    b = [len(data), address >> 8, address & 0xFF, kind, *data]
+    return ":" + "".join("%02X" % x for x in b) + "%02X" % (-sum(b) & 0xFF)
+
+
+@pytest.fixture
+def firmware_files(folder):
+    (folder / "downloader.hex").write_text(hex_record(0, [2, 0, 0x10]) + "\n" + hex_record(0, [], 1) + "\n")
+    (folder / "awg.hex").write_text("\n".join(hex_record(0x100 * i, [i] * 16) for i in range(40)) + "\n"
+                                    + hex_record(0, [], 1) + "\n")
+
+
+def test_firmware_load_reports_progress_and_stops_between_transfers(bus, firmware_files, capfd):
+    with zevra.AWG_API(sn=7) as awg:
+        awg.hex_filename = "awg.hex"
+        seen = []
+        awg.load_hex(progress=seen.append)
+        assert seen and all(0 <= p <= 100 for p in seen)
+        assert "HEX download done!!" in capfd.readouterr().out.split("Start to download HEX awg.hex")[1]
+        assert awg.bound and awg.firmware_name == "AWG_KE Firmware"
+
+        def interrupt(p):
+            raise KeyboardInterrupt
+
+        with pytest.raises(KeyboardInterrupt):
+            awg.load_hex(progress=interrupt)
+        assert "Start to download HEX awg.hex" not in capfd.readouterr().out  # stopped before the firmware went
+        awg.load_hex()
+        assert "Start to download HEX awg.hex" in capfd.readouterr().out
+        awg.Clock_Frequency = 2e9
+        awg.load_definition(str(EXAMPLE))
+        awg.download()
+        assert awg.download_done

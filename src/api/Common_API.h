@@ -446,9 +446,10 @@ public:
     std::string get_last_transfer_error() const;
 
     // ---- stopping a long operation (beside the members above; Common_API_Watch.cpp)
-    // go_on is asked after every transfer to the module whether the running
-    // operation (a download, a firmware load) may go on; it may read
-    // get_progress meanwhile. Once it answers false, the rest of that
+    // go_on is asked after every transfer to the module (on the object's
+    // connection and the firmware installer's) whether the running
+    // operation (a download, a firmware load or image update) may go on; it
+    // may read get_progress / get_fw_writing_progress meanwhile. Once it answers false, the rest of that
     // operation's transfers are not sent (the module keeps what had arrived)
     // and get_transfers_stopped() reads true until resume_transfers(), which
     // lets the next operation through. An empty function removes the watch.
