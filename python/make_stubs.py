@@ -19,10 +19,28 @@ import numpy
 '''
 
 
+# Arguments the module takes as any object (None or a value): their types.
+OPTIONAL_ARGUMENTS = {
+    "progress": "Optional[Callable[[int], object]]",
+    "sn": "Optional[int]",
+    "count": "Optional[int]",
+    "max_samples": "Optional[int]",
+    "file": "Optional[str]",
+    "code": "Optional[int]",
+    "flag": "Optional[bool]",
+    "control": "Optional[numpy.ndarray]",
+}
+# Read-only values outside the property tables.
+VALUE_TYPES = {"bound": "bool", "download_done": "bool", "download_failure": "str", "transfer_failures": "int",
+               "last_transfer_error": "str", "number": "int"}
+
+
 def clean(text):
     """A pybind11 signature text in stub spelling."""
     text = re.sub(r"numpy\.ndarray\[[^\]]*\]", "numpy.ndarray", text)
     text = text.replace("zevra.sim.", "").replace("zevra.", "")
+    for name, kind in OPTIONAL_ARGUMENTS.items():
+        text = re.sub(r"\b" + name + r": object\b", name + ": " + kind, text)
     text = re.sub(r"\b(?:object)\b", "Any", text)
     return text
 
@@ -108,7 +126,7 @@ def write_class(lines, name, cls):
         if isinstance(value, property):
             if not any(r[0] == attr for r in rows):
                 lines.append(f"    @property")
-                lines.append(f"    def {attr}(self) -> Any: ...")
+                lines.append(f"    def {attr}(self) -> {VALUE_TYPES.get(attr, 'Any')}: ...")
             continue
         if isinstance(value, staticmethod):
             write_function(lines, value.__func__, "    ", is_static=True)
