@@ -8,6 +8,7 @@
 #include "AWG_API_Fixture.h"
 #include "api/MODULE_STATUS.h"
 #include "frontend/Cli_Steps.h"
+#include "frontend/Progress_Bar.h"
 #include "waveform/WF.h"
 
 using namespace MOL;

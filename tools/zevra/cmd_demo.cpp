@@ -157,11 +157,9 @@ int run_demo(const Demo_Options& o) {
 
     std::printf("\n== 5. download\n");
     MOL::AWG::AWG_API* a = &api;
-    auto bar = std::make_shared<MOL::Progress_Bar>([a] { return unsigned(a->get_progress()); },
-                                                   quiet ? nullptr : stdout);
-    USB::trace_add_writer(bar);
+    auto bar = std::make_unique<MOL::Download_Meter>([a] { return unsigned(a->get_progress()); },
+                                                     quiet ? nullptr : stdout);
     api.download();
-    USB::trace_clear_writers();
     bar->finish(api.get_progress());
     if (!api.get_download_done()) {
         std::fflush(stdout);

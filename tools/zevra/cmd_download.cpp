@@ -75,11 +75,9 @@ int run_download(const Download_Options& o) {
     if (o.page >= 0) api->set_user_page(static_cast<int16_t>(o.page));
     if (!quiet) std::printf("downloading %s (%u samples) at %g Hz\n", o.file.c_str(), api->get_data_length(), o.clock);
     MOL::AWG::AWG_API* a = api.get();
-    auto meter = std::make_shared<MOL::Progress_Bar>([a] { return unsigned(a->get_progress()); },
-                                                     quiet ? nullptr : stdout);
-    USB::trace_add_writer(meter);
+    auto meter = std::make_unique<MOL::Download_Meter>([a] { return unsigned(a->get_progress()); },
+                                                       quiet ? nullptr : stdout);
     api->download();
-    USB::trace_clear_writers();
     meter->finish(api->get_progress());
     Download_Result r;
     r.words = meter->words();

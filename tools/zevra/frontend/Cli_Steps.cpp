@@ -11,6 +11,7 @@
 #include "api/AWG_API.h"
 #include "api/MODULE_STATUS.h"
 #include "api/Zevra_API.h"
+#include "frontend/Progress_Bar.h"
 #include "files/Utilities.h"
 #include "hardware/SRAM_PORT.h"
 #include "usb/USB_Pcapng.h"
@@ -132,6 +133,25 @@ std::string status_text(uint32_t status) {
         if (status & b.bit) out += (out.empty() ? "" : " ") + std::string(b.name);
     return out.empty() ? "-" : out;
 }
+
+Download_Meter::Download_Meter(std::function<unsigned()> progress, FILE* out)
+    : bar_(std::make_shared<Progress_Bar>(std::move(progress), out)) {
+    USB::trace_add_writer(bar_);
+    watching_ = true;
+}
+
+Download_Meter::~Download_Meter() {
+    if (watching_) USB::trace_clear_writers();
+}
+
+void Download_Meter::finish(unsigned p) {
+    if (watching_) USB::trace_clear_writers();
+    watching_ = false;
+    bar_->finish(p);
+}
+
+uint64_t Download_Meter::words() const { return bar_->words(); }
+uint64_t Download_Meter::packets() const { return bar_->packets(); }
 
 void Progress_Bar::transfer(const USB::Trace_Transfer& t) {
     if (t.endpoint != 0x02) return;

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
-
-#include "usb/USB_Trace.h"
 
 namespace MOL {
 namespace AWG {
@@ -57,32 +56,25 @@ bool convert_trace(const std::string& in, const std::string& out, std::string& w
 // The names of the set MODULE_STATUS bits, separated by blanks ("-" when none).
 std::string status_text(uint32_t status);
 
-// Draws "[####      ]  42%" on one terminal line, redrawn on every data
-// transfer to the module while the percentage changes (out nullptr: draws
-// nothing). Counts the memory words the SRAM packets carried.
-class Progress_Bar : public USB::Trace_Writer {
+class Progress_Bar;
+
+// The progress bar of a download (Progress_Bar.h) on out (nullptr: none
+// drawn), watching the traffic while it lives; it counts the memory words
+// the SRAM packets carried.
+class Download_Meter {
 public:
-    Progress_Bar(std::function<unsigned()> progress, FILE* out, unsigned width = 40)
-        : progress_(std::move(progress)), out_(out), width_(width) {}
-    void open(uint16_t, uint16_t) override {}
-    void close() override {}
-    void transfer(const USB::Trace_Transfer& t) override;
-    // Draws p (0 to 100) if it differs from the last drawn value.
-    void draw(unsigned p);
-    // Draws the final value and ends the line.
+    Download_Meter(std::function<unsigned()> progress, FILE* out);
+    ~Download_Meter();
+    Download_Meter(const Download_Meter&) = delete;
+    Download_Meter& operator=(const Download_Meter&) = delete;
+    // Stops watching, draws p and ends the line.
     void finish(unsigned p);
-    int drawn() const { return drawn_; }
-    uint64_t words() const { return words_; }
-    uint64_t packets() const { return packets_; }
+    uint64_t words() const;
+    uint64_t packets() const;
 
 private:
-    std::function<unsigned()> progress_;
-    FILE* out_;
-    unsigned width_;
-    int last_ = -1;
-    int drawn_ = 0;
-    uint64_t words_ = 0;
-    uint64_t packets_ = 0;
+    std::shared_ptr<Progress_Bar> bar_;
+    bool watching_ = false;
 };
 
 }  // namespace MOL

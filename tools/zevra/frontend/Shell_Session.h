@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/Property_Table.h"
+#include <zevra/Property_Table.h>
 
 namespace MOL {
 

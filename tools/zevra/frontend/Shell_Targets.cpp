@@ -1,6 +1,7 @@
 #include "frontend/Shell_Targets.h"
 
 #include "api/AWG_API.h"
+#include "interpreter/MOL_Common_Parser.h"
 #include "api/DSMX.h"
 #include "api/DSMX2.h"
 #include "api/FHM_API.h"
@@ -15,6 +16,8 @@ std::string& build_folder() {
     return folder;
 }
 }  // namespace
+
+bool shell_connected(const MOL_Common_Parser* device) { return device && device->usb.is_device_exist(); }
 
 void shell_build_folder(const std::string& folder) { build_folder() = folder; }
 const std::string& shell_build_folder() { return build_folder(); }

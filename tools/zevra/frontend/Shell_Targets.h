@@ -10,9 +10,13 @@
 
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
-#include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL {
+
+class MOL_Common_Parser;
+
+// True while the device object holds an open connection to its module.
+bool shell_connected(const MOL_Common_Parser* device);
 
 // The shell target of a bound API object: its property table, its family
 // command entry and its two message texts (each shown once: what is printed
@@ -31,14 +35,14 @@ void shell_target(A* a, Shell_Target& target) {
         a->Talk2.clear();
         return t;
     };
-    target.connected = [a] { return a->device && a->device->usb.is_device_exist(); };
+    target.connected = [a] { return shell_connected(a->device); };
     target.transfer_failures = [a] { return a->get_transfer_failures(); };
     target.last_transfer_error = [a] { return a->get_last_transfer_error(); };
 }
 
 template <class A>
 std::string shell_banner(A& a, const char* family, int32_t sn) {
-    if (!a.device || !a.device->usb.is_device_exist())
+    if (!shell_connected(a.device))
         return std::string(family) + ": no module with serial number " + std::to_string(sn) +
                " (the object stays unbound)";
     return std::string(family) + ": " + a.get_module_name_string() + " SN " + std::to_string(a.get_device_sn()) +
