@@ -19,7 +19,8 @@ cmake --install "$B" --prefix "$P" >/dev/null
 for f in bin/zevra bin/uda_generator include/zevra/AWG_API.h include/zevra/DSMX.h \
          include/zevra/Sim_Config.h lib/cmake/Zevra/ZevraConfig.cmake \
          lib/cmake/Zevra/ZevraConfigVersion.cmake lib/pkgconfig/zevra.pc \
-         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa share/zevra/wireshark/zevra.lua; do
+         lib/udev/rules.d/60-zevra.rules share/zevra/sine_markers.wfa share/zevra/wireshark/zevra.lua \
+         share/man/man1/zevra.1 share/bash-completion/completions/zevra; do
   [ -e "$P/$f" ] || fail "$f not installed"
 done
 
@@ -72,11 +73,11 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' > "$T/contents.txt"
 for f in /usr/bin/zevra /usr/bin/uda_generator /usr/include/zevra/AWG_API.h /usr/include/zevra/DSMX.h \
          /usr/lib/cmake/Zevra/ZevraConfig.cmake /usr/lib/pkgconfig/zevra.pc \
          /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa \
-         /usr/share/zevra/wireshark/zevra.lua; do
+         /usr/share/zevra/wireshark/zevra.lua /usr/share/man/man1/zevra.1 \
+         /usr/share/bash-completion/completions/zevra; do
   grep -qx "$f" "$T/contents.txt" || fail "$f missing from $(basename "$deb")"
 done
 grep -q "^/usr/lib/libZevra_Module_V1p2\.so\.1" "$T/contents.txt" || fail "library missing from the package"
-grep -q "^/usr/share/man/man1/zevra\.1" "$T/contents.txt" || echo "install-check: note: no man page in the package"
 if grep -v '/$' "$T/contents.txt" | grep -Eq '/(detail|interpreter|hardware|families)/'; then
   fail "internal headers in the package"
 fi

@@ -256,6 +256,18 @@ TEST(Cli_Options, DownloadJsonResult) {
     EXPECT_TRUE(contains(loud.out, "logs in " + dir.path() + "\n")) << loud.out;
     EXPECT_TRUE(contains(loud.out, "] 100%")) << loud.out;
     EXPECT_EQ(zevra("download " + EXAMPLE + " awg 7 -q -v").rc, 2);
+
+    // The installer's progress lines go with --quiet; the result stays.
+    write_hex_pair();
+    Cli_Env fx2;
+    fx2.bus = "FX2:7>AWG_KE";
+    const Cli_Run chatty = zevra("firmware load awg.hex --sn 7", fx2);
+    const Cli_Run calm = zevra("firmware load awg.hex --sn 7 --quiet", fx2);
+    EXPECT_EQ(chatty.rc, 0) << chatty.err;
+    EXPECT_EQ(calm.rc, 0) << calm.err;
+    EXPECT_TRUE(contains(chatty.out, "HEX download done!!")) << chatty.out;
+    EXPECT_EQ(calm.out.rfind("firmware loaded: PID 0100 SN 7, device AWG_KE", 0), 0u) << calm.out;
+    EXPECT_EQ(std::count(calm.out.begin(), calm.out.end(), '\n'), 1) << calm.out;
 }
 
 // A module that leaves the bus in the middle of a download: the command

@@ -35,6 +35,7 @@ struct Load_Options {
     std::string sn;
     uint32_t pid = 0x100;
     std::string log_dir;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
 int firmware_load(const Load_Options& o) {
@@ -48,8 +49,9 @@ int firmware_load(const Load_Options& o) {
         error(cmd, why);
         return 1;
     }
+    if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
     MOL::Firmware_Loaded loaded;
-    if (!MOL::firmware_load(pid, sn, file, loaded)) {
+    if (!MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded)) {
         std::printf("firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n", pid, sn,
                     MOL::firmware_log_name(), logs.c_str());
         return 1;
@@ -87,6 +89,7 @@ void setup_firmware(CLI::App& app) {
         ->check(CLI::Range(0u, 0xFFFFu))
         ->type_name("P");
     add_log_dir(*load, o->log_dir);
+    add_verbosity(*load, o->verbosity);
     describe(*load, {"zevra firmware load fw.hex --sn 7", "ZEVRA_SIM='FX2:7>AWG_KE' zevra firmware load fw.hex --sn=7 --log-dir ."});
     set_action(*load, [o] { return firmware_load(*o); });
 }

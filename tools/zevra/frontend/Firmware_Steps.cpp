@@ -1,6 +1,10 @@
 #include "frontend/Firmware_Steps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
@@ -43,7 +47,33 @@ bool firmware_info_text(const std::string& image, std::string& text, std::string
 
 const char* firmware_log_name() { return FW_Installer::LOG_NAME; }
 
-bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, Firmware_Loaded& out) {
+namespace {
+// Standard output goes nowhere while it lives.
+class Silenced_Stdout {
+public:
+    Silenced_Stdout() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~Silenced_Stdout() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
+bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet, Firmware_Loaded& out) {
+    std::unique_ptr<Silenced_Stdout> silence;
+    if (quiet) silence = std::make_unique<Silenced_Stdout>();
     USB::USB_IDC device;
     device.ini_sn(pid, sn);
     MY_LOG log;
