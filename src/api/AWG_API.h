@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common_Module_API.h"
 #include "Property_Table.h"
@@ -72,6 +73,11 @@ public:
     // "AWG CMD: %s\n" line in the command log, and update.
     void parser(const std::string& text);
     uint64_t memory_data(uint32_t address);
+    // The memory a download of the current waveform leaves on the bound
+    // module, as the host computes it (AWG_API_Memory.cpp): the transfer
+    // words [pass][RAM][address] of every RAM, the INTNP marker included;
+    // passes, rams and addresses give the shape (all 0 when unbound).
+    std::vector<uint32_t> memory_image(uint32_t& passes, uint32_t& rams, uint32_t& addresses);
     void dump_stream();
     int16_t get_wv_full_scale();
     void set_wv_full_scale(int16_t bits);  // 0 or less: 0; above 32: as 32

@@ -30,11 +30,13 @@
 //   Common_API_Firmware.cpp    firmware
 //   Common_API_Transfers.cpp   transfer failures
 //   Common_API_Download.cpp    download and its outcome
+//   Common_API_Watch.cpp       stopping a long operation between transfers
 // Every member that needs the bound device object goes through on_device.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -442,6 +444,20 @@ public:
     // LIBUSB_ERROR_NO_DEVICE" or "EP1IN: short transfer, 10 of 64 bytes"; ""
     // while none failed.
     std::string get_last_transfer_error() const;
+
+    // ---- stopping a long operation (beside the members above; Common_API_Watch.cpp)
+    // go_on is asked after every transfer to the module whether the running
+    // operation (a download, a firmware load) may go on; it may read
+    // get_progress meanwhile. Once it answers false, the rest of that
+    // operation's transfers are not sent (the module keeps what had arrived)
+    // and get_transfers_stopped() reads true until resume_transfers(), which
+    // lets the next operation through. An empty function removes the watch.
+    void set_transfer_watch(std::function<bool()> go_on);
+    // True while a module is open on the object's connection (bound and not
+    // disposed).
+    bool get_is_bound() const;
+    bool get_transfers_stopped() const;
+    void resume_transfers();
 
     // ---- fields (the system's names)
     MOL_Common_Parser* device = nullptr;  // the device object's interpreter part

@@ -154,6 +154,17 @@ bool property_parse(const Property_Handle& row, const std::string& text, Propert
     return true;
 }
 
+std::string property_refusal(const char* name, Property_Type type, const std::string& text,
+                             const std::string& why) {
+    return "bad value '" + text + "' for " + name + " (" + property_type_name(type) + "): " + why;
+}
+
+std::string property_help(const char* description, const char* unit) {
+    std::string out = description ? description : "";
+    if (unit && *unit) out += std::string(out.empty() ? "[" : " [") + unit + "]";
+    return out;
+}
+
 std::string property_format(const Property_Value& v) {
     char buf[64];
     switch (v.type) {

@@ -124,6 +124,8 @@ struct Property {
     std::function<Property_Value(T&)> get;               // empty: cannot be read
     std::function<void(T&, const Property_Value&)> set;  // empty: cannot be set
     Property_Check check = nullptr;                     // nullptr: any value of the type
+    const char* description = "";                       // one line: what the value is
+    const char* unit = "";                              // "" for none (flags, codes, texts)
 };
 
 namespace property_detail {
@@ -175,6 +177,24 @@ Property<T> property(const char* name, Property_Tier tier, G get, S set, Propert
     row.check = check;
     return row;
 }
+// The forms every table uses: the row with its one-line description and its
+// unit ("" for a flag, a code or a text). The shell's :help, the Python
+// attributes' docstrings and the type stubs show them.
+template <class T, class G, class S>
+Property<T> property(const char* name, Property_Tier tier, G get, S set, const char* description,
+                     const char* unit) {
+    Property<T> row = property<T>(name, tier, get, set);
+    row.description = description;
+    row.unit = unit;
+    return row;
+}
+template <class T, class G, class S>
+Property<T> property(const char* name, Property_Tier tier, G get, S set, Property_Check check,
+                     const char* description, const char* unit) {
+    Property<T> row = property<T>(name, tier, get, set, description, unit);
+    row.check = check;
+    return row;
+}
 
 // One row bound to one object: what the shell and bindings hold.
 struct Property_Handle {
@@ -184,12 +204,21 @@ struct Property_Handle {
     std::function<Property_Value()> get;
     std::function<void(const Property_Value&)> set;
     Property_Check check = nullptr;
+    const char* description = "";
+    const char* unit = "";
 };
 
 // Reads text as a value for the row: property_parse of its type, then the
 // row's check. Returns false and says why when the value is refused.
 bool property_parse(const Property_Handle& row, const std::string& text, Property_Value& out,
                     std::string& why);
+// What a front-end says when it refuses text for the row named name:
+// "bad value 'TEXT' for NAME (TYPE): WHY".
+std::string property_refusal(const char* name, Property_Type type, const std::string& text,
+                             const std::string& why);
+// The row's description with its unit, as help texts show it:
+// "Sample clock frequency [Hz]" (no brackets without a unit).
+std::string property_help(const char* description, const char* unit);
 
 template <class T>
 class Property_Table {
@@ -205,7 +234,7 @@ public:
         std::vector<Property_Handle> out;
         out.reserve(rows_.size());
         for (const Property<T>& p : rows_) {
-            Property_Handle h{p.name, p.type, p.tier, {}, {}, p.check};
+            Property_Handle h{p.name, p.type, p.tier, {}, {}, p.check, p.description, p.unit};
             if (p.get) h.get = [&object, g = p.get]() { return g(object); };
             if (p.set) h.set = [&object, s = p.set](const Property_Value& v) { s(object, v); };
             out.push_back(std::move(h));

@@ -13,19 +13,32 @@ const Property_Table<WM_API>& WM_API::property_table() {
     using A = WM_API;
     constexpr Property_Tier I = Property_Tier::Internal;
     static const Property_Table<A> table(with_common_properties<A>({
-        property<A>("dac_reset", I, nullptr, &A::set_dac_reset),
-        property<A>("index_reset", I, nullptr, &A::set_index_reset),
-        property<A>("rz", I, nullptr, &A::set_rz),
-        property<A>("sel", I, &A::get_sel, &A::set_sel),
-        property<A>("tsel0", I, &A::get_tsel0, &A::set_tsel0),
-        property<A>("tsel1", I, &A::get_tsel1, &A::set_tsel1),
-        property<A>("tsel2", I, &A::get_tsel2, &A::set_tsel2),
-        property<A>("tsel3", I, nullptr, &A::set_tsel3),
-        property<A>("freq_A", I, &A::get_freq_A, &A::set_freq_A),
-        property<A>("freq_B", I, &A::get_freq_B, &A::set_freq_B),
-        property<A>("tsel0_phase", I, &A::get_tsel0_phase, &A::set_tsel0_phase),
-        property<A>("tsel2_phase", I, &A::get_tsel2_phase, &A::set_tsel2_phase),
-        property<A>("Clock", I, &A::get_Clock, &A::set_Clock),
+        property<A>("dac_reset", I, nullptr, &A::set_dac_reset,
+                    "DAC reset", ""),
+        property<A>("index_reset", I, nullptr, &A::set_index_reset,
+                    "Memory index reset", ""),
+        property<A>("rz", I, nullptr, &A::set_rz,
+                    "Return-to-zero output", ""),
+        property<A>("sel", I, &A::get_sel, &A::set_sel,
+                    "Clock select (SEL)", ""),
+        property<A>("tsel0", I, &A::get_tsel0, &A::set_tsel0,
+                    "Timing select 0", ""),
+        property<A>("tsel1", I, &A::get_tsel1, &A::set_tsel1,
+                    "Timing select 1", ""),
+        property<A>("tsel2", I, &A::get_tsel2, &A::set_tsel2,
+                    "Timing select 2", ""),
+        property<A>("tsel3", I, nullptr, &A::set_tsel3,
+                    "Timing select 3", ""),
+        property<A>("freq_A", I, &A::get_freq_A, &A::set_freq_A,
+                    "Frequency word A", ""),
+        property<A>("freq_B", I, &A::get_freq_B, &A::set_freq_B,
+                    "Frequency word B", ""),
+        property<A>("tsel0_phase", I, &A::get_tsel0_phase, &A::set_tsel0_phase,
+                    "Phase of timing select 0", ""),
+        property<A>("tsel2_phase", I, &A::get_tsel2_phase, &A::set_tsel2_phase,
+                    "Phase of timing select 2", ""),
+        property<A>("Clock", I, &A::get_Clock, &A::set_Clock,
+                    "Module clock; applies the EEPROM signature of that clock", "MHz"),
     }));
     return table;
 }
@@ -39,11 +52,16 @@ const Property_Table<FHM_API>& FHM_API::property_table() {
     constexpr Property_Tier P = Property_Tier::Public;
     constexpr Property_Tier I = Property_Tier::Internal;
     static const Property_Table<A> table(with_common_properties<A>({
-        property<A>("is_device_exist", P, &A::get_is_device_exist, nullptr),
-        property<A>("gain_i", I, nullptr, &A::set_gain_i),
-        property<A>("gain_q", I, nullptr, &A::set_gain_q),
-        property<A>("dds_reset", I, nullptr, &A::dds_reset),
-        property<A>("dds_sync", I, nullptr, &A::dds_sync),
+        property<A>("is_device_exist", P, &A::get_is_device_exist, nullptr,
+                    "An FHM module was attached when the object was built", ""),
+        property<A>("gain_i", I, nullptr, &A::set_gain_i,
+                    "Gain of the I channel", ""),
+        property<A>("gain_q", I, nullptr, &A::set_gain_q,
+                    "Gain of the Q channel", ""),
+        property<A>("dds_reset", I, nullptr, &A::dds_reset,
+                    "DDS phase reset", ""),
+        property<A>("dds_sync", I, nullptr, &A::dds_sync,
+                    "DDS sync", ""),
     }));
     return table;
 }

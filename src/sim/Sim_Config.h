@@ -44,6 +44,16 @@ void reset();
 // ZEVRA_SIM, which is read on the first call).
 bool active();
 
+// What a configured module's waveform memory holds: n words from address of
+// SRAM sram, of the low (half 0) or high half (half 1) of the two-pass AWG
+// models, as the SRAM port sent them (24-bit transfer words; 0 where nothing
+// was written), into out[0..n). The module is the first with serial number
+// sn and, unless pid is 0, product id pid. False, with out untouched, when
+// there is no such module or sram or half is out of range.
+bool sram_words(uint32_t sn, uint16_t pid, int sram, int half, uint32_t address, uint32_t n, uint32_t* out);
+// The number of SRAMs sram_words reads (0 .. sram_count() - 1).
+int sram_count();
+
 // Why the last configuration from ZEVRA_SIM failed ("" when it did not).
 const std::string& last_error();
 

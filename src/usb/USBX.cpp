@@ -99,7 +99,12 @@ void USBX::log_failure(const char* what, int result, size_t expected) {
     std::fflush(log_file);
 }
 
+void USBX::watch_after_transfer() {
+    if (watch && !held_ && !watch()) held_ = true;
+}
+
 void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) {
+    if (held_) return;
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
     if (!handle) {  // no module open: the transfer goes nowhere
         trace_transfer(endpoint, data, n, TRANSFER_NO_DEVICE, nullptr);
@@ -108,10 +113,12 @@ void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned time
     int r = handle->write_endpoint(endpoint, data, n, timeout_ms);
     trace_transfer(endpoint, data, n, r, handle.get());
     transfer_done(r, n, what);
+    watch_after_transfer();
 }
 
 void USBX::ep_in(uint8_t* data, size_t n) {
     std::memset(data, 0, n);
+    if (held_) return;
     int r = TRANSFER_NO_DEVICE;
     if (handle) {
         r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
@@ -124,11 +131,16 @@ void USBX::ep_in(uint8_t* data, size_t n) {
         transfer_done(r, n, "EP1IN");
     }
     trace_transfer(EP1_IN, data, n, r, handle.get());
+    if (handle) watch_after_transfer();
 }
 
 int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned timeout_ms) {
     int r = TRANSFER_NO_DEVICE;
     const bool in = (setup.request_type & 0x80) != 0;
+    if (held_) {
+        if (in) std::memset(data, 0, setup.length);
+        return r;
+    }
     if (handle) r = handle->control(setup, data, timeout_ms);
     if (in && r < static_cast<int>(setup.length)) {
         size_t got = r > 0 ? static_cast<size_t>(r) : r < 0 && handle ? handle->arrived_before_failure() : 0;
@@ -137,6 +149,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
     }
     trace_control(setup, data, r, handle.get());
     transfer_done(r, setup.length, "CTRL");
+    if (handle) watch_after_transfer();
     return r;
 }
 

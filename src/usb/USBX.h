@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,15 @@ public:
     const std::string& last_transfer_error() const { return last_transfer_error_; }
     uint64_t last_failure_serial() const { return last_failure_serial_; }
 
+    // ---- stopping a long operation between transfers. After every transfer
+    // made on a handle, watch (when set) is asked whether to go on; once it
+    // answers false the connection holds: the transfers that follow go
+    // nowhere, as with no module open (IN transfers read zeros, nothing is
+    // traced or counted as a failure), until release_hold().
+    std::function<bool()> watch;
+    bool held() const { return held_; }
+    void release_hold() { held_ = false; }
+
     // ---- fields (the system's names)
     std::unique_ptr<Device_Handle> handle;
     uint32_t word_buffer[64] = {};
@@ -135,6 +145,8 @@ private:
     uint64_t last_failure_serial_ = 0;
     std::string failure_text(const char* what, int result, size_t expected) const;
     void transfer_done(int result, size_t expected, const char* what);
+    bool held_ = false;
+    void watch_after_transfer();
     unsigned ep1_timeout_ = 1000;
     unsigned ep2_timeout_ = 5000;
 };

@@ -17,7 +17,10 @@ void Shell_Session::help() {
         const std::string n = h.name;
         out_ << "  :" << n << std::string(n.size() < 28 ? 28 - n.size() : 1, ' ')
              << property_type_name(h.type) << "\t" << access << "\t"
-             << property_tier_name(h.tier) << "\n";
+             << property_tier_name(h.tier);
+        const std::string about = property_help(h.description, h.unit);
+        if (!about.empty()) out_ << "\t" << about;
+        out_ << "\n";
     }
 }
 
@@ -84,8 +87,7 @@ bool Shell_Session::line(const std::string& raw) {
     Property_Value v;
     std::string why;
     if (!property_parse(*h, value, v, why)) {
-        err_ << "bad value '" << value << "' for " << name << " (" << property_type_name(h->type)
-             << "): " << why << "\n";
+        err_ << property_refusal(h->name, h->type, value, why) << "\n";
         return false;
     }
     h->set(v);

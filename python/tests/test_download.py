@@ -1,0 +1,137 @@
+"""A download on the virtual AWG_KE: what its SRAM holds afterwards, the
+progress callback, Ctrl-C between transfers, and the one-thread guard."""
+import signal
+import threading
+
+import numpy as np
+import pytest
+
+import zevra
+
+from conftest import EXAMPLE
+
+
+def pack(words):
+    """Transfer words of 18-bit RAM words (bits 16, 17 travel as 22, 23)."""
+    return (words & 0xFFFF) | ((words & 0x30000) << 6)
+
+
+def sram_image(sn, passes, rams, addresses):
+    return np.array([[zevra.sim.sram(sn, r, half=p, count=addresses) for r in range(rams)] for p in range(passes)])
+
+
+@pytest.fixture
+def awg(bus):
+    with zevra.AWG_API(sn=7) as a:
+        a.Clock_Frequency = 2e9
+        a.load_definition(str(EXAMPLE))
+        yield a
+
+
+def test_virtual_sram_holds_the_words_zevra_words_computes(awg):
+    assert not zevra.sim.sram(7, 0, count=16).any()  # nothing before the download
+    awg.download()
+    assert awg.download_done and awg.transfer_failures == 0
+    image = awg.memory_image()
+    passes, rams, n = image.shape
+    held = sram_image(7, passes, rams, n)
+    np.testing.assert_array_equal(held, image)
+    # Each pass of the memory is zevra.words of that half, packed; the only
+    # other bits are the INTNP marker: bit 0 of the control RAM (2) in the
+    # control pass (1), at intnp_width addresses.
+    expected = np.stack([pack(zevra.words(str(EXAMPLE), model="AWG_KE", half=h)).T for h in range(passes)])
+    differ = held ^ expected
+    marker = np.argwhere(differ)
+    assert len(marker) == awg.intnp_width == 1
+    p, r, a = marker[0]
+    assert (p, r) == (1, 2) and differ[p, r, a] == 1
+
+
+def test_progress_callback_sees_the_download(awg):
+    seen = []
+    awg.download(progress=seen.append)
+    assert len(seen) >= 10 and seen[-1] == 100 == awg.progress
+    assert all(isinstance(p, int) and 0 <= p <= 100 for p in seen)
+    assert all(a != b for a, b in zip(seen, seen[1:]))  # called as the percentage changes
+    assert awg.download_done
+
+
+def test_ctrl_c_stops_after_the_current_transfer_and_the_object_stays_usable(awg):
+    calls = []
+
+    def interrupt(p):
+        calls.append(p)
+        if len(calls) == 5:
+            signal.raise_signal(signal.SIGINT)  # as Ctrl-C: the handler runs at the next transfer
+
+    with pytest.raises(KeyboardInterrupt):
+        awg.download(progress=interrupt)
+    assert len(calls) == 5  # nothing more was reported once it stopped
+    failures = awg.transfer_failures
+    partial = zevra.sim.sram(7, 5, half=1, count=128)
+    assert not partial.any()  # the last RAM of the last pass was never reached
+    # usable: properties, and a download that completes
+    awg.loop_count = 3
+    assert awg.loop_count == 3
+    awg.download()
+    assert awg.download_done and awg.transfer_failures == failures
+    image = awg.memory_image()
+    np.testing.assert_array_equal(sram_image(7, *image.shape), image)
+
+
+def test_an_exception_in_the_callback_stops_the_download(awg):
+    def fail(p):
+        if p >= 50:
+            raise RuntimeError("enough at %d" % p)
+
+    with pytest.raises(RuntimeError, match="enough at 50"):
+        awg.download(progress=fail)
+    awg.download(progress=None)
+    assert awg.download_done
+
+
+def test_a_second_thread_gets_a_runtime_error(awg):
+    errors, values = [], []
+
+    def other():
+        try:
+            values.append(awg.loop_count)
+        except RuntimeError as e:
+            errors.append(str(e))
+
+    def progress(p):
+        if p == 50 and not errors:
+            t = threading.Thread(target=other)
+            t.start()
+            t.join()  # the download holds the object meanwhile
+
+    awg.download(progress=progress)
+    assert errors == ["zevra.AWG_API: the object is in use by another thread "
+                      "(use one object from one thread at a time)"]
+    assert values == []
+    # once the download returned, the other thread may use it
+    t = threading.Thread(target=other)
+    t.start()
+    t.join()
+    assert values == [awg.loop_count] and len(errors) == 1
+
+
+def test_two_objects_in_two_threads_take_turns(bus):
+    # the library keeps process-wide state: calls from two threads are
+    # served one after the other, each to the end
+    zevra.sim.configure("AWG_KE:7,AWG_KE:8")
+    results = {}
+
+    def run(sn):
+        with zevra.AWG_API(sn=sn) as a:
+            a.Clock_Frequency = 2e9
+            a.load_definition(str(EXAMPLE))
+            a.download()
+            results[sn] = a.download_done
+
+    threads = [threading.Thread(target=run, args=(sn,)) for sn in (7, 8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == {7: True, 8: True}

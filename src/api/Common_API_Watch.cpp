@@ -1,0 +1,21 @@
+// Stopping a long operation between transfers: the watch sits on the
+// module's connection, which asks it after every transfer and holds once it
+// answers false; and whether a module is open on it at all.
+#include "api/Common_API.h"
+#include "interpreter/MOL_Common_Parser.h"
+
+namespace MOL {
+
+void Common_API::set_transfer_watch(std::function<bool()> go_on) {
+    on_device([&](MOL_Common_Parser& d) { d.usb.watch = std::move(go_on); });
+}
+
+bool Common_API::get_is_bound() const { return device && device->usb.is_device_exist(); }
+
+bool Common_API::get_transfers_stopped() const { return device && device->usb.held(); }
+
+void Common_API::resume_transfers() {
+    on_device([](MOL_Common_Parser& d) { d.usb.release_hold(); });
+}
+
+}  // namespace MOL
