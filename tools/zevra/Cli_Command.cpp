@@ -1,14 +1,12 @@
 #include "Cli_Command.h"
 
-#include <sys/stat.h>
+#include <zevra/Clock_Range.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
-#include <zevra/Clock_Range.h>
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {

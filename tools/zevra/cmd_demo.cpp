@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Cli_Command.h"
 #include <zevra/AWG_API.h>
+
+#include "Cli_Command.h"
 #include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Demo_Steps.h"

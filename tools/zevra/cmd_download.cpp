@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Cli_Command.h"
 #include <zevra/AWG_API.h>
+
+#include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
