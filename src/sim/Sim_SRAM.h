@@ -16,43 +16,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Sim {
 
 // The words of one SRAM, 24 bits each, held in three bytes (least
-// significant first).
+// significant first), in blocks of CHUNK_WORDS words: growing the memory
+// never moves what is already written, and a block is reserved whole when
+// it is first written, so a stream grows it without copying. Only the last
+// block can be shorter; shrink_to_fit cuts it to its words.
 class Word_Memory {
 public:
-    size_t size() const { return bytes_.size() / 3; }
-    bool empty() const { return bytes_.empty(); }
-    void resize(size_t words) { bytes_.resize(words * 3, 0); }
+    static constexpr size_t CHUNK_SHIFT = 15;
+    static constexpr size_t CHUNK_WORDS = size_t(1) << CHUNK_SHIFT;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Grows (new words read 0) or shrinks to words words.
+    void resize(size_t words);
     uint32_t operator[](size_t i) const {
-        const uint8_t* b = bytes_.data() + 3 * i;
+        const uint8_t* b = chunks_[i >> CHUNK_SHIFT].data() + 3 * (i & (CHUNK_WORDS - 1));
         return b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16);
     }
     void set(size_t i, uint32_t word) {
-        uint8_t* b = bytes_.data() + 3 * i;
+        uint8_t* b = chunks_[i >> CHUNK_SHIFT].data() + 3 * (i & (CHUNK_WORDS - 1));
         b[0] = static_cast<uint8_t>(word);
         b[1] = static_cast<uint8_t>(word >> 8);
         b[2] = static_cast<uint8_t>(word >> 16);
     }
-    // count words from i, given as their three bytes each.
-    void set_bytes(size_t i, const uint8_t* words, size_t count) {
-        std::memcpy(bytes_.data() + 3 * i, words, 3 * count);
+    // count words from i (all below size()), given as their three bytes each.
+    void set_bytes(size_t i, const uint8_t* words, size_t count);
+    void swap(Word_Memory& other) {
+        chunks_.swap(other.chunks_);
+        std::swap(size_, other.size_);
     }
-    void swap(Word_Memory& other) { bytes_.swap(other.bytes_); }
-    void shrink_to_fit() { bytes_.shrink_to_fit(); }
+    // Three bytes a word: the last block keeps only its words.
+    void shrink_to_fit();
     // The words, one 32-bit value each.
-    std::vector<uint32_t> to_vector() const {
-        std::vector<uint32_t> out(size());
-        for (size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
-        return out;
-    }
-    size_t bytes() const { return bytes_.capacity(); }
+    std::vector<uint32_t> to_vector() const;
+    // Bytes held for the words.
+    size_t bytes() const;
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<std::vector<uint8_t>> chunks_;
+    size_t size_ = 0;
 };
 
 struct Sim_SRAM {

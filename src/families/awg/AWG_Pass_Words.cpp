@@ -1,5 +1,6 @@
 #include "families/awg/AWG_Pass_Words.h"
 
+#include <cstring>
 #include <memory>
 
 #include "waveform/WAVEFORM.h"
@@ -16,6 +17,18 @@ int variant_id(const WAVEFORM& g) {
 }
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
+
+// Bytes p[0] and p[1] as a little-endian 16-bit value, in one load where
+// the host is little-endian.
+inline uint32_t two_bytes(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
+    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
+#endif
+}
 
 // A six-word packing turned into lookups. Every bit of a packed word comes
 // from exactly one source (a sample bit, a flag or a constant), so a word is
@@ -109,7 +122,7 @@ struct Pack_Plan {
             uint32_t bits = 0;
             for (size_t i = 0; i < count_halves; ++i) {
                 const Half& h = halves[i];
-                const uint32_t two = codes[h.offset] | (static_cast<uint32_t>(codes[h.offset + 1]) << 8);
+                const uint32_t two = two_bytes(codes + h.offset);
                 bits |= h.bits[(two >> h.shift) & 63u];
             }
             const uint32_t set = (word.markers ? markers[addr - first] : 0u) |
