@@ -68,26 +68,12 @@ void memory_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 void Word_Memory::resize(size_t words) {
     const size_t chunks = (words + CHUNK_WORDS - 1) >> CHUNK_SHIFT;
-    if (words < size_) {
-        chunks_.resize(chunks);
+    chunks_.resize(chunks);
+    if (words < size_ && chunks > 0) {
         // Words past the new end read 0 when the memory grows again.
-        if (chunks > 0) chunks_.back().resize(3 * (words - ((chunks - 1) << CHUNK_SHIFT)));
-        size_ = words;
-        return;
-    }
-    if (words == size_) return;
-    if (!chunks_.empty()) {
         std::vector<uint8_t>& last = chunks_.back();
-        const size_t last_words = chunks == chunks_.size() ? words - ((chunks - 1) << CHUNK_SHIFT) : CHUNK_WORDS;
-        if (last.capacity() < 3 * CHUNK_WORDS && last_words * 3 > last.size()) last.reserve(3 * CHUNK_WORDS);
-        last.resize(3 * last_words, 0);
-    }
-    while (chunks_.size() < chunks) {
-        const size_t first = chunks_.size() << CHUNK_SHIFT;
-        const size_t n = words - first < CHUNK_WORDS ? words - first : CHUNK_WORDS;
-        chunks_.emplace_back();
-        chunks_.back().reserve(3 * CHUNK_WORDS);
-        chunks_.back().resize(3 * n, 0);
+        const size_t keep = 3 * (words - ((chunks - 1) << CHUNK_SHIFT));
+        if (last.size() > keep) last.resize(keep);
     }
     size_ = words;
 }
@@ -96,7 +82,13 @@ void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
     while (count > 0) {
         const size_t at = i & (CHUNK_WORDS - 1);
         const size_t k = count < CHUNK_WORDS - at ? count : CHUNK_WORDS - at;
-        std::memcpy(chunks_[i >> CHUNK_SHIFT].data() + 3 * at, words, 3 * k);
+        std::vector<uint8_t>& c = chunks_[i >> CHUNK_SHIFT];
+        const size_t end = 3 * (at + k);
+        if (c.size() < end) {
+            if (c.capacity() < end) c.reserve(3 * CHUNK_WORDS);
+            c.resize(end, 0);
+        }
+        std::memcpy(c.data() + 3 * at, words, 3 * k);
         i += k;
         words += 3 * k;
         count -= k;
@@ -104,7 +96,7 @@ void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
 }
 
 void Word_Memory::shrink_to_fit() {
-    if (!chunks_.empty()) chunks_.back().shrink_to_fit();
+    for (std::vector<uint8_t>& c : chunks_) c.shrink_to_fit();
 }
 
 std::vector<uint32_t> Word_Memory::to_vector() const {

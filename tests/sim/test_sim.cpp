@@ -386,13 +386,28 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
         mem.set_bytes(st.at, bytes.data(), st.count);
         if (st.shrink) {
             mem.shrink_to_fit();
-            EXPECT_EQ(mem.bytes(), 3 * ref.size()) << "three bytes a word after shrink_to_fit";
+            // Three bytes a word held at most (words never written inside
+            // the size are not held).
+            EXPECT_LE(mem.bytes(), 3 * ref.size());
+            if (&st == &steps[0]) {
+                EXPECT_EQ(mem.bytes(), 3u * 5000u);
+            }
         }
         ASSERT_EQ(mem.size(), ref.size());
         ASSERT_EQ(mem.to_vector(), ref) << "after the step writing " << st.count << " words at " << st.at;
     }
+    // Words of a block after its last written one read 0; set extends it.
+    mem.resize(3 * B);
+    EXPECT_EQ(mem[3 * B - 1], 0u);
+    mem.set(2 * B + 100, 0x123456);
+    EXPECT_EQ(mem[2 * B + 99], 0u);
+    EXPECT_EQ(mem[2 * B + 100], 0x123456u);
     mem.set(B, 0xABCDEF);
     EXPECT_EQ(mem[B], 0xABCDEFu);
+    ref.resize(3 * B, 0);
+    ref[2 * B + 100] = 0x123456;
+    ref[B] = 0xABCDEF;
+    EXPECT_EQ(mem.to_vector(), ref);
     Sim::Word_Memory other;
     other.swap(mem);
     EXPECT_TRUE(mem.empty());
