@@ -95,9 +95,11 @@ private:
 
 inline Library_Lock::Scope library() { return Library_Lock::instance().enter(); }
 
-// Use of one object from one thread at a time. The thread that holds the
-// object may enter again (a progress callback reading a property); any
-// other thread gets a RuntimeError instead of racing the object model.
+// Use of one object from one thread at a time: another thread gets a
+// RuntimeError instead of racing the object model. While a long operation
+// runs, the object refuses its own thread too (its progress callback would
+// otherwise send commands into the middle of the operation). The holding
+// thread may enter again otherwise (a method built on other members).
 // Entering the object also takes the library lock.
 class Use_Guard {
 public:
@@ -115,10 +117,23 @@ public:
         Scope object = enter_object(what);
         return Both{std::move(object), library()};
     }
+    // Marks the object busy with a long operation while the result lives.
+    struct Busy {
+        Use_Guard* g;
+        ~Busy() { g->busy_ = false; }
+    };
+    Busy long_operation() {
+        busy_ = true;
+        return Busy{this};
+    }
 
 private:
     Scope enter_object(const char* what) {
         const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load() == me && busy_)
+            throw std::runtime_error(std::string("zevra.") + what +
+                                     ": the object is busy with a long operation (its progress callback gets "
+                                     "the percentage; use the object when the operation has returned)");
         if (owner_.load() != me) {
             std::thread::id none;
             if (!owner_.compare_exchange_strong(none, me))
@@ -131,7 +146,8 @@ private:
     }
 
     std::atomic<std::thread::id> owner_{};
-    int depth_ = 0;  // changed only by the owning thread
+    int depth_ = 0;      // changed only by the owning thread
+    bool busy_ = false;  // likewise
 };
 
 // A Python object of an API class: owns the API object, guards it. Tag
@@ -291,6 +307,7 @@ void run_long(H& h, const py::object& progress, Op op, Percent percent) {
     auto scope = h.enter();
     A& api = *h.api;
     std::optional<py::error_already_set> failure;
+    auto busy = h.guard.long_operation();
     int last = -1;
     const bool report = !progress.is_none();
     auto tell = [&]() -> bool {

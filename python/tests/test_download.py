@@ -90,6 +90,17 @@ def test_an_exception_in_the_callback_stops_the_download(awg):
     assert awg.download_done
 
 
+def test_the_callback_cannot_use_the_object_meanwhile(awg):
+    def meddle(p):
+        awg.user_page = 3  # would send commands into the middle of the download
+
+    with pytest.raises(RuntimeError, match="zevra.AWG_API: the object is busy with a long operation"):
+        awg.download(progress=meddle)
+    assert awg.user_page == 0
+    awg.download()
+    assert awg.download_done
+
+
 def test_a_second_thread_gets_a_runtime_error(awg):
     errors, values = [], []
 
