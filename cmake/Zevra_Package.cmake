@@ -18,5 +18,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libusb-1.0-0 (>= 2:1.0.16), libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The Python module is built for one interpreter version and hands back numpy
+# arrays; the library and the programs need neither, so they are recommended.
+if(ZEVRA_BUILD_PYTHON AND ZEVRA_PYTHON_MINOR)
+  math(EXPR zevra_python_next "${ZEVRA_PYTHON_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "python3 (>= 3.${ZEVRA_PYTHON_MINOR}), python3 (<< 3.${zevra_python_next}), python3-numpy")
+endif()
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 include(CPack)
