@@ -102,8 +102,7 @@ int leave_bus(Virtual_Module& m, const Fault& f) {
 }
 
 void deliver(Virtual_Module& m, uint8_t endpoint, const uint8_t* data, size_t n) {
-    Received r{endpoint == 0x02 ? Received::EP2 : Received::EP1, std::vector<uint8_t>(data, data + n), {}};
-    m.record(std::move(r));
+    m.record(endpoint == 0x02 ? Received::EP2 : Received::EP1, data, n);
     if (endpoint == 0x02)
         dispatch_ep2(m, data, n);
     else

@@ -66,6 +66,51 @@ void memory_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 }  // namespace
 
+void Word_Memory::resize(size_t words) {
+    const size_t chunks = (words + CHUNK_WORDS - 1) >> CHUNK_SHIFT;
+    chunks_.resize(chunks);
+    if (words < size_ && chunks > 0) {
+        // Words past the new end read 0 when the memory grows again.
+        std::vector<uint8_t>& last = chunks_.back();
+        const size_t keep = 3 * (words - ((chunks - 1) << CHUNK_SHIFT));
+        if (last.size() > keep) last.resize(keep);
+    }
+    size_ = words;
+}
+
+void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
+    while (count > 0) {
+        const size_t at = i & (CHUNK_WORDS - 1);
+        const size_t k = count < CHUNK_WORDS - at ? count : CHUNK_WORDS - at;
+        std::vector<uint8_t>& c = chunks_[i >> CHUNK_SHIFT];
+        const size_t end = 3 * (at + k);
+        if (c.size() < end) {
+            if (c.capacity() < end) c.reserve(3 * CHUNK_WORDS);
+            c.resize(end, 0);
+        }
+        std::memcpy(c.data() + 3 * at, words, 3 * k);
+        i += k;
+        words += 3 * k;
+        count -= k;
+    }
+}
+
+void Word_Memory::shrink_to_fit() {
+    for (std::vector<uint8_t>& c : chunks_) c.shrink_to_fit();
+}
+
+std::vector<uint32_t> Word_Memory::to_vector() const {
+    std::vector<uint32_t> out(size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
+    return out;
+}
+
+size_t Word_Memory::bytes() const {
+    size_t n = 0;
+    for (const std::vector<uint8_t>& c : chunks_) n += c.capacity();
+    return n;
+}
+
 uint32_t Sim_SRAM::word(int sram, uint32_t address) const {
     if (sram < 0 || sram >= SRAMS || address >= memory[sram].size()) return 0;
     return memory[sram][address];

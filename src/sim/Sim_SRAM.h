@@ -16,43 +16,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Sim {
 
 // The words of one SRAM, 24 bits each, held in three bytes (least
-// significant first).
+// significant first), in blocks of CHUNK_WORDS words. A block holds the
+// words from its start to the last one written in it; the words after that
+// (up to size()) read 0. Growing the memory never moves what is already
+// written, and a block is reserved whole when it is first written, so a
+// stream fills it without copying; shrink_to_fit cuts every block to its
+// words.
 class Word_Memory {
 public:
-    size_t size() const { return bytes_.size() / 3; }
-    bool empty() const { return bytes_.empty(); }
-    void resize(size_t words) { bytes_.resize(words * 3, 0); }
+    static constexpr size_t CHUNK_SHIFT = 15;
+    static constexpr size_t CHUNK_WORDS = size_t(1) << CHUNK_SHIFT;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Grows (new words read 0) or shrinks to words words.
+    void resize(size_t words);
+    // Word i (below size()).
     uint32_t operator[](size_t i) const {
-        const uint8_t* b = bytes_.data() + 3 * i;
+        const std::vector<uint8_t>& c = chunks_[i >> CHUNK_SHIFT];
+        const size_t at = 3 * (i & (CHUNK_WORDS - 1));
+        if (at >= c.size()) return 0;
+        const uint8_t* b = c.data() + at;
         return b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16);
     }
+    // Word i (below size()).
     void set(size_t i, uint32_t word) {
-        uint8_t* b = bytes_.data() + 3 * i;
-        b[0] = static_cast<uint8_t>(word);
-        b[1] = static_cast<uint8_t>(word >> 8);
-        b[2] = static_cast<uint8_t>(word >> 16);
+        const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word >> 16)};
+        set_bytes(i, bytes, 1);
     }
-    // count words from i, given as their three bytes each.
-    void set_bytes(size_t i, const uint8_t* words, size_t count) {
-        std::memcpy(bytes_.data() + 3 * i, words, 3 * count);
+    // count words from i (all below size()), given as their three bytes each.
+    void set_bytes(size_t i, const uint8_t* words, size_t count);
+    void swap(Word_Memory& other) {
+        chunks_.swap(other.chunks_);
+        std::swap(size_, other.size_);
     }
-    void swap(Word_Memory& other) { bytes_.swap(other.bytes_); }
-    void shrink_to_fit() { bytes_.shrink_to_fit(); }
+    // Three bytes a word: every block keeps only its words.
+    void shrink_to_fit();
     // The words, one 32-bit value each.
-    std::vector<uint32_t> to_vector() const {
-        std::vector<uint32_t> out(size());
-        for (size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
-        return out;
-    }
-    size_t bytes() const { return bytes_.capacity(); }
+    std::vector<uint32_t> to_vector() const;
+    // Bytes held for the words.
+    size_t bytes() const;
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<std::vector<uint8_t>> chunks_;
+    size_t size_ = 0;
 };
 
 struct Sim_SRAM {

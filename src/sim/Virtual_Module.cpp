@@ -64,6 +64,20 @@ void Virtual_Module::record(Received r) {
     while (received_.size() > HISTORY) received_.pop_front();
 }
 
+void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup) {
+    if (received_.size() < HISTORY) {
+        received_.push_back(Received{kind, std::vector<uint8_t>(data, data + n), setup});
+        return;
+    }
+    Received r = std::move(received_.front());
+    received_.pop_front();
+    r.kind = kind;
+    r.data.assign(data, data + n);
+    r.setup = setup;
+    received_.push_back(std::move(r));
+    while (received_.size() > HISTORY) received_.pop_front();
+}
+
 std::vector<uint8_t> Virtual_Module::last_ep1() const {
     for (auto it = received_.rbegin(); it != received_.rend(); ++it)
         if (it->kind == Received::EP1) return it->data;

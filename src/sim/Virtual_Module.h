@@ -105,6 +105,9 @@ public:
     const std::deque<Received>& received() const { return received_; }
     void clear_received() { received_.clear(); }
     void record(Received r);
+    // The same from the bytes of the transfer: once the history is full, the
+    // oldest entry's buffer takes them (no allocation per transfer).
+    void record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup = {});
     // The last endpoint-1 packet received (empty when none).
     std::vector<uint8_t> last_ep1() const;
 

@@ -9,6 +9,7 @@
 #include "sim/Sim.h"
 #include "sim/Sim_Backend.h"
 #include "sim/Sim_Handlers.h"
+#include "sim/Sim_SRAM.h"
 #include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
 #include "usb/UIDC2.h"
@@ -332,6 +333,86 @@ TEST(Sim_History, keeps_the_last_transfers) {
     ASSERT_EQ(m.received().size(), Sim::Virtual_Module::HISTORY);
     EXPECT_EQ(m.received().front().data[0], 10);
     EXPECT_EQ(m.last_ep1(), std::vector<uint8_t>{static_cast<uint8_t>((Sim::Virtual_Module::HISTORY + 9) & 0xFF)});
+}
+
+TEST(Sim_History, reused_entries_hold_only_the_new_transfer) {
+    Sim::Virtual_Module m(Sim::Identity{});
+    const size_t total = Sim::Virtual_Module::HISTORY + 300;
+    for (size_t i = 0; i < total; i++) {
+        // Lengths vary so a reused buffer is sometimes longer than the new data.
+        std::vector<uint8_t> bytes(i % 7 == 0 ? 1023 : i % 5, static_cast<uint8_t>(i));
+        m.record(i % 3 == 0 ? Sim::Received::EP2 : Sim::Received::EP1, bytes.data(), bytes.size());
+    }
+    ASSERT_EQ(m.received().size(), Sim::Virtual_Module::HISTORY);
+    size_t i = total - Sim::Virtual_Module::HISTORY;
+    for (const Sim::Received& r : m.received()) {
+        EXPECT_EQ(r.kind, i % 3 == 0 ? Sim::Received::EP2 : Sim::Received::EP1) << i;
+        EXPECT_EQ(r.data, std::vector<uint8_t>(i % 7 == 0 ? 1023 : i % 5, static_cast<uint8_t>(i))) << i;
+        i++;
+    }
+}
+
+// The SRAM words against a plain vector, across the edges of the memory's blocks.
+TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
+    constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
+    struct Step {
+        size_t resize;   // size before the write (0: keep)
+        size_t at, count;  // words written
+        bool shrink;     // shrink_to_fit afterwards
+    } steps[] = {
+        {5000, 0, 5000, true},          // one short block, cut to its words
+        {B + 10, 4990, B - 4990 + 10, false},  // grows past a block edge
+        {3 * B + 7, B - 3, 2 * B + 8, true},   // spans three edges, one write
+        {0, 2 * B, 1, false},               // a single word inside
+        {B / 2, 0, 0, true},                // shrinks inside the first block
+        {2 * B, B / 2 - 1, 2, false},       // grows again: the dropped words read 0
+    };
+    Sim::Word_Memory mem;
+    std::vector<uint32_t> ref;
+    uint32_t next = 1;
+    for (const Step& st : steps) {
+        if (st.resize) {
+            mem.resize(st.resize);
+            ref.resize(st.resize, 0);
+        }
+        std::vector<uint8_t> bytes;
+        for (size_t k = 0; k < st.count; k++) {
+            const uint32_t w = (next++ * 2654435761u) & 0xFFFFFFu;
+            ref[st.at + k] = w;
+            bytes.push_back(static_cast<uint8_t>(w));
+            bytes.push_back(static_cast<uint8_t>(w >> 8));
+            bytes.push_back(static_cast<uint8_t>(w >> 16));
+        }
+        mem.set_bytes(st.at, bytes.data(), st.count);
+        if (st.shrink) {
+            mem.shrink_to_fit();
+            // Three bytes a word held at most (words never written inside
+            // the size are not held).
+            EXPECT_LE(mem.bytes(), 3 * ref.size());
+            if (&st == &steps[0]) {
+                EXPECT_EQ(mem.bytes(), 3u * 5000u);
+            }
+        }
+        ASSERT_EQ(mem.size(), ref.size());
+        ASSERT_EQ(mem.to_vector(), ref) << "after the step writing " << st.count << " words at " << st.at;
+    }
+    // Words of a block after its last written one read 0; set extends it.
+    mem.resize(3 * B);
+    EXPECT_EQ(mem[3 * B - 1], 0u);
+    mem.set(2 * B + 100, 0x123456);
+    EXPECT_EQ(mem[2 * B + 99], 0u);
+    EXPECT_EQ(mem[2 * B + 100], 0x123456u);
+    mem.set(B, 0xABCDEF);
+    EXPECT_EQ(mem[B], 0xABCDEFu);
+    ref.resize(3 * B, 0);
+    ref[2 * B + 100] = 0x123456;
+    ref[B] = 0xABCDEF;
+    EXPECT_EQ(mem.to_vector(), ref);
+    Sim::Word_Memory other;
+    other.swap(mem);
+    EXPECT_TRUE(mem.empty());
+    EXPECT_EQ(other[B], 0xABCDEFu);
+    EXPECT_EQ(other.size(), ref.size());
 }
 
 // The CLI over the environment: what a user types.
