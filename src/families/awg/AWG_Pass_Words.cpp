@@ -1,6 +1,5 @@
 #include "families/awg/AWG_Pass_Words.h"
 
-#include <cstring>
 #include <memory>
 
 #include "waveform/WAVEFORM.h"
@@ -18,38 +17,26 @@ int variant_id(const WAVEFORM& g) {
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
 
-// Bytes p[0] and p[1] as a little-endian 16-bit value, in one load where
-// the host is little-endian.
-inline uint32_t two_bytes(const uint8_t* p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-#else
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
-#endif
-}
-
 // A six-word packing turned into lookups. Every bit of a packed word comes
 // from exactly one source (a sample bit, a flag or a constant), so a word is
 // its constant bits ORed with the bits each set source contributes. The plan
 // finds those contributions by asking Packing::pack about one source at a
-// time. For each word it keeps only the 6-bit halves of samples that feed
-// it, each with a table of what its 64 values contribute, and a table of the
-// constant bits with each combination of the flags.
+// time. For each word it keeps only the bytes of the packed codes that feed
+// it, each with a table of what its 256 values contribute (one lookup a
+// byte, no shifts), and a table of the constant bits with each combination
+// of the flags.
 //
 // Samples are read from the packed codes of an address: two 12-bit codes in
 // three bytes, code 2i in bits 0-11 and code 2i+1 in bits 12-23 of bytes
 // 3i .. 3i+2 (little-endian).
 struct Pack_Plan {
     static constexpr int FLAGS = 5;  // M1, M2, M3, I1, HI
-    struct Half {
-        uint16_t offset;  // byte of the 16-bit read within the address's codes
-        uint8_t shift;    // of the 6-bit value within that read
-        uint32_t bits[64];
+    struct Byte {
+        uint16_t offset;  // within the address's codes
+        uint32_t bits[256];
     };
     struct Word {
-        std::vector<Half> halves;
+        std::vector<Byte> bytes;
         uint32_t flag_words[1u << FLAGS] = {0};  // constant bits plus each flag set
         bool markers = false;                    // the word carries M1, M2 or M3
     };
@@ -73,35 +60,33 @@ struct Pack_Plan {
             for (uint32_t set = 0; set < (1u << FLAGS); ++set)
                 words[w].markers = words[w].markers || words[w].flag_words[set] != words[w].flag_words[set & ~7u];
 
-        const uint32_t channels = v.dual ? 2 : 1;
-        for (uint32_t c = 0; c < channels; ++c) {
-            uint32_t* src = c == 0 ? a : b;
-            for (uint32_t k = 0; k < v.samples; ++k) {
-                const uint32_t code = c * v.samples + k;  // position in the address's codes
-                for (uint32_t half = 0; half < 2; ++half) {
-                    uint32_t bit_bits[RAMS][6];
-                    for (uint32_t bit = 0; bit < 6; ++bit) {
-                        src[k] = 1u << (6 * half + bit);
-                        for (uint32_t w = 0; w < RAMS; ++w)
-                            bit_bits[w][bit] = Packing::pack(v, static_cast<int>(w), in) ^ konst[w];
-                        src[k] = 0;
-                    }
-                    // Bit position of the half within its three-byte pair.
-                    const uint32_t pos = 12 * (code % 2) + 6 * half;
-                    const uint32_t byte = 3 * (code / 2) + (pos >= 8 ? 1 : 0);
-                    for (uint32_t w = 0; w < RAMS; ++w) {
-                        uint32_t any = 0;
-                        for (uint32_t bit = 0; bit < 6; ++bit) any |= bit_bits[w][bit];
-                        if (any == 0) continue;
-                        Half h{static_cast<uint16_t>(byte), static_cast<uint8_t>(pos - 8 * (byte % 3)), {}};
-                        for (uint32_t value = 0; value < 64; ++value) {
-                            h.bits[value] = 0;
-                            for (uint32_t bit = 0; bit < 6; ++bit)
-                                if (value & (1u << bit)) h.bits[value] |= bit_bits[w][bit];
-                        }
-                        words[w].halves.push_back(h);
-                    }
+        // The codes of an address as bytes: byte 3i holds bits 0-7 of code
+        // 2i, byte 3i+1 bits 8-11 of code 2i and bits 0-3 of code 2i+1,
+        // byte 3i+2 bits 4-11 of code 2i+1.
+        const uint32_t codes = (v.dual ? 2 : 1) * v.samples;
+        for (uint32_t byte = 0; byte < codes * 3 / 2; ++byte) {
+            uint32_t bit_bits[RAMS][8];
+            for (uint32_t bit = 0; bit < 8; ++bit) {
+                const uint32_t pos = 8 * (byte % 3) + bit;  // within the three bytes
+                const uint32_t code = 2 * (byte / 3) + (pos >= 12 ? 1 : 0);
+                uint32_t* src = code < v.samples ? a : b;
+                const uint32_t k = code % v.samples;
+                src[k] = 1u << (pos % 12);
+                for (uint32_t w = 0; w < RAMS; ++w)
+                    bit_bits[w][bit] = Packing::pack(v, static_cast<int>(w), in) ^ konst[w];
+                src[k] = 0;
+            }
+            for (uint32_t w = 0; w < RAMS; ++w) {
+                uint32_t any = 0;
+                for (uint32_t bit = 0; bit < 8; ++bit) any |= bit_bits[w][bit];
+                if (any == 0) continue;
+                Byte h{static_cast<uint16_t>(byte), {}};
+                for (uint32_t value = 0; value < 256; ++value) {
+                    h.bits[value] = 0;
+                    for (uint32_t bit = 0; bit < 8; ++bit)
+                        if (value & (1u << bit)) h.bits[value] |= bit_bits[w][bit];
                 }
+                words[w].bytes.push_back(h);
             }
         }
     }
@@ -114,17 +99,13 @@ struct Pack_Plan {
         // markers: the marker nibble of each address from first on (only
         // read when the word carries marker bits).
         const Word& word = words[w];
-        const Half* halves = word.halves.data();
-        const size_t count_halves = word.halves.size();
+        const Byte* bytes = word.bytes.data();
+        const size_t count_bytes = word.bytes.size();
         const size_t stride = static_cast<size_t>(per_address) * 3 / 2;
         codes += stride * first;
         for (uint32_t addr = first; addr < first + count; ++addr, codes += stride) {
             uint32_t bits = 0;
-            for (size_t i = 0; i < count_halves; ++i) {
-                const Half& h = halves[i];
-                const uint32_t two = two_bytes(codes + h.offset);
-                bits |= h.bits[(two >> h.shift) & 63u];
-            }
+            for (size_t i = 0; i < count_bytes; ++i) bits |= bytes[i].bits[codes[bytes[i].offset]];
             const uint32_t set = (word.markers ? markers[addr - first] : 0u) |
                                  (WAVEFORM::INT1(samples * addr) ? 8u : 0u) | (addr >= 0x800 ? 16u : 0u);
             *out++ = (bits | word.flag_words[set]) & ram_mask;
