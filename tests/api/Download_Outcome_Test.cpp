@@ -56,6 +56,24 @@ TEST_F(Download_Outcome, TellsWhetherTheDataWentIn) {
     EXPECT_EQ(api.get_download_failure(), "no module connected");
 }
 
+// The module vanishes in the middle of a download: the transfers after it
+// fail, so the data did not go in, and the caller is told which transfer.
+TEST(Download_Outcome_Fault, FailedTransfersMeanTheDataDidNotGoIn) {
+    ASSERT_TRUE(Sim::configure("AWG_KE:7:fault=unplug@ep2#5"));
+    AWG::AWG_API api;
+    api.ini(7);
+    api.set_data_length(0x4000);
+    const uint32_t before = api.get_transfer_failures();
+    api.download();
+    EXPECT_GT(api.get_transfer_failures(), before);
+    EXPECT_FALSE(api.get_download_done());
+    const std::string why = api.get_download_failure();
+    EXPECT_NE(why.find("of the download failed"), std::string::npos) << why;
+    EXPECT_NE(why.find(api.get_last_transfer_error()), std::string::npos) << why;
+    api.Dispose();
+    Sim::reset();
+}
+
 TEST_F(Download_Outcome, ClockMustBeFinitePositiveAndWithinTheSignatureSlots) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {

@@ -120,7 +120,7 @@ struct Shell_Fixture : ::testing::Test {
     std::ostringstream out, err;
     Shell_Session shell{Shell_Target{Probe::table().bind(probe),
                                      [this](const std::string& l) { probe.lines.push_back(l); },
-                                     [this] { return probe.talk; }, [] { return std::string(); }, {}, {}, {}},
+                                     [this] { return probe.talk; }, [] { return std::string(); }, {}, {}, {}, {}},
                         out, err};
 };
 

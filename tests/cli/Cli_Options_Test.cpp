@@ -52,6 +52,17 @@ const Command_Case COMMANDS[] = {
     {"samples", "EXAMPLE --count abc", "--count", "EXAMPLE --model=AWG_KE --count 2", "", "", "0 800\n1 8C6\n"},
     {"words", "EXAMPLE", "--model", "EXAMPLE --model AWG_KA --count=1", "", "", "000000 "},
     {"plot", "EXAMPLE --model", "--model", "EXAMPLE --output=p.svg", "", "", ""},
+    // An unknown option is named before a missing required one.
+    {"words", "EXAMPLE --bogus", "--bogus", "EXAMPLE --model AWG_KE --count 1", "", "", "000000 "},
+    {"plot", "EXAMPLE --bogus", "--bogus", "EXAMPLE -o p.svg", "", "", ""},
+    // The serial number also as --sn N, instead of the positional SN.
+    {"shell", "awg --sn=abc", "bad serial number 'abc'", "awg --sn=7", "AWG_KE:7", ":module_name_string\n",
+     "module_name_string = AWG_KE\n"},
+    {"shell", "awg 7 --sn 7", "SN excludes --sn", "awg --sn 0x7", "AWG_KE:7", ":module_name_string\n",
+     "module_name_string = AWG_KE\n"},
+    {"shell", "awg", "SN is required", "awg 7", "AWG_KE:7", "", ""},
+    {"download", "EXAMPLE awg", "SN is required", "EXAMPLE awg --sn 7", "AWG_KE:7", "",
+     "status 0x03: ARMED BURST_MODE\n"},
     {"firmware info", "", "IMAGE", "fw.iic", "", "", "dev_name     NAME\n"},
     {"firmware load", "awg.hex --sn=300", "--sn", "awg.hex --sn 7", "FX2:7>AWG_KE", "",
      "firmware loaded: PID 0100 SN 7"},
@@ -158,6 +169,20 @@ TEST(Cli_Options, VersionAndBareInvocation) {
 }
 
 // `zevra list --json` read back with a JSON parser.
+// An image without an information block is refused, not shown as zeros.
+TEST(Cli_Options, FirmwareInfoNeedsTheBlock) {
+    Scratch_Dir dir;
+    write_file("empty.iic", "");
+    write_file("plain.iic", std::string("\x02\x00no block here", 15));
+    for (const char* image : {"empty.iic", "plain.iic"}) {
+        const Cli_Run r = zevra(std::string("firmware info ") + image);
+        EXPECT_EQ(r.rc, 1) << image << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("zevra firmware info: ") + image +
+                             ": no information block (no \"PiLoT\" marker in the image)\n");
+    }
+}
+
 TEST(Cli_Options, ListJsonParses) {
     Scratch_Dir dir;
     Cli_Env env;
@@ -199,6 +224,11 @@ TEST(Cli_Options, ShellExitCodes) {
         // After !usb_purge the connection is closed: a getter says so.
         {"AWG_KE:7", "shell awg 7", "!usb_purge\n:status\n", 1,
          "status: the connection to the module is closed (no module bound, or !usb_purge closed it)"},
+        // A command after !usb_purge sends nowhere: said, and the line fails.
+        {"AWG_KE:7", "shell awg 7", "!usb_purge\n!arm\n", 1,
+         "!arm: the connection to the module is closed (no module bound, or !usb_purge closed it); the line's "
+         "transfers went nowhere"},
+        {"AWG_KE:7", "shell awg 7", "!usb_purge\n", 0, ""},
     };
     for (const auto& c : cases) {
         Cli_Env env;
@@ -268,6 +298,12 @@ TEST(Cli_Options, DownloadJsonResult) {
     EXPECT_TRUE(contains(chatty.out, "HEX download done!!")) << chatty.out;
     EXPECT_EQ(calm.out.rfind("firmware loaded: PID 0100 SN 7, device AWG_KE", 0), 0u) << calm.out;
     EXPECT_EQ(std::count(calm.out.begin(), calm.out.end(), '\n'), 1) << calm.out;
+
+    // A failed load: the command's own summary is on standard error.
+    const Cli_Run failed = zevra("firmware load awg.hex --sn 8 --log-dir .", fx2);
+    EXPECT_EQ(failed.rc, 1);
+    EXPECT_TRUE(contains(failed.err, "firmware load failed: module PID 0100 SN 8")) << failed.err;
+    EXPECT_FALSE(contains(failed.out, "firmware load failed")) << failed.out;
 }
 
 // A module that leaves the bus in the middle of a download: the command
@@ -285,6 +321,9 @@ TEST(Cli_Options, TransferFailuresFailTheCommand) {
     EXPECT_EQ(j.rc, 1);
     EXPECT_TRUE(contains(j.out, "\"last_failure\": \"")) << j.out;
     EXPECT_FALSE(contains(j.out, "\"failures\": 0,")) << j.out;
+    // The data did not go in: the JSON says so, naming the transfer error.
+    EXPECT_TRUE(contains(j.out, "\"downloaded\": false, \"download_failure\": \"")) << j.out;
+    EXPECT_TRUE(contains(j.out, "of the download failed, the last: ")) << j.out;
 
     env.input = ":status\n";
     const Cli_Run shell = zevra("shell awg 7 --log-dir .", env);
@@ -324,7 +363,7 @@ TEST(Cli_Options, GeneratedManPageAndCompletion) {
     const Cli_Run man = zevra("--man-page");
     ASSERT_EQ(man.rc, 0);
     for (const char* part : {".TH ZEVRA 1", ".SH EXIT STATUS", ".SS \"zevra samples\"", ".SS \"zevra firmware load\"",
-                             "Usage: zevra download [OPTIONS] FILE FAMILY SN", ".SH FILES", "XDG_STATE_HOME"})
+                             "Usage: zevra download [OPTIONS] FILE FAMILY [SN]", ".SH FILES", "XDG_STATE_HOME"})
         EXPECT_TRUE(contains(man.out, part)) << part;
     // The build wrote the same page and completion for installing.
     EXPECT_TRUE(read_file(ZEVRA_BINARY_DIR "/zevra.1") == man.out);

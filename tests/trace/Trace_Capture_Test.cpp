@@ -87,8 +87,9 @@ TEST(Trace_capture, shell_session_reads_in_tshark_as_the_text_trace_says) {
     REQUIRE_TSHARK();
     Scratch_Dir dir;
     const std::string session = "!arm\n:status\n!usb_purge\n!stop\n";
-    ASSERT_EQ(zevra("AWG_KE:7", "shell.txt", "shell awg 7", session).rc, 0);
-    ASSERT_EQ(zevra("AWG_KE:7", "shell.pcapng", "shell awg 7", session).rc, 0);
+    // !stop after !usb_purge sends nowhere: the shell refuses that line.
+    ASSERT_EQ(zevra("AWG_KE:7", "shell.txt", "shell awg 7", session).rc, 1);
+    ASSERT_EQ(zevra("AWG_KE:7", "shell.pcapng", "shell awg 7", session).rc, 1);
     const std::vector<std::string> text = split_lines(read_file("shell.txt"));
     const size_t transfers = transfer_lines(text);
     ASSERT_GT(transfers, 20u);

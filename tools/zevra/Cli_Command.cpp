@@ -71,6 +71,20 @@ void add_verbosity(CLI::App& app, Verbosity& v) {
     q->excludes(w);
 }
 
+void add_serial_number(CLI::App& app, std::string& sn) {
+    CLI::Option* positional =
+        app.add_option("SN", sn, "serial number of the module (decimal or 0x hex; or give --sn N)")
+            ->check(serial_number());
+    CLI::Option* named = app.add_option("--sn", sn, "serial number of the module, instead of SN")
+                             ->check(serial_number())
+                             ->type_name("N");
+    positional->excludes(named);
+    // Runs once the line is parsed, before any action: a usage error.
+    app.callback([positional, named] {
+        if (positional->count() == 0 && named->count() == 0) throw CLI::RequiredError("SN");
+    });
+}
+
 CLI::Validator serial_number() {
     return CLI::Validator(
         [](std::string& text) -> std::string {

@@ -66,6 +66,10 @@ enum class Verbosity { Quiet, Normal, Verbose };
 // -q/--quiet and -v/--verbose (they exclude each other).
 void add_verbosity(CLI::App& app, Verbosity& v);
 
+// The serial number of the module a command binds: the positional SN or
+// --sn N (one of them, not both; "SN is required" without either).
+void add_serial_number(CLI::App& app, std::string& sn);
+
 // Validators that name what is wrong ("bad serial number 'x'").
 CLI::Validator serial_number();           // 0 .. 0xFFFF, decimal or 0x hex
 CLI::Validator clock_hz();                // a clock the library accepts (Clock_Range.h)

@@ -108,9 +108,7 @@ void setup_download(CLI::App& app) {
     auto o = std::make_shared<Download_Options>();
     app.add_option("FILE", o->file, "waveform definition file (.wfa)")->required()->type_name("FILE");
     app.add_option("FAMILY", o->family, "family of the module")->required()->check(one_of({"awg"}, "family"));
-    app.add_option("SN", o->sn, "serial number of the module (decimal or 0x hex)")
-        ->required()
-        ->check(serial_number());
+    add_serial_number(app, o->sn);
     app.add_option("--clock", o->clock, "sample clock in Hz (default 2e9)")->check(clock_hz());
     app.add_option("--page", o->page, "user page to play (default: as the module has it)")
         ->check(CLI::Range(0, 32767))

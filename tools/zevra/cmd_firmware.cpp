@@ -52,7 +52,8 @@ int firmware_load(const Load_Options& o) {
     if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
     MOL::Firmware_Loaded loaded;
     if (!MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded)) {
-        std::printf("firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n", pid, sn,
+        std::fflush(stdout);  // what the installer printed comes first
+        std::fprintf(stderr, "firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n", pid, sn,
                     MOL::firmware_log_name(), logs.c_str());
         return 1;
     }

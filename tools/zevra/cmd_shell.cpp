@@ -70,9 +70,7 @@ void setup_shell(CLI::App& app) {
     std::vector<std::string> names;
     for (const Shell_Family& f : FAMILIES) names.emplace_back(f.name);
     app.add_option("FAMILY", o->family, "family of the module")->required()->check(one_of(names, "family"));
-    app.add_option("SN", o->sn, "serial number of the module (decimal or 0x hex)")
-        ->required()
-        ->check(serial_number());
+    add_serial_number(app, o->sn);
     add_log_dir(app, o->log_dir);
     describe(app, {"echo ':module_name_string' | zevra shell awg 7",
                    "ZEVRA_SIM=DSM_KB:3 zevra shell dsm 3 --log-dir . < lines.txt"});

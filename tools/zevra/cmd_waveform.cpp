@@ -48,7 +48,7 @@ void add_common(CLI::App& app, Options& o, bool model_required) {
         ->type_name("N");
 }
 
-void add_range(CLI::App& app, Options& o, const char* unit) {
+void add_range(CLI::App& app, Options& o, const char* unit, const char* units) {
     app.add_option("--first", o.first, std::string("first ") + unit + " listed (default 0)")->type_name("N");
     app.add_option_function<uint32_t>(
            "--count",
@@ -56,7 +56,7 @@ void add_range(CLI::App& app, Options& o, const char* unit) {
                o.count = v;
                o.count_given = true;
            },
-           std::string("number of ") + unit + "s listed")
+           std::string("number of ") + units + " listed")
         ->type_name("K");
 }
 
@@ -156,7 +156,7 @@ int run_plot(Options& o) {
 void setup_samples(CLI::App& app) {
     auto o = std::make_shared<Options>();
     add_common(app, *o, false);
-    add_range(app, *o, "sample");
+    add_range(app, *o, "sample", "samples");
     add_format(app, *o);
     describe(app, {"zevra samples examples/sine_markers.wfa --model AWG_KE --count 4",
                    "zevra samples sine.wfa --first=100 --count=10 --format csv"});
@@ -167,7 +167,7 @@ void setup_samples(CLI::App& app) {
 void setup_words(CLI::App& app) {
     auto o = std::make_shared<Options>();
     add_common(app, *o, true);
-    add_range(app, *o, "address");
+    add_range(app, *o, "address", "addresses");
     app.add_option("--half", o->half, "half of the two-pass models (0 low, 1 high)")->check(CLI::Range(0, 1));
     app.add_option("--aux", o->aux, "device aux value of the model")->type_name("N");
     add_format(app, *o);

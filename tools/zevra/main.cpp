@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
             message = (rest.empty() ? std::string("a command is required")
                                     : "unknown command or option '" + rest.front() + "'") +
                       " (one of: " + names + ")";
+        } else if (dynamic_cast<const CLI::RequiredError*>(&e) && !app.remaining(true).empty()) {
+            // An unknown option or a surplus argument is the first thing to
+            // fix: a missing required one is often only its consequence.
+            message = CLI::ExtrasError(app.remaining(true)).what();
         }
         std::fprintf(stderr, "%s: %s (see '%s --help')\n", path.c_str(), message.c_str(), path.c_str());
         return EXIT_USAGE;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "firmware/FW_Info.h"
 #include "firmware/FW_Installer.h"
@@ -26,11 +29,24 @@ std::string bytes_line(const char* label, const uint8_t* b, int n) {
 }
 }  // namespace
 
+namespace {
+bool has_marker(const std::string& image) {
+    std::ifstream in(image, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(FW_Info::MARKER) != std::string::npos;
+}
+}  // namespace
+
 bool firmware_info_text(const std::string& image, std::string& text, std::string& why) {
     FW_Info info;
     info.get_info(image.c_str());
     if (!info.image_path) {
         why = std::string(info.info_text1 ? info.info_text1 : "cannot read") + ": " + image;
+        return false;
+    }
+    // The record reads as zeros where an image has no block: refused instead.
+    if (!has_marker(image)) {
+        why = image + ": no information block (no \"" + FW_Info::MARKER + "\" marker in the image)";
         return false;
     }
     auto t = [](const char* s) { return std::string(s ? s : ""); };

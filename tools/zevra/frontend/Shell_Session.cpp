@@ -42,8 +42,15 @@ bool Shell_Session::line(const std::string& raw) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) return true;
     if (text[0] != ':') {
+        const bool closed_before = target_.connected && !target_.connected();
+        const uint64_t issued = target_.transfers ? target_.transfers() : 0;
         if (target_.parser) target_.parser(text + "\n");
         talk();
+        if (closed_before && !target_.connected() && target_.transfers && target_.transfers() != issued) {
+            err_ << text << ": the connection to the module is closed (no module bound, or !usb_purge closed "
+                            "it); the line's transfers went nowhere\n";
+            return false;
+        }
         return true;
     }
     size_t name_end = text.find_first_of(" \t", 1);

@@ -23,6 +23,8 @@ struct Shell_Target {
     // Transfers to the module that failed so far, and the last one's error.
     std::function<uint32_t()> transfer_failures;
     std::function<std::string()> last_transfer_error;
+    // Transfers issued so far, also those that went nowhere (no connection).
+    std::function<uint64_t()> transfers;
 };
 
 class Shell_Session {
@@ -37,7 +39,9 @@ public:
 //                  the connection to the module is closed: the value was
 //                  not read from a module)
     //   ":help"        lists the table
-    //   anything else  goes to the parser with a line feed appended
+    //   anything else  goes to the parser with a line feed appended (refused,
+    //                  with a warning, when the connection was closed before
+    //                  and after it and it issued transfers: they went nowhere)
     // Empty lines are skipped. After each line, Talk and Talk2 are printed
     // when they are not empty. Returns false when the line was refused.
     bool line(const std::string& text);

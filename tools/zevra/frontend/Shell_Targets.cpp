@@ -19,6 +19,13 @@ std::string& build_folder() {
 
 bool shell_connected(const MOL_Common_Parser* device) { return device && device->usb.is_device_exist(); }
 
+uint64_t shell_transfers(const MOL_Common_Parser* device) {
+    if (!device) return 0;
+    const auto& u = device->usb;
+    return uint64_t(u.EP1OUT_batch_count) + u.EP1IN_batch_count + u.EP2_batch_count + u.EP4_batch_count +
+           u.EP6_batch_count + u.EP8_batch_count;
+}
+
 void shell_build_folder(const std::string& folder) { build_folder() = folder; }
 const std::string& shell_build_folder() { return build_folder(); }
 

@@ -17,6 +17,9 @@ class MOL_Common_Parser;
 
 // True while the device object holds an open connection to its module.
 bool shell_connected(const MOL_Common_Parser* device);
+// Transfers the device object issued so far (every endpoint, also those that
+// went nowhere); 0 with no device object.
+uint64_t shell_transfers(const MOL_Common_Parser* device);
 
 // The shell target of a bound API object: its property table, its family
 // command entry and its two message texts (each shown once: what is printed
@@ -38,6 +41,7 @@ void shell_target(A* a, Shell_Target& target) {
     target.connected = [a] { return shell_connected(a->device); };
     target.transfer_failures = [a] { return a->get_transfer_failures(); };
     target.last_transfer_error = [a] { return a->get_last_transfer_error(); };
+    target.transfers = [a] { return shell_transfers(a->device); };
 }
 
 template <class A>
