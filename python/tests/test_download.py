@@ -181,3 +181,23 @@ def test_firmware_load_reports_progress_and_stops_between_transfers(bus, firmwar
         awg.load_definition(str(EXAMPLE))
         awg.download()
         assert awg.download_done
+
+
+@pytest.mark.parametrize("model", ["AWG_KC", "AWG_KD"])
+@pytest.mark.parametrize("channel,skipped", [(0, (2, 5)), (1, (0, 3))])
+def test_two_channel_models_hold_what_memory_image_says(model, channel, skipped):
+    # The two channels share the RAMs: a download of one leaves the other's
+    # RAMs alone, and memory_image shows them as zeros.
+    zevra.sim.configure(model + ":7")
+    with zevra.AWG_API(sn=7) as awg:
+        awg.Clock_Frequency = 2e9
+        awg.channel_select = channel
+        awg.load_definition(str(EXAMPLE))
+        awg.download()
+        assert awg.download_done and awg.transfer_failures == 0
+        image = awg.memory_image()
+        passes, rams, n = image.shape
+        assert rams == 6
+        np.testing.assert_array_equal(sram_image(7, passes, rams, n), image)
+        for r in range(rams):
+            assert image[:, r, :].any() == (r not in skipped), r

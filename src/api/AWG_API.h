@@ -75,8 +75,10 @@ public:
     uint64_t memory_data(uint32_t address);
     // The memory a download of the current waveform leaves on the bound
     // module, as the host computes it (AWG_API_Memory.cpp): the transfer
-    // words [pass][RAM][address] of every RAM, the INTNP marker included;
-    // passes, rams and addresses give the shape (all 0 when unbound).
+    // words [pass][RAM][address] of every RAM, the INTNP marker included
+    // (zeros in the RAMs of the other channel, which a download on the
+    // two-channel models leaves alone); passes, rams and addresses give the
+    // shape (all 0 when unbound).
     std::vector<uint32_t> memory_image(uint32_t& passes, uint32_t& rams, uint32_t& addresses);
     void dump_stream();
     int16_t get_wv_full_scale();

@@ -49,6 +49,7 @@ TEST(Cli_Edge, WordsListWhatTheDownloadWrites) {
     EXPECT_EQ(lines(zevra("words short.wfa --model AWG_KE --first 3").out), 1u);
     EXPECT_TRUE(contains(zevra("words --help").out, "By default the addresses a download writes are listed"));
     EXPECT_TRUE(contains(zevra("words --help").out, "number of addresses listed"));
+    EXPECT_TRUE(contains(zevra("words --help").out, "channel A leaves w2 and w5 alone, channel B w0 and w3"));
     EXPECT_TRUE(contains(zevra("help").out, "memory words of every address a download of a definition file writes"));
 }
 

@@ -175,7 +175,10 @@ void setup_words(CLI::App& app) {
                    "zevra words sine.wfa --model AWG_KC --half 1 --format json"});
     app.footer(app.get_footer() +
                "\n\nBy default the addresses a download writes are listed (the record's samples in whole\n"
-               "addresses, rounded up to a multiple of 4). Text output: \"AAAAAA w0 w1 ...\" (hex).");
+               "addresses, rounded up to a multiple of 4). Text output: \"AAAAAA w0 w1 ...\" (hex).\n"
+               "On AWG_KC and AWG_KD (two channels sharing the RAMs) a download writes only the\n"
+               "RAMs of its channel: channel A leaves w2 and w5 alone, channel B w0 and w3; all\n"
+               "columns are listed as the generator computes them.");
     set_action(app, [o] { return run_words(*o); });
 }
 
