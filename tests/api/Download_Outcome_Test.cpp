@@ -69,6 +69,7 @@ TEST(Download_Outcome_Fault, FailedTransfersMeanTheDataDidNotGoIn) {
     EXPECT_FALSE(api.get_download_done());
     const std::string why = api.get_download_failure();
     EXPECT_NE(why.find("of the download failed"), std::string::npos) << why;
+    ASSERT_FALSE(api.get_last_transfer_error().empty());
     EXPECT_NE(why.find(api.get_last_transfer_error()), std::string::npos) << why;
     api.Dispose();
     Sim::reset();
