@@ -89,7 +89,7 @@ py::array_t<uint16_t> samples(const std::string& definition, const std::string& 
     auto lib = library();
     Definition_File file(definition);
     MOL::Waveform_View v(file.path(), model_named(model), 0, clock);
-    const uint64_t n = count.is_none() ? (v.samples() > first ? v.samples() - first : 0) : count.cast<uint32_t>();
+    const uint64_t n = count.is_none() ? v.samples_from(first) : count.cast<uint32_t>();
     check_bound(uint64_t(first) + n, bound(max_samples));
     py::array_t<uint16_t> out(static_cast<py::ssize_t>(n));
     uint16_t* data = out.mutable_data();
@@ -109,8 +109,7 @@ py::array_t<uint32_t> words(const std::string& definition, const std::string& mo
     Definition_File file(definition);
     const MOL::Preview_Model& m = model_named(model);
     MOL::Waveform_View v(file.path(), m, aux, clock);
-    const uint64_t addresses = v.download_addresses();
-    const uint64_t n = count.is_none() ? (addresses > first ? addresses - first : 0) : count.cast<uint32_t>();
+    const uint64_t n = count.is_none() ? v.addresses_from(first) : count.cast<uint32_t>();
     check_bound((uint64_t(first) + n) * m.samples_per_address, bound(max_samples));
     std::vector<uint32_t> table;
     {

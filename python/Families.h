@@ -67,7 +67,8 @@ private:
     std::set<std::string> methods_;
 };
 
-// Lifetime, binding state and the members of Common_API every family has.
+// Lifetime, binding state, the family command entry and the members of
+// Common_API every family has.
 template <class H>
 void add_common(Class_Builder<H>& b) {
     using A = typename H::api_type;
@@ -83,6 +84,9 @@ void add_common(Class_Builder<H>& b) {
         auto scope = h.enter();
         return h.api->get_is_bound();
     }, "True while the object is bound to a module.");
+
+    b.member("parser", &A::parser, py::arg("line"),
+             "Hands a command line to the family parser (then the common interpreter); end it with a line feed.");
 
     // run control
     b.member("arm", &A::arm, "Arms the module.");

@@ -48,21 +48,12 @@ void add_init(Class_Builder<H>& b, const char* cls) {
     }, py::arg("sn"), "Binds the object to the module with that serial number.");
 }
 
-// The family command entry and the library manager.
-template <class H>
-void add_family_entry(Class_Builder<H>& b) {
-    using A = typename H::api_type;
-    b.member("parser", &A::parser, py::arg("line"),
-             "Hands a command line to the family parser (then the common interpreter); end it with a line feed.");
-}
-
 void add_awg(py::module_& m) {
     using H = AWG_Handle;
     using A = MOL::AWG::AWG_API;
     Class_Builder<H> b(m, "AWG_API", "An arbitrary-waveform generator (AWG and DWG models, product id 0x100).");
     add_init<H, int32_t>(b, "AWG_API");
     add_common(b);
-    add_family_entry(b);
     b.def("ini_pid", [](H& h, uint32_t pid, uint16_t sn) {
         auto scope = h.enter();
         h.api->ini(pid, sn);
@@ -104,7 +95,6 @@ template <class H>
 void add_dsm_members(Class_Builder<H>& b) {
     using A = typename H::api_type;
     add_common(b);
-    add_family_entry(b);
     b.member("ini_special", &A::ini_special, py::arg("sn"), "Binds without the firmware check.");
     b.member("ini_default_value", &A::ini_default_value, "Sets the DSM defaults.");
     b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library.");
@@ -139,7 +129,6 @@ void add_dsm(py::module_& m) {
         Class_Builder<H> b(m, "DSMX2", "A DSM2 chirp module (product id 0x101).");
         add_init<H, uint32_t>(b, "DSMX2");
         add_common(b);
-        add_family_entry(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the DSM2 defaults.");
         b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library, then the defaults.");
         b.member("log_comments", &A::log_comments, py::arg("text"), "Writes a line to the command log.");
@@ -151,7 +140,6 @@ void add_dsm(py::module_& m) {
         Class_Builder<H> b(m, "SYN", "A synthesizer module (product id 0x101).");
         add_init<H, uint32_t>(b, "SYN");
         add_common(b);
-        add_family_entry(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the SYN defaults.");
         b.finish();
     }
@@ -164,7 +152,6 @@ void add_wm_fhm(py::module_& m) {
         Class_Builder<H> b(m, "WM_API", "A waveform-memory module (product id 2).");
         add_init<H, uint32_t>(b, "WM_API");
         add_common(b);
-        add_family_entry(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the WM defaults.");
         b.def("go", [](H& h, py::object progress) {
             run_long(h, progress, [](A& a) { a.go(); }, [](A& a) { return unsigned(a.get_progress()); });
@@ -196,7 +183,6 @@ void add_wm_fhm(py::module_& m) {
         }), py::arg("bind") = false, "Builds the object (it looks for an FHM module); with bind, binds to it.");
         b.member("ini", &A::ini, "Binds to the module found when the object was built.");
         add_common(b);
-        add_family_entry(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the FHM defaults.");
         b.member("dds_iq", &A::dds_iq, py::arg("channel"), py::arg("on"), "DDS I/Q mode of a channel.");
         b.member("dds_rz", &A::dds_rz, py::arg("channel"), py::arg("on"), "DDS return-to-zero of a channel.");

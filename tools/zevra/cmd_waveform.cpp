@@ -78,7 +78,7 @@ int run_samples(Options& o) {
     const std::string cmd = "zevra samples";
     if (!input_file_ok(cmd, o.file, "waveform definition file")) return EXIT_FAILED;
     MOL::Waveform_View v(o.file, *MOL::preview_model(o.model), 0, o.clock);
-    const uint64_t count = o.count_given ? o.count : (v.samples() > o.first ? v.samples() - o.first : 0);
+    const uint64_t count = o.count_given ? o.count : v.samples_from(o.first);
     if (!within_bound(cmd, uint64_t(o.first) + count, o)) return EXIT_FAILED;
     const Format f = format_of(o.format);
     bool any = false;
@@ -102,8 +102,7 @@ int run_words(Options& o) {
     if (!input_file_ok(cmd, o.file, "waveform definition file")) return EXIT_FAILED;
     const MOL::Preview_Model& model = *MOL::preview_model(o.model);
     MOL::Waveform_View v(o.file, model, o.aux, o.clock);
-    const uint64_t addresses = v.download_addresses();
-    const uint64_t count = o.count_given ? o.count : (addresses > o.first ? addresses - o.first : 0);
+    const uint64_t count = o.count_given ? o.count : v.addresses_from(o.first);
     if (!within_bound(cmd, (uint64_t(o.first) + count) * model.samples_per_address, o)) return EXIT_FAILED;
     const std::vector<uint32_t> table = v.words(o.first, count, o.half);
     const uint32_t per = model.ram_words;

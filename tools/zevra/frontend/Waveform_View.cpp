@@ -81,6 +81,16 @@ uint64_t Waveform_View::download_addresses() const {
     return AWG::waveform_padding(s_->record.data_length, s_->record.delay, model_.samples_per_address);
 }
 
+uint64_t Waveform_View::samples_from(uint64_t first) const {
+    const uint64_t total = samples();
+    return total > first ? total - first : 0;
+}
+
+uint64_t Waveform_View::addresses_from(uint64_t first) const {
+    const uint64_t total = download_addresses();
+    return total > first ? total - first : 0;
+}
+
 std::string Waveform_View::name() const { return s_->record.name ? s_->record.name : ""; }
 
 int32_t Waveform_View::code() const { return static_cast<int32_t>(s_->record.code); }

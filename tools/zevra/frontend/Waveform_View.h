@@ -41,6 +41,10 @@ public:
     uint64_t samples() const;
     // Addresses every RAM receives in a download of the record.
     uint64_t download_addresses() const;
+    // What is left from sample (address) first to the end: the default count
+    // of a request starting there; 0 from the end on.
+    uint64_t samples_from(uint64_t first) const;
+    uint64_t addresses_from(uint64_t first) const;
     std::string name() const;
     int32_t code() const;
 
