@@ -26,7 +26,7 @@ constexpr int MAX_STRIP_DEPTH = 256;
 bool is_eol(char c) { return c == CR || c == LF; }
 
 // A comment or block character that is itself a line end (a rule's -1 is
-// none).
+// none): the line-end and comment shortcuts do not apply then.
 bool eol_code(int c) { return c == CR || c == LF; }
 
 bool in_set(char c, const char* set) {
@@ -162,23 +162,25 @@ inline void TP::advance() {
 }
 
 int8_t TP::getcc_slow() {
-    if (fast_paths_ && !END_F && (fast_line_ends() || fast_comment())) return static_cast<int8_t>(current);
+    if (fast_paths_ && !END_F) {
+        const Fast_Rules r = rules();
+        if (!eol_code(r.comment) && !eol_code(r.block) && (fast_line_ends(r) || fast_comment(r)))
+            return static_cast<int8_t>(current);
+    }
     return getcc_walk();
 }
 
 // The current character becomes a line end followed by further line ends:
 // the walk would advance over all of them and deliver one LF. Done here when
 // the first character after the run lies in the buffer and starts nothing.
-bool TP::fast_line_ends() {
-    const Fast_Rules r = rules();
-    if (eol_code(r.comment) || eol_code(r.block)) return false;
+bool TP::fast_line_ends(const Fast_Rules& r) {
     if (!r.fold_eol || !is_eol(raw_next) || indx + 1 >= count || !is_eol(static_cast<char>(buffer_[indx + 1])))
         return false;
     int32_t j = indx + 2;
     while (j < count && is_eol(static_cast<char>(buffer_[j]))) ++j;
     if (j >= count) return false;
     const char raw = static_cast<char>(buffer_[j]);
-    const char nx = r.lower ? lower(raw) : raw;
+    const char nx = fold(r, raw);
     const int u = static_cast<unsigned char>(nx);
     if (u == r.comment || u == r.block) return false;
     raw_current = static_cast<char>(buffer_[j - 1]);
@@ -193,21 +195,17 @@ bool TP::fast_line_ends() {
 // would strip it up to its line end, keeping the current character. Done
 // here, outside any other strip, when the line end lies in the buffer and
 // no block opens inside the comment.
-bool TP::fast_comment() {
-    const Fast_Rules r = rules();
-    if (eol_code(r.comment) || eol_code(r.block)) return false;
+bool TP::fast_comment(const Fast_Rules& r) {
     if (strip_depth_ != 0 || r.comment < 0 || indx + 1 >= count) return false;
-    const char cur = r.lower ? lower(raw_next) : raw_next;
+    const char cur = fold(r, raw_next);
     const char first = static_cast<char>(buffer_[indx + 1]);
-    if (static_cast<unsigned char>(r.lower ? lower(first) : first) != r.comment) return false;
+    if (static_cast<unsigned char>(fold(r, first)) != r.comment) return false;
     if (r.fold_eol && is_eol(cur)) return false;
     int32_t k = indx + 2;
     for (; k < count; ++k) {
         const char b = static_cast<char>(buffer_[k]);
         if (is_eol(b)) break;
-        if ((OP_INDX & TP_BLK) && static_cast<unsigned char>(r.lower ? lower(b) : b) ==
-                                      static_cast<unsigned char>(block_open))
-            return false;
+        if ((OP_INDX & TP_BLK) && fold(r, b) == block_open) return false;
     }
     if (k >= count) return false;
     // After the comment comes its line end, which starts nothing.

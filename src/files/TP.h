@@ -146,12 +146,15 @@ private:
                 (COMMENT != 0 && !(OP_INDX & TP_NOCMT)) ? static_cast<unsigned char>(COMMENT) : -1,
                 (OP_INDX & TP_BLK) ? static_cast<unsigned char>(block_open) : -1, (OP_INDX & TP_EOL) != 0};
     }
+    // A raw character as the reader delivers it (folded to lower case under
+    // TP_LOWER).
+    static char fold(const Fast_Rules& r, char c) { return r.lower ? lower(c) : c; }
     // One fast step from raw next c and the byte b after it: the character
     // delivered and the new next, or false when the step needs the walk (b
     // starts a comment or a block, or a line end is followed by another).
     static bool fast_step(const Fast_Rules& r, char c, char b, char& cur, char& nx) {
-        cur = r.lower ? lower(c) : c;
-        nx = r.lower ? lower(b) : b;
+        cur = fold(r, c);
+        nx = fold(r, b);
         const int u = static_cast<unsigned char>(nx);
         if (u == r.comment || u == r.block) return false;
         if (r.fold_eol && (cur == '\r' || cur == '\n')) {
@@ -171,8 +174,8 @@ private:
     // comment coming up, handled at once when it ends inside the buffer;
     // anything else goes to the walk.
     int8_t getcc_slow();
-    bool fast_line_ends();
-    bool fast_comment();
+    bool fast_line_ends(const Fast_Rules& r);
+    bool fast_comment(const Fast_Rules& r);
     static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
     void pushout_walk(uint8_t byte);
     // The token operations as the walk runs them.

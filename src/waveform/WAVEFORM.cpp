@@ -200,7 +200,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const Waveform::WF& w = *wf;
     const uint32_t centre = value_center & 0xFFFu & mask;
     const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
-    const bool filtered_code = filters(code) && filter_on && filter.taps > 0;
+    const bool filtered = filter_on && filter.taps > 0;
+    const bool filtered_code = filters(code) && filtered;
     const bool no_window = which_window == AWG::RECTANGLE || Real_Length == 0;
     if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
         // Pseudo-noise and QPSK without filter or window, sample by sample
@@ -218,13 +219,10 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
         }
         return;
     }
-    // Codes with state, and direct codes, sample by sample in order.
-    if (code_keeps_state(code) || !filters(code)) {
-        for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
-        return;
-    }
-    const bool filtered = filter_on && filter.taps > 0;
-    if (filtered && (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps))) {
+    // Codes with state, direct codes and filters longer than the block
+    // buffer allows (or with missing taps), sample by sample in order.
+    if (code_keeps_state(code) || !filters(code) ||
+        (filtered && (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps)))) {
         for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
         return;
     }
