@@ -536,12 +536,12 @@ private:
 public:
     // True when the last download() put its data into a user page of a
     // connected module; otherwise get_download_failure says why ("no
-    // download yet" before the first).
-    bool get_download_done() const { return download_done_; }
+    // download yet" before the first); the outcome is the failure text,
+    // empty exactly when the last download went in.
+    bool get_download_done() const { return download_failure_.empty(); }
     const std::string& get_download_failure() const { return download_failure_; }
 
 private:
-    bool download_done_ = false;
     std::string download_failure_ = "no download yet";
 };
 

@@ -15,7 +15,6 @@ void Common_API::download() {
     const uint32_t failures_before = device ? device->usb.failed_transfers() : 0;
     const bool connected_before = device && device->usb.is_device_exist();
     line("!download");
-    download_done_ = false;
     if (!device) {
         download_failure_ = "no module bound (the API object is disposed)";
     } else if (!connected_before) {
@@ -34,7 +33,6 @@ void Common_API::download() {
                       static_cast<int>(p->available_pn), p->ups);
         download_failure_ = why;
     } else {
-        download_done_ = true;
         download_failure_.clear();
     }
 }
