@@ -113,17 +113,38 @@ void set_arrived(size_t* arrived, size_t n) {
     if (arrived) *arrived = n;
 }
 
+// The value of the entry key vanish=N: the module leaves the bus after the
+// N-th endpoint-2 data packet it takes (that packet arrives), as a module
+// pulled out in the middle of a download. 0 when malformed.
+uint32_t vanish_after(const std::string& v) {
+    uint32_t n = 0;
+    return decimal(v, 100000000u, &n) ? n : 0;
+}
+bool vanish_valid(const std::string& v) { return vanish_after(v) > 0; }
+ZEVRA_SIM_ENTRY_KEY("vanish", vanish_valid);
+
 void on_create(Virtual_Module& m) {
     Fault_State& s = state(m);
     s.record.born_ms = now_ms();
-    auto it = m.identity().options.find("fault");
-    if (it == m.identity().options.end()) return;
-    std::istringstream in(it->second);
-    std::string one;
-    while (in >> one) {
+    const auto& options = m.identity().options;
+    auto it = options.find("fault");
+    if (it != options.end()) {
+        std::istringstream in(it->second);
+        std::string one;
+        while (in >> one) {
+            Fault f;
+            std::string why;
+            if (parse_fault(one, &f, &why)) s.faults.push_back(f);
+        }
+    }
+    it = options.find("vanish");
+    if (it != options.end() && vanish_valid(it->second)) {
         Fault f;
-        std::string why;
-        if (parse_fault(one, &f, &why)) s.faults.push_back(f);
+        f.kind = Fault_Kind::unplug;
+        f.point = Fault_Point::ep2;
+        f.at = vanish_after(it->second);
+        f.moves_first = true;
+        s.faults.push_back(f);
     }
 }
 ZEVRA_SIM_ON_CREATE(on_create);
@@ -188,8 +209,9 @@ int wire_out(Virtual_Module& m, uint8_t endpoint, const uint8_t* data, size_t n,
     set_arrived(arrived, 0);
     Fault* f = due(m, point_of(endpoint));
     if (halted(m, endpoint)) return USB::TRANSFER_PIPE;
-    if (!f) {
+    if (!f || f->moves_first) {
         deliver(m, endpoint, data, n);
+        if (f) leave_bus(m, *f);
         return static_cast<int>(n);
     }
     switch (f->kind) {

@@ -23,6 +23,9 @@
 //            fixed pseudo-random pattern instead of the module's reply (IN)
 //            or the host's data (OUT: the module receives the pattern)
 //
+// The entry key vanish=N is an unplug at the N-th ep2 transfer that lets that
+// transfer arrive first: every later transfer fails.
+//
 // e.g. "AWG_KE:7:fault=unplug@ep2#12", "DSM_KB:3:fault=short@ep1in#5/10",
 // "FX2:7>AWG_KE:fault=stall@ctrl#2". The virtual backend and the emulated
 // usbfs (tests/umockdev) both apply them through the wire_* functions, so the
@@ -48,6 +51,7 @@ struct Fault {
     uint32_t at = 1;    // N
     uint32_t arg = 0;   // ARG
     bool fired = false;
+    bool moves_first = false;  // OUT unplug only: the transfer arrives, then the module leaves (vanish=N)
 };
 
 // Parses one value of the fault key ("unplug@ep2#12"); false with *why set

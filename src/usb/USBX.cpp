@@ -103,6 +103,15 @@ void USBX::watch_after_transfer() {
     if (watch && !held_ && !watch()) held_ = true;
 }
 
+void USBX::keep_arrived(uint8_t* data, size_t n, int result) const {
+    if (result >= static_cast<int>(n)) return;
+    // The bytes that arrived stay (also when the transfer then timed out or
+    // failed); whatever did not arrive reads as zero.
+    size_t got = result > 0 ? static_cast<size_t>(result) : result < 0 && handle ? handle->arrived_before_failure() : 0;
+    got = std::min(got, n);
+    std::memset(data + got, 0, n - got);
+}
+
 void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) {
     if (held_) return;
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
@@ -122,12 +131,7 @@ void USBX::ep_in(uint8_t* data, size_t n) {
     int r = TRANSFER_NO_DEVICE;
     if (handle) {
         r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
-        if (r != static_cast<int>(n)) {
-            // The bytes that arrived stay (also when the transfer then timed
-            // out or failed); whatever did not arrive reads as zero.
-            size_t got = r > 0 ? static_cast<size_t>(r) : r < 0 ? handle->arrived_before_failure() : 0;
-            if (got < n) std::memset(data + got, 0, n - got);
-        }
+        keep_arrived(data, n, r);
         transfer_done(r, n, "EP1IN");
     }
     trace_transfer(EP1_IN, data, n, r, handle.get());
@@ -142,11 +146,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
         return r;
     }
     if (handle) r = handle->control(setup, data, timeout_ms);
-    if (in && r < static_cast<int>(setup.length)) {
-        size_t got = r > 0 ? static_cast<size_t>(r) : r < 0 && handle ? handle->arrived_before_failure() : 0;
-        got = std::min<size_t>(got, setup.length);
-        std::memset(data + got, 0, setup.length - got);
-    }
+    if (in) keep_arrived(data, setup.length, r);
     trace_control(setup, data, r, handle.get());
     transfer_done(r, setup.length, "CTRL");
     if (handle) watch_after_transfer();

@@ -147,6 +147,8 @@ private:
     void transfer_done(int result, size_t expected, const char* what);
     bool held_ = false;
     void watch_after_transfer();
+    // An IN transfer that moved fewer than n bytes: what did not arrive reads as zero.
+    void keep_arrived(uint8_t* data, size_t n, int result) const;
     unsigned ep1_timeout_ = 1000;
     unsigned ep2_timeout_ = 5000;
 };

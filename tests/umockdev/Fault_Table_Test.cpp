@@ -52,6 +52,7 @@ const Op OPS[] = {
 struct Row {
     const char* op;
     const char* fault;  // the fault key's value
+    int status;         // zevra's exit status under the fault
 };
 
 // The name a failure of each kind is logged with ("" for garbage: the
@@ -69,19 +70,44 @@ bool one_transfer(const std::string& fault) {
     return kind == "timeout" || kind == "stall" || kind == "short";
 }
 
+// Each row with the exit status of zevra under the fault: 1 when the
+// operation failed; 0 when it went through anyway (garbage the operation
+// does not read, a firmware load that retries past the failed transfer).
 const Row ROWS[] = {
-    {"bind", "unplug@ep1in#2"},           {"bind", "replug@ep1out#3"},        {"bind", "timeout@ep1in#2/5"},
-    {"bind", "stall@ep1out#2"},           {"bind", "short@ep1in#2/10"},       {"bind", "garbage@ep1in#1"},
-    {"bind", "garbage@ep1in#4"},          {"shell", "unplug@ep1out#9"},       {"shell", "replug@ep1in#8"},
-    {"shell", "timeout@ep1in#7"},         {"shell", "stall@ep1out#8"},        {"shell", "short@ep1in#7/1"},
-    {"shell", "garbage@ep1in#7"},         {"download_awg", "unplug@ep2#5"},   {"download_awg", "replug@ep2#5"},
-    {"download_awg", "replug@ep1out#40"}, {"download_awg", "timeout@ep1in#20/3"}, {"download_awg", "stall@ep2#3"},
-    {"download_awg", "stall@ep1out#30"},  {"download_awg", "short@ep2#4/100"}, {"download_awg", "garbage@ep1in#20"},
-    {"download_dsm", "unplug@ep2#1"},     {"download_dsm", "replug@ep2#2"},   {"download_dsm", "timeout@ep1out#12"},
-    {"download_dsm", "stall@ep2#1"},      {"download_dsm", "short@ep2#2/10"}, {"download_dsm", "garbage@ep1in#12"},
-    {"firmware", "unplug@ctrl#2"},        {"firmware", "replug@ctrl#5"},      {"firmware", "timeout@ep1in#2"},
-    {"firmware", "stall@ctrl#2"},         {"firmware", "stall@ctrl#6"},       {"firmware", "short@ctrl#5/0"},
-    {"firmware", "garbage@ep1in#2"},
+    {"bind", "unplug@ep1in#2", 1},
+    {"bind", "replug@ep1out#3", 1},
+    {"bind", "timeout@ep1in#2/5", 1},
+    {"bind", "stall@ep1out#2", 1},
+    {"bind", "short@ep1in#2/10", 1},
+    {"bind", "garbage@ep1in#1", 1},
+    {"bind", "garbage@ep1in#4", 0},
+    {"shell", "unplug@ep1out#9", 1},
+    {"shell", "replug@ep1in#8", 1},
+    {"shell", "timeout@ep1in#7", 1},
+    {"shell", "stall@ep1out#8", 1},
+    {"shell", "short@ep1in#7/1", 1},
+    {"shell", "garbage@ep1in#7", 0},
+    {"download_awg", "unplug@ep2#5", 1},
+    {"download_awg", "replug@ep2#5", 1},
+    {"download_awg", "replug@ep1out#40", 1},
+    {"download_awg", "timeout@ep1in#20/3", 1},
+    {"download_awg", "stall@ep2#3", 1},
+    {"download_awg", "stall@ep1out#30", 1},
+    {"download_awg", "short@ep2#4/100", 1},
+    {"download_awg", "garbage@ep1in#20", 0},
+    {"download_dsm", "unplug@ep2#1", 1},
+    {"download_dsm", "replug@ep2#2", 1},
+    {"download_dsm", "timeout@ep1out#12", 1},
+    {"download_dsm", "stall@ep2#1", 1},
+    {"download_dsm", "short@ep2#2/10", 1},
+    {"download_dsm", "garbage@ep1in#12", 0},
+    {"firmware", "unplug@ctrl#2", 1},
+    {"firmware", "replug@ctrl#5", 0},
+    {"firmware", "timeout@ep1in#2", 0},
+    {"firmware", "stall@ctrl#2", 1},
+    {"firmware", "stall@ctrl#6", 0},
+    {"firmware", "short@ctrl#5/0", 0},
+    {"firmware", "garbage@ep1in#2", 0},
 };
 
 const Op& op_of(const Row& r) {
@@ -220,7 +246,7 @@ TEST_P(Fault_Table, libusb_backend) {
         std::vector<std::string> argv = {ZEVRA};
         argv.insert(argv.end(), op.args.begin(), op.args.end());
         const Usbfs_Run run = rig.run(argv, op.input, {}, 20000);
-        EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status << "\n" << run.out;
+        EXPECT_EQ(run.status, r.status) << run.out;
         // Only libusb's own time-outs take real time (1 s on endpoint 1).
         EXPECT_LT(run.elapsed_ms, 8000u);
         Sim::Virtual_Module* m = Sim::find(op.sn);
@@ -244,7 +270,8 @@ TEST_P(Fault_Table, libusb_backend) {
 
         remove_logs();
         const Usbfs_Run again = rig.run(argv, op.input, {}, 20000);
-        EXPECT_TRUE(again.status == 0 || again.status == 1 || again.status == 2) << again.out;
+        // Again: a module gone for good fails it, any other succeeds.
+        EXPECT_EQ(again.status, gone_for_good(r) ? 1 : 0) << again.out;
         const std::string after = all_logs();
         if (gone_for_good(r)) {
             std::lock_guard<std::mutex> hold(rig.lock());
@@ -258,7 +285,6 @@ TEST_P(Fault_Table, libusb_backend) {
             // answers.
             EXPECT_TRUE(m->attached());
         } else {
-            EXPECT_EQ(again.status, 0) << again.out;
             EXPECT_EQ(failures_logged(after), 0u) << after;
         }
         after_rerun = held_all();

@@ -45,6 +45,7 @@ TEST(Fault_keys, accepted_and_refused_forms) {
     EXPECT_FALSE(Sim::configure("AWG_KE:7:fault=stall@ep9#3", &error));
     EXPECT_NE(error.find("AWG_KE:7:fault=stall@ep9#3"), std::string::npos) << error;
     EXPECT_NE(error.find("unknown point"), std::string::npos) << error;
+    for (const char* v : {"vanish=0", "vanish=", "vanish=3x"}) EXPECT_FALSE(Sim::configure(std::string("AWG_KE:7:") + v)) << v;
     Sim::reset();
 }
 
@@ -121,6 +122,20 @@ TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
         EXPECT_EQ(b.usb.failed_transfers(), 2u);
         b.usb.ini_sn(0x100, 7);  // gone for good
         EXPECT_FALSE(b.usb.is_device_exist());
+    }
+    {
+        // vanish=N: the N-th data packet arrives, then the module is gone.
+        Bound b("AWG_KE:7:vanish=2");
+        uint8_t one[2] = {0x5A, 0x01}, two[2] = {0x5A, 0x02};
+        b.usb.write_EP2(one, 2);
+        b.usb.write_EP2(two, 2);
+        EXPECT_EQ(b.usb.failed_transfers(), 0u);
+        ASSERT_FALSE(b.m().received().empty());
+        EXPECT_EQ(b.m().received().back().data, (std::vector<uint8_t>{0x5A, 0x02}));
+        EXPECT_FALSE(b.m().attached());
+        b.usb.cpu_command0(0x14);  // every later transfer fails
+        EXPECT_EQ(b.usb.last_transfer_error(), "EP1OUT: failed, TRANSFER_NO_DEVICE");
+        EXPECT_EQ(b.usb.failed_transfers(), 1u);
     }
 }
 
