@@ -157,14 +157,11 @@ template <uint32_t N>
 void pack_addresses(const Pack_Plan::Word& word, const uint8_t* codes, size_t stride, uint32_t count,
                     const uint8_t* sets, uint32_t mask, uint32_t* out) {
     uint32_t offset[N + 1];
-    const uint32_t* table[N + 1];
-    for (uint32_t i = 0; i < N; ++i) {
-        offset[i] = word.offsets[i];
-        table[i] = word.tables.data() + 256 * i;
-    }
+    for (uint32_t i = 0; i < N; ++i) offset[i] = word.offsets[i];
+    const uint32_t* const tables = word.tables.data();  // byte i's table at 256 * i
     for (uint32_t a = 0; a < count; ++a, codes += stride) {
         uint32_t bits = word.flag_words[sets[a]];
-        for (uint32_t i = 0; i < N; ++i) bits |= table[i][codes[offset[i]]];
+        for (uint32_t i = 0; i < N; ++i) bits |= tables[256 * i + codes[offset[i]]];
         out[a] = bits & mask;
     }
 }
@@ -277,20 +274,22 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         }
         // Every address's codes: channel A's (or the single channel's),
         // then channel B's, from the chunk's two halves.
-        uint8_t* out = codes_.get() + stride * a0;
-        for (uint32_t i = 0; i < k; ++i) {
-            for (uint32_t j = 0; j < per_address_; j += 4, out += 6) {
-                const uint32_t* src = j < samples ? chunk.data() + samples * i + j
-                                                  : chunk.data() + count + samples * i + (j - samples);
-                const uint32_t x[4] = {src[0] & masks[j], src[1] & masks[j + 1], src[2] & masks[j + 2],
-                                       src[3] & masks[j + 3]};
-                if (planes) {
-                    store_planes(x, out);
-                } else {
-                    store_pair(x[0], x[1], out);
-                    store_pair(x[2], x[3], out + 3);
+        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch) {
+            const uint32_t* src = chunk.data() + static_cast<size_t>(ch) * count;
+            const uint32_t* mask = masks + ch * samples;
+            uint8_t* out = codes_.get() + stride * a0 + ch * samples * 3 / 2;
+            for (uint32_t i = 0; i < k; ++i, out += stride)
+                for (uint32_t j = 0; j < samples; j += 4, src += 4) {
+                    const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
+                                           src[3] & mask[j + 3]};
+                    uint8_t* run = out + j * 3 / 2;
+                    if (planes) {
+                        store_planes(x, run);
+                    } else {
+                        store_pair(x[0], x[1], run);
+                        store_pair(x[2], x[3], run + 3);
+                    }
                 }
-            }
         }
     }
     n_ = n;
