@@ -21,27 +21,24 @@ int variant_id(const WAVEFORM& g) {
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
 
-// The plane layout: in a run of four codes, bit b of code k is bit 4b+k of
-// the run's 48 bits (six bytes, little-endian). PLANE_SPREAD[v] puts bit i
-// of the byte v at bit 4i.
-struct Plane_Spread {
-    uint32_t bits[256] = {0};
-    constexpr Plane_Spread() {
-        for (uint32_t v = 0; v < 256; ++v)
-            for (uint32_t i = 0; i < 8; ++i)
-                if (v & (1u << i)) bits[v] |= 1u << (4 * i);
-    }
-};
-constexpr Plane_Spread PLANE_SPREAD{};
-
-uint64_t spread_code(uint32_t x) {
-    return PLANE_SPREAD.bits[x & 0xFFu] | (static_cast<uint64_t>(PLANE_SPREAD.bits[(x >> 8) & 0xFu]) << 32);
+// Exchanges the bits of v selected by mask with those shift places above.
+constexpr uint64_t swap_bits(uint64_t v, uint64_t mask, uint32_t shift) {
+    const uint64_t t = ((v >> shift) ^ v) & mask;
+    return v ^ t ^ (t << shift);
 }
 
-// Four 12-bit codes as their run of six plane bytes.
+// Four 12-bit codes as their run of six plane bytes: bit b of code k goes to
+// bit 4b+k of the run's 48 bits (little-endian). With the codes in 16-bit
+// lanes, bit 16k+4q+r (digits k, q, r of four values each) moves to
+// 16q+4r+k: digits k and q exchanged, then k and r, each as two exchanges
+// of one bit of the position.
 void store_planes(const uint32_t x[4], uint8_t* out) {
-    const uint64_t v = spread_code(x[0]) | (spread_code(x[1]) << 1) | (spread_code(x[2]) << 2) |
-                       (spread_code(x[3]) << 3);
+    uint64_t v = x[0] | (static_cast<uint64_t>(x[1]) << 16) | (static_cast<uint64_t>(x[2]) << 32) |
+                 (static_cast<uint64_t>(x[3]) << 48);
+    v = swap_bits(v, 0x00000000FF00FF00u, 24);  // position bits 3 and 5
+    v = swap_bits(v, 0x0000F0F00000F0F0u, 12);  // 2 and 4
+    v = swap_bits(v, 0x00CC00CC00CC00CCu, 6);   // 1 and 3
+    v = swap_bits(v, 0x0A0A0A0A0A0A0A0Au, 3);   // 0 and 2
     for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
 }
 
@@ -184,6 +181,30 @@ const Pack_Plan& plan(int variant) {
     if (!p) p = std::make_unique<Pack_Plan>(Packing::variant(variant));
     return *p;
 }
+
+// Word W of the three-word packing for count addresses from a0 on, from
+// their codes (stride bytes an address, two codes in three bytes) and, on
+// word 2, their marker flags (M1, M2, M3 in bits 0-2) with INT1 of the
+// address's first sample as its control bits.
+template <uint32_t W>
+void three_word_run(const uint8_t* c, size_t stride, uint32_t a0, uint32_t count, const uint8_t* sets,
+                    const uint32_t mask_ram[3], uint32_t* out) {
+    for (uint32_t i = 0; i < count; ++i, c += stride) {
+        uint32_t s[4];
+        four_codes(c, s);
+        uint32_t control = 0;
+        if (W == 2) {
+            const uint32_t m = sets[i];
+            control = WAVEFORM::INT1(4 * (a0 + i)) | ((m & 1u) ? 0x2000u : 0u) | ((m & 2u) ? 0x10000u : 0u) |
+                      ((m & 4u) ? 0x20000u : 0u);
+        }
+        out[i] = Packing::three_word(W, s, control, mask_ram);
+    }
+}
+
+using Three_Word_Run = void (*)(const uint8_t*, size_t, uint32_t, uint32_t, const uint8_t*, const uint32_t*,
+                                uint32_t*);
+constexpr Three_Word_Run THREE_WORD_RUNS[3] = {&three_word_run<0>, &three_word_run<1>, &three_word_run<2>};
 
 // Word `word` (0..2) of the nibble packing from an address's plane codes
 // (one run of four): the word takes bits 4w .. 4w+3 of every code (bits 8
@@ -336,14 +357,7 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t
                                                (a0 + i >= 0x800 ? 16u : 0u));
             PACKERS[word->count](*word, c, stride, k, sets, g.MaskRAM[r], out);
         } else if (kind == Packing::Kind::THREE_WORD) {
-            for (uint32_t i = 0; i < k; ++i, c += stride) {
-                uint32_t s[4];
-                four_codes(c, s);
-                const uint32_t m = sets[i];
-                const uint32_t control = WAVEFORM::INT1(4 * (a0 + i)) | ((m & 1u) ? 0x2000u : 0u) |
-                                         ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
-                out[i] = Packing::three_word(r, s, control, g.MaskRAM);
-            }
+            THREE_WORD_RUNS[r](c, stride, a0, k, sets, g.MaskRAM, out);
         } else {
             for (uint32_t i = 0; i < k; ++i, c += stride)
                 out[i] = nibble_from_planes(r, c, sets[i] & 1u, WAVEFORM::INT1(a0 + i) ? 1u : 0u);
