@@ -94,7 +94,8 @@ BENCHMARK(BM_wave_function_AWG_KE);
 // codes the AWG download's fast path takes from the series (defined as
 // BM_AWG_Words defines them). A long record is walked in pieces of 1024
 // samples (one chunk of the nibble-packed type), from its start again
-// (after ini(), as a download starts) at its end.
+// (after ini(), as a download starts) at its end. Way 0: fc_series, 1: fc
+// for every sample, 2: fc_series with the portable kernel only.
 enum Series_Kind : int64_t { S_SINE = 0, S_SINE_FILTER = 1, S_PNS = 2, S_QPSK = 3 };
 const char* const SERIES_NAMES[] = {"SINE", "SINE+filter", "PNS", "QPSK"};
 
@@ -124,7 +125,9 @@ void series_generator(Generator& g, Series_Kind kind) {
 
 void BM_fc_series(benchmark::State& state) {
     const Series_Kind kind = static_cast<Series_Kind>(state.range(0));
-    const bool one_by_one = state.range(1) != 0;
+    const int64_t way = state.range(1);
+    const bool one_by_one = way == 1;
+    const bool simd = MOL::WAVEFORM::simd_series(way != 2);
     Generator g(AWG::SINE);
     series_generator(g, kind);
     constexpr uint32_t PIECE = 1024;
@@ -145,12 +148,14 @@ void BM_fc_series(benchmark::State& state) {
     }
     state.counters["samples_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(SERIES_NAMES[kind]) + (one_by_one ? " fc" : " fc_series"));
+    MOL::WAVEFORM::simd_series(true);
+    state.SetLabel(std::string(SERIES_NAMES[kind]) +
+                   (one_by_one ? " fc" : simd ? " fc_series" : " fc_series portable"));
 }
 
 void series_args(benchmark::internal::Benchmark* b) {
     for (int64_t k = S_SINE; k <= S_QPSK; ++k)
-        for (int64_t one = 0; one < 2; ++one) b->Args({k, one});
+        for (int64_t way = 0; way < (k <= S_SINE_FILTER ? 3 : 2); ++way) b->Args({k, way});
 }
 
 BENCHMARK(BM_fc_series)->Apply(series_args);
