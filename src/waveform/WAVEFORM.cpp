@@ -314,19 +314,7 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const bool filtered_code = filters(code) && filtered;
     const bool no_window = which_window == AWG::RECTANGLE || Real_Length == 0;
     if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
-        // Pseudo-noise and QPSK without filter or window, sample by sample
-        // in order as fc computes them: scaling(1.0 x the level).
-        const double d2 = w.d(2);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t n = static_cast<uint64_t>(first) + i;
-            if (n < begin || n >= end) {
-                out[i] = centre;
-                continue;
-            }
-            const uint32_t d = static_cast<uint32_t>(n - begin);
-            const double v = code == AWG::PNS ? d2 * pns_value(w.ch, static_cast<double>(d) + 0.001) : qpsk(d);
-            out[i] = scale_code(1.0 * v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center) & 0xFFFu & mask;
-        }
+        pns_qpsk_series(first, count, code, out);
         return;
     }
     // Codes with state, direct codes and filters longer than the block
@@ -412,6 +400,58 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
         }
         i += block;
     }
+}
+
+void WAVEFORM::pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out) {
+    // Pseudo-noise and QPSK without filter or window, each sample once in
+    // order as fc computes them: scaling(1.0 x the level). The level only
+    // changes at a chip edge or a symbol, so its code is kept while it
+    // stays the same; QPSK's symbol is looked up where fc does, every 2 P
+    // samples, and holds in between.
+    const Waveform::WF& w = *wf;
+    const uint32_t centre = value_center & 0xFFFu & mask, keep = 0xFFFu & mask;
+    const uint64_t begin = w.delay, end = static_cast<uint64_t>(w.delay) + w.data_length;
+    const uint64_t last = static_cast<uint64_t>(first) + count;
+    const double d2 = w.d(2);
+    const uint64_t period = 2 * static_cast<uint64_t>(w.u(0));  // QPSK: samples per symbol
+    VEMO_pns* g = pns.empty() ? nullptr : &pns[w.ch % pns.size()];
+    double held = std::nan("");  // the level whose code is `code_held`
+    uint32_t code_held = 0;
+    auto code_of = [&](double v) {
+        if (!(v == held)) {
+            held = v;
+            code_held = scale_code(1.0 * v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center) & keep;
+        }
+        return code_held;
+    };
+    uint64_t n = first;
+    for (; n < last && n < begin; ++n) *out++ = centre;
+    if (n < end && n < last) {
+        uint32_t d = static_cast<uint32_t>(n - begin);  // data index
+        const uint32_t stop = static_cast<uint32_t>((last < end ? last : end) - begin);
+        if (code == 110) {
+            uint64_t phase = period != 0 ? d % period : 1;  // d mod 2 P; 0 starts a symbol
+            for (; d < stop; ++d) {
+                *out++ = code_of(phase == 0 ? qpsk(d) : (I + 1) / 2.1);
+                if (period != 0 && ++phase == period) phase = 0;
+            }
+        } else if (!g) {
+            for (; d < stop; ++d) *out++ = code_of(d2 * 0.0);
+        } else {
+            while (d < stop) {
+                const double x = static_cast<double>(d) + 0.001;
+                const uint32_t c = code_of(d2 * g->value(x));
+                *out++ = c;
+                ++d;
+                if (!g->holds(x)) continue;
+                // The same level up to the next step.
+                const double due = g->t + g->ck;
+                for (; d < stop && !(due < static_cast<double>(d) + 0.001); ++d) *out++ = c;
+            }
+        }
+        n = begin + stop;
+    }
+    for (; n < last; ++n) *out++ = centre;
 }
 
 double WAVEFORM::window(uint32_t n) const {

@@ -147,6 +147,9 @@ private:
     double fc2(uint32_t n, uint32_t code);
     // fc2 of data indices first .. first+count-1 (codes without state).
     void fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out);
+    // fc_series of pseudo-noise (code 100) and QPSK (110) without filter or
+    // window.
+    void pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out);
     bool filters(uint32_t code) const;
     double fc3(uint32_t n, uint32_t code);
     double window(uint32_t n) const;
