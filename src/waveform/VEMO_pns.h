@@ -21,10 +21,11 @@ public:
     // After value(x): true when value(y) for every later y up to the next
     // step (while !(t + ck < y)) gives the same level and leaves the state
     // as it is, so that those calls may be left out.
+    // (Past the edge time, or without one, value() gives the level for
+    // every later time, also one before the chip's start.)
     bool holds(double x) const {
         if (b == b_old) return true;
         const double e = x - t;
-        if (!(e >= 0.0)) return false;
         return b ? !(Tr > 0.0 && e <= Tr) : !(Tf > 0.0 && e <= Tf);
     }
 

@@ -111,11 +111,35 @@ inline uint64_t near_codes(const double* v, uint32_t count, double factor, doubl
     return any;
 }
 
-// The series kernels: near sine values and their codes.
+// The filter's sums for samples j = 0 .. block-1 of series[taps - 1 + j]:
+// over the taps in the order fc1 takes them (tap 0 is the sample itself),
+// each sum with fc1's additions in fc1's order, a block of samples side by
+// side.
+inline void filter_sums(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
+    constexpr uint32_t LANES = 8;
+    uint32_t j = 0;
+    for (; j + LANES <= block; j += LANES) {
+        double acc[LANES] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        for (uint32_t t = 0; t < taps; ++t) {
+            const double c = h[t];
+            const double* u = series + (taps - 1 - t) + j;
+            for (uint32_t q = 0; q < LANES; ++q) acc[q] += u[q] * c;
+        }
+        for (uint32_t q = 0; q < LANES; ++q) sums[j + q] = acc[q];
+    }
+    for (; j < block; ++j) {
+        double acc = 0.0;
+        for (uint32_t t = 0; t < taps; ++t) acc += series[(taps - 1 - t) + j] * h[t];
+        sums[j] = acc;
+    }
+}
+
+// The series kernels: near sine values, their codes and the filter's sums.
 struct Series_Kernels {
     void (*values)(double x0, double d0, double clock, uint32_t count, double* out);
     uint64_t (*codes)(const double* v, uint32_t count, double factor, double full_scale, double margin,
                       uint32_t keep, uint32_t* code, uint64_t* exact);
+    void (*sums)(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums);
 };
 
 void near_sine_portable(double x0, double d0, double clock, uint32_t count, double* out) {
@@ -125,7 +149,10 @@ uint64_t near_codes_portable(const double* v, uint32_t count, double factor, dou
                              uint32_t keep, uint32_t* code, uint64_t* exact) {
     return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
 }
-constexpr Series_Kernels PORTABLE = {near_sine_portable, near_codes_portable};
+void filter_sums_portable(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
+    filter_sums(series, h, taps, block, sums);
+}
+constexpr Series_Kernels PORTABLE = {near_sine_portable, near_codes_portable, filter_sums_portable};
 
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target("avx2,fma"))) void near_sine_avx2(double x0, double d0, double clock, uint32_t count,
@@ -137,12 +164,22 @@ __attribute__((target("avx2,fma"))) uint64_t near_codes_avx2(const double* v, ui
                                                              uint32_t* code, uint64_t* exact) {
     return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
 }
+// Without FMA: the sums must keep fc1's roundings.
+__attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
+                                                      uint32_t block, double* sums) {
+    filter_sums(series, h, taps, block, sums);
+}
 bool has_simd() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
-constexpr Series_Kernels SIMD = {near_sine_avx2, near_codes_avx2};
+constexpr Series_Kernels SIMD = {near_sine_avx2, near_codes_avx2, filter_sums_avx2};
 #else
+// Without FMA: the sums must keep fc1's roundings.
+__attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
+                                                      uint32_t block, double* sums) {
+    filter_sums(series, h, taps, block, sums);
+}
 bool has_simd() { return false; }
 constexpr Series_Kernels SIMD = PORTABLE;
 #endif
@@ -377,25 +414,7 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
         if (!filtered) {
             codes(series, n, block, out + i);
         } else {
-            // Sums over the taps in the order fc1 takes them (tap 0 is the
-            // sample itself), one block of samples side by side.
-            const double* h = filter.h.data();
-            constexpr uint32_t LANES = 8;
-            uint32_t j = 0;
-            for (; j + LANES <= block; j += LANES) {
-                double acc[LANES] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-                for (uint32_t t = 0; t < taps; ++t) {
-                    const double c = h[t];
-                    const double* u = series + (taps - 1 - t) + j;
-                    for (uint32_t q = 0; q < LANES; ++q) acc[q] += u[q] * c;
-                }
-                for (uint32_t q = 0; q < LANES; ++q) sums[j + q] = acc[q];
-            }
-            for (; j < block; ++j) {
-                double acc = 0.0;
-                for (uint32_t t = 0; t < taps; ++t) acc += series[(taps - 1 - t) + j] * h[t];
-                sums[j] = acc;
-            }
+            series_kernels().sums(series, filter.h.data(), taps, block, sums);
             codes(sums, n, block, out + i);
         }
         i += block;
