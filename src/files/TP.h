@@ -132,6 +132,9 @@ public:
     // Switches the fast paths of every reader on or off (see above).
     static void set_fast_paths(bool on) { fast_paths_ = on; }
     static bool fast_paths() { return fast_paths_; }
+    // Bytes every reader of the process has read from its file so far: a
+    // file read twice counts twice.
+    static uint64_t bytes_read();
 
 private:
     // What decides whether a byte can take the fast path.
@@ -170,6 +173,12 @@ private:
     // the new number of characters consumed.
     template <class Stop>
     size_t fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop);
+    // read_chars' fast form: fast steps as fast_run takes them, and after
+    // each one the bytes up to the next one that could start anything
+    // (marked in starts by run_breaks) copied as a run. Returns the new
+    // number of characters delivered.
+    void run_breaks(bool (&starts)[256]) const;
+    size_t read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n);
     // A step the simple fast step leaves alone: a run of line ends, or a
     // comment coming up, handled at once when it ends inside the buffer;
     // anything else goes to the walk.
