@@ -308,28 +308,14 @@ private:
 
 template <class Stop>
 size_t TP::fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop) {
-    // The reader's state is kept in locals: stores into buf could otherwise
-    // alias it and force a reload on every character.
     const Fast_Rules r = rules();
-    const unsigned char* const bytes = buffer_;
     const int32_t last = count - 1;
-    int32_t i = indx;
-    char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
-    while (i < last && n < limit && !stop(nx)) {
-        char c, x;
-        if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) break;
-        raw_cur = raw_nx;
-        raw_nx = static_cast<char>(bytes[++i]);
-        cur = c;
-        nx = x;
-        if (buf && n + 1 < cap) buf[n] = cur;
+    Position p = position();
+    while (p.i < last && n < limit && !stop(p.nx) && fast_advance(r, buffer_, p)) {
+        if (buf && n + 1 < cap) buf[n] = p.cur;
         ++n;
     }
-    indx = i;
-    raw_current = raw_cur;
-    raw_next = raw_nx;
-    current = cur;
-    next = nx;
+    set_position(p);
     return n;
 }
 
@@ -386,56 +372,38 @@ size_t TP::read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n)
     const Fast_Rules r = rules();
     const unsigned char* const bytes = buffer_;
     const int32_t last = count - 1;
-    int32_t i = indx;
-    char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
+    Position p = position();
     // getcc_slow's shortcuts, for the steps the fast step leaves alone.
     const bool shortcuts = !END_F && !eol_code(r.comment) && !eol_code(r.block);
-    while (i < last && got < n) {
-        char c, x;
-        if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) {
+    while (p.i < last && got < n) {
+        if (!fast_advance(r, bytes, p)) {
             if (!shortcuts) break;
-            indx = i;
-            raw_current = raw_cur;
-            raw_next = raw_nx;
-            current = cur;
-            next = nx;
+            set_position(p);
             if (!fast_line_ends(r) && !fast_comment(r)) return got;
-            i = indx;
-            raw_cur = raw_current;
-            raw_nx = raw_next;
-            cur = current;
-            nx = next;
-            buf[got++] = cur;
+            p = position();
+            buf[got++] = p.cur;
             continue;
         }
-        raw_cur = raw_nx;
-        raw_nx = static_cast<char>(bytes[++i]);
-        cur = c;
-        nx = x;
-        buf[got++] = cur;
-        if (starts[bytes[i]]) continue;  // a line end: its step folds it
+        buf[got++] = p.cur;
+        if (starts[bytes[p.i]]) continue;  // a line end: its step folds it
         // bytes[i .. j-1] are delivered, bytes[i+1 .. j] start nothing.
-        const int32_t room = static_cast<int32_t>(std::min<size_t>(n - got, static_cast<size_t>(last - i)));
-        const int32_t stop = i + room;
-        int32_t j = i;
+        const int32_t room = static_cast<int32_t>(std::min<size_t>(n - got, static_cast<size_t>(last - p.i)));
+        const int32_t stop = p.i + room;
+        int32_t j = p.i;
         if (r.lower) {
             while (j < stop && !starts[bytes[j + 1]]) buf[got++] = lower(static_cast<char>(bytes[j++]));
         } else {
             while (j < stop && !starts[bytes[j + 1]]) buf[got++] = static_cast<char>(bytes[j++]);
         }
-        if (j > i) {
-            raw_cur = static_cast<char>(bytes[j - 1]);
-            raw_nx = static_cast<char>(bytes[j]);
-            cur = fold(r, raw_cur);
-            nx = fold(r, raw_nx);
-            i = j;
+        if (j > p.i) {
+            p.raw_cur = static_cast<char>(bytes[j - 1]);
+            p.raw_nx = static_cast<char>(bytes[j]);
+            p.cur = fold(r, p.raw_cur);
+            p.nx = fold(r, p.raw_nx);
+            p.i = j;
         }
     }
-    indx = i;
-    raw_current = raw_cur;
-    raw_next = raw_nx;
-    current = cur;
-    next = nx;
+    set_position(p);
     return got;
 }
 

@@ -166,6 +166,32 @@ private:
         }
         return true;
     }
+    // The reader's position, which the runs keep in a local: stores into a
+    // caller's buffer could otherwise alias it and force a reload on every
+    // character.
+    struct Position {
+        int32_t i;
+        char raw_cur, raw_nx, cur, nx;
+    };
+    Position position() const { return {indx, raw_current, raw_next, current, next}; }
+    void set_position(const Position& p) {
+        indx = p.i;
+        raw_current = p.raw_cur;
+        raw_next = p.raw_nx;
+        current = p.cur;
+        next = p.nx;
+    }
+    // One fast step of p over the buffer bytes, or false (p unchanged) when
+    // the step needs more.
+    static bool fast_advance(const Fast_Rules& r, const unsigned char* bytes, Position& p) {
+        char c, x;
+        if (!fast_step(r, p.raw_nx, static_cast<char>(bytes[p.i + 1]), c, x)) return false;
+        p.raw_cur = p.raw_nx;
+        p.raw_nx = static_cast<char>(bytes[++p.i]);
+        p.cur = c;
+        p.nx = x;
+        return true;
+    }
     class Char_Set;
     // Fast steps until stop(next) holds or limit characters are consumed,
     // storing the delivered characters as collect does (the n-th at buf[n]
