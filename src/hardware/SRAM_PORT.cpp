@@ -1,5 +1,7 @@
 #include "hardware/SRAM_PORT.h"
 
+#include <cstring>
+
 #include "usb/UIDC2.h"
 
 namespace MOL {
@@ -7,6 +9,34 @@ namespace MOL {
 namespace {
 enum Frame_Kind : uint8_t { FIRST_FULL = 0, LATER_FULL = 1, CLOSING = 2, ONLY = 3 };
 constexpr uint32_t WORD_BYTES = 3;
+
+// Eight bytes, least significant first.
+inline void put64(uint8_t* out, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &v, sizeof v);
+#else
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
+}
+
+// n words, each ORed with or_bits, as their three low bytes each (least
+// significant first): eight words at a time as three 8-byte stores.
+void put_words(uint8_t* out, const uint32_t* words, uint32_t n, uint32_t or_bits) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8, out += 24) {
+        uint64_t w[8];
+        for (int k = 0; k < 8; ++k) w[k] = (words[i + k] | or_bits) & 0xFFFFFFu;
+        put64(out, w[0] | w[1] << 24 | w[2] << 48);
+        put64(out + 8, w[2] >> 16 | w[3] << 8 | w[4] << 32 | w[5] << 56);
+        put64(out + 16, w[5] >> 8 | w[6] << 16 | w[7] << 40);
+    }
+    for (; i < n; ++i, out += WORD_BYTES) {
+        const uint32_t word = words[i] | or_bits;
+        out[0] = static_cast<uint8_t>(word);
+        out[1] = static_cast<uint8_t>(word >> 8);
+        out[2] = static_cast<uint8_t>(word >> 16);
+    }
+}
 }  // namespace
 
 SRAM_PORT::SRAM_PORT(USB::UIDC2& usb) : usb_(usb) { ini(0); }
@@ -59,14 +89,7 @@ void SRAM_PORT::write_ram_words(const uint32_t* words, uint32_t count, uint32_t 
         // payload reaches the capacity, as write_ram_port does).
         uint32_t room = (capacity - pending + WORD_BYTES - 1) / WORD_BYTES;
         if (room > count) room = count;
-        uint8_t* out = buffer_.data() + HEADER_SIZE + pending;
-        for (uint32_t i = 0; i < room; ++i) {
-            const uint32_t word = words[i] | or_bits;
-            out[0] = static_cast<uint8_t>(word);
-            out[1] = static_cast<uint8_t>(word >> 8);
-            out[2] = static_cast<uint8_t>(word >> 16);
-            out += WORD_BYTES;
-        }
+        put_words(buffer_.data() + HEADER_SIZE + pending, words, room, or_bits);
         pending += room * WORD_BYTES;
         words += room;
         count -= room;

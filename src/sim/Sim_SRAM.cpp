@@ -1,5 +1,10 @@
 #include "sim/Sim_SRAM.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
 #include "sim/Sim_Handlers.h"
 #include "sim/Virtual_Module.h"
 
@@ -15,6 +20,59 @@ constexpr uint8_t SFR_UPAGE_LENGTH_LOW = 0x10;
 constexpr uint8_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
 
 enum Frame : uint8_t { FIRST_FULL = 0, LATER_FULL = 1, CLOSING = 2, ONLY = 3 };
+
+// The memory of every Word_Memory block of the process, in slabs of
+// SLAB_BLOCKS blocks that start on a 2 MiB boundary and ask the system for
+// 2 MiB pages. A freed block is handed out again before a new slab is
+// taken; slabs are kept for the life of the process.
+class Block_Pool {
+public:
+    uint8_t* take() {
+        if (free_.empty() && !add_slab()) return nullptr;
+        uint8_t* b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    void give(uint8_t* b) { free_.push_back(b); }
+
+private:
+    static constexpr size_t LARGE_PAGE = size_t(2) << 20;
+    static constexpr size_t SLAB_BLOCKS = 64;  // 6 MiB: three large pages
+    static constexpr size_t SLAB_BYTES = SLAB_BLOCKS * Word_Memory::CHUNK_BYTES;
+
+    bool add_slab() {
+        uint8_t* slab = map_slab();
+        if (slab == nullptr) slab = static_cast<uint8_t*>(std::malloc(SLAB_BYTES));
+        if (slab == nullptr) return false;
+        // Handed out from the start of the slab on.
+        for (size_t k = SLAB_BLOCKS; k-- > 0;) free_.push_back(slab + k * Word_Memory::CHUNK_BYTES);
+        return true;
+    }
+    static uint8_t* map_slab() {
+        void* p = mmap(nullptr, SLAB_BYTES + LARGE_PAGE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        // Keep the aligned SLAB_BYTES, give the rest back.
+        const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t start = (raw + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+        if (start > raw) munmap(p, start - raw);
+        const uintptr_t tail = start + SLAB_BYTES, end = raw + SLAB_BYTES + LARGE_PAGE;
+        if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(start), SLAB_BYTES, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<uint8_t*>(start);
+    }
+
+    std::vector<uint8_t*> free_;
+};
+
+// Never destroyed (see Bus in sim/Sim.cpp): memories of modules that
+// outlive static destruction still give their blocks back.
+Block_Pool& block_pool() {
+    static Block_Pool* p = new Block_Pool;
+    return *p;
+}
 
 // Endpoint-2 memory packets into the SRAM words.
 void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
@@ -39,7 +97,6 @@ void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
         mem.set_bytes(static_cast<size_t>(start), data + 3, static_cast<size_t>(stored));
     }
     if (kind == CLOSING || kind == ONLY) {
-        mem.shrink_to_fit();  // three bytes a word once the stream is in
         ++s.streams;
         s.busy = s.busy_polls_per_stream;
     }
@@ -68,12 +125,13 @@ void memory_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 void Word_Memory::resize(size_t words) {
     const size_t chunks = (words + CHUNK_WORDS - 1) >> CHUNK_SHIFT;
-    chunks_.resize(chunks);
+    for (size_t k = chunks; k < blocks_.size(); ++k) release(blocks_[k]);
+    blocks_.resize(chunks);
     if (words < size_ && chunks > 0) {
         // Words past the new end read 0 when the memory grows again.
-        std::vector<uint8_t>& last = chunks_.back();
+        Block& last = blocks_.back();
         const size_t keep = 3 * (words - ((chunks - 1) << CHUNK_SHIFT));
-        if (last.size() > keep) last.resize(keep);
+        if (last.filled > keep) last.filled = keep;
     }
     size_ = words;
 }
@@ -82,21 +140,30 @@ void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
     while (count > 0) {
         const size_t at = i & (CHUNK_WORDS - 1);
         const size_t k = count < CHUNK_WORDS - at ? count : CHUNK_WORDS - at;
-        std::vector<uint8_t>& c = chunks_[i >> CHUNK_SHIFT];
-        const size_t end = 3 * (at + k);
-        if (c.size() < end) {
-            if (c.capacity() < end) c.reserve(3 * CHUNK_WORDS);
-            c.resize(end, 0);
+        Block& c = blocks_[i >> CHUNK_SHIFT];
+        if (c.bytes == nullptr) c.bytes = block_pool().take();
+        if (c.bytes != nullptr) {
+            const size_t from = 3 * at, end = 3 * (at + k);
+            // A block from the pool may hold another memory's words: the
+            // words between the last written one and these read 0.
+            if (c.filled < from) std::memset(c.bytes + c.filled, 0, from - c.filled);
+            std::memcpy(c.bytes + from, words, 3 * k);
+            if (c.filled < end) c.filled = end;
         }
-        std::memcpy(c.data() + 3 * at, words, 3 * k);
         i += k;
         words += 3 * k;
         count -= k;
     }
 }
 
-void Word_Memory::shrink_to_fit() {
-    for (std::vector<uint8_t>& c : chunks_) c.shrink_to_fit();
+void Word_Memory::release(Block& c) {
+    if (c.bytes != nullptr) block_pool().give(c.bytes);
+    c.bytes = nullptr;
+    c.filled = 0;
+}
+
+Word_Memory::~Word_Memory() {
+    for (Block& c : blocks_) release(c);
 }
 
 std::vector<uint32_t> Word_Memory::to_vector() const {
@@ -107,7 +174,7 @@ std::vector<uint32_t> Word_Memory::to_vector() const {
 
 size_t Word_Memory::bytes() const {
     size_t n = 0;
-    for (const std::vector<uint8_t>& c : chunks_) n += c.capacity();
+    for (const Block& c : blocks_) n += c.filled;
     return n;
 }
 

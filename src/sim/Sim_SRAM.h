@@ -24,14 +24,25 @@ namespace Sim {
 // The words of one SRAM, 24 bits each, held in three bytes (least
 // significant first), in blocks of CHUNK_WORDS words. A block holds the
 // words from its start to the last one written in it; the words after that
-// (up to size()) read 0. Growing the memory never moves what is already
-// written, and a block is reserved whole when it is first written, so a
-// stream fills it without copying; shrink_to_fit cuts every block to its
-// words.
+// (up to size()) read 0. A block's memory is taken whole from a process-wide
+// pool when the block is first written and goes back to the pool when the
+// memory no longer reaches it: growing the memory never moves what is
+// already written, a stream fills a block without copying, and what a
+// module held is reused by the next one. The pool takes its memory from the
+// system in slabs of whole 2 MiB pages where the system offers them (one
+// page fault for 2 MiB instead of one for 4 KiB); memory a block never
+// reaches stays untouched. Words that find no memory (the system refused
+// it) are dropped and read 0.
 class Word_Memory {
 public:
     static constexpr size_t CHUNK_SHIFT = 15;
     static constexpr size_t CHUNK_WORDS = size_t(1) << CHUNK_SHIFT;
+    static constexpr size_t CHUNK_BYTES = 3 * CHUNK_WORDS;
+
+    Word_Memory() = default;
+    ~Word_Memory();
+    Word_Memory(const Word_Memory&) = delete;
+    Word_Memory& operator=(const Word_Memory&) = delete;
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -39,10 +50,10 @@ public:
     void resize(size_t words);
     // Word i (below size()).
     uint32_t operator[](size_t i) const {
-        const std::vector<uint8_t>& c = chunks_[i >> CHUNK_SHIFT];
+        const Block& c = blocks_[i >> CHUNK_SHIFT];
         const size_t at = 3 * (i & (CHUNK_WORDS - 1));
-        if (at >= c.size()) return 0;
-        const uint8_t* b = c.data() + at;
+        if (at >= c.filled) return 0;
+        const uint8_t* b = c.bytes + at;
         return b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16);
     }
     // Word i (below size()).
@@ -54,18 +65,23 @@ public:
     // count words from i (all below size()), given as their three bytes each.
     void set_bytes(size_t i, const uint8_t* words, size_t count);
     void swap(Word_Memory& other) {
-        chunks_.swap(other.chunks_);
+        blocks_.swap(other.blocks_);
         std::swap(size_, other.size_);
     }
-    // Three bytes a word: every block keeps only its words.
-    void shrink_to_fit();
     // The words, one 32-bit value each.
     std::vector<uint32_t> to_vector() const;
-    // Bytes held for the words.
+    // Bytes the words take: three for every word from the start of each
+    // block to the last one written in it.
     size_t bytes() const;
 
 private:
-    std::vector<std::vector<uint8_t>> chunks_;
+    struct Block {
+        uint8_t* bytes = nullptr;  // CHUNK_BYTES from the pool, or none
+        size_t filled = 0;         // bytes from the start up to the last written word
+    };
+    void release(Block& c);
+
+    std::vector<Block> blocks_;
     size_t size_ = 0;
 };
 

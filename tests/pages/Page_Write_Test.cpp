@@ -256,16 +256,17 @@ TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
         uint32_t length, delay, width;
         bool control, logging;
         uint32_t extra;  // words beyond the page's length
+        uint32_t high = 0;  // bits above the 24 a packet carries, set in every word
     } cases[] = {
         {40000, 12, 3, true, false, 0}, {40000, 12, 1, false, false, 0}, {40000, 0, 2, true, false, 0},
         {1000, 1000, 5, true, false, 0}, {7, 12, 1, true, false, 0},    {3000, 12, 2, true, true, 0},
-        {2000, 12, 1, true, false, 5},
+        {2000, 12, 1, true, false, 5},  {5000, 12, 2, true, false, 0, 0xFF000000u},
     };
     const uint32_t pieces[] = {1, 339, 340, 341, 7, 4096};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " words, delay " << c.delay << " width " << c.width
                                         << (c.control ? " control" : "") << (c.logging ? " logged" : "")
-                                        << " extra " << c.extra);
+                                        << " extra " << c.extra << " high " << c.high);
         asic.intnp_delay = c.delay;
         asic.intnp_width = c.width;
         module.intnp_bit = 22;
@@ -274,7 +275,7 @@ TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
         MOL::User_Page& page = mgr.current();
         if (c.logging) page.log.log_on();
         std::vector<uint32_t> words(c.length + c.extra);
-        for (uint32_t i = 0; i < words.size(); ++i) words[i] = pattern(i);
+        for (uint32_t i = 0; i < words.size(); ++i) words[i] = pattern(i) | c.high;
         std::vector<Bytes> sent[2][2];
         int16_t states[2] = {0, 0}, errors[2] = {0, 0};
         uint64_t waits[2] = {0, 0};

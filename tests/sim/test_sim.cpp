@@ -358,14 +358,13 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
     struct Step {
         size_t resize;   // size before the write (0: keep)
         size_t at, count;  // words written
-        bool shrink;     // shrink_to_fit afterwards
     } steps[] = {
-        {5000, 0, 5000, true},          // one short block, cut to its words
-        {B + 10, 4990, B - 4990 + 10, false},  // grows past a block edge
-        {3 * B + 7, B - 3, 2 * B + 8, true},   // spans three edges, one write
-        {0, 2 * B, 1, false},               // a single word inside
-        {B / 2, 0, 0, true},                // shrinks inside the first block
-        {2 * B, B / 2 - 1, 2, false},       // grows again: the dropped words read 0
+        {5000, 0, 5000},                // one short block, three bytes a word
+        {B + 10, 4990, B - 4990 + 10},  // grows past a block edge
+        {3 * B + 7, B - 3, 2 * B + 8},  // spans three edges, one write
+        {0, 2 * B, 1},                  // a single word inside
+        {B / 2, 0, 0},                  // shrinks inside the first block
+        {2 * B, B / 2 - 1, 2},          // grows again: the dropped words read 0
     };
     Sim::Word_Memory mem;
     std::vector<uint32_t> ref;
@@ -384,14 +383,11 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
             bytes.push_back(static_cast<uint8_t>(w >> 16));
         }
         mem.set_bytes(st.at, bytes.data(), st.count);
-        if (st.shrink) {
-            mem.shrink_to_fit();
-            // Three bytes a word held at most (words never written inside
-            // the size are not held).
-            EXPECT_LE(mem.bytes(), 3 * ref.size());
-            if (&st == &steps[0]) {
-                EXPECT_EQ(mem.bytes(), 3u * 5000u);
-            }
+        // Three bytes a word held at most (words never written inside the
+        // size are not held).
+        EXPECT_LE(mem.bytes(), 3 * ref.size());
+        if (&st == &steps[0]) {
+            EXPECT_EQ(mem.bytes(), 3u * 5000u);
         }
         ASSERT_EQ(mem.size(), ref.size());
         ASSERT_EQ(mem.to_vector(), ref) << "after the step writing " << st.count << " words at " << st.at;
@@ -413,6 +409,26 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
     EXPECT_TRUE(mem.empty());
     EXPECT_EQ(other[B], 0xABCDEFu);
     EXPECT_EQ(other.size(), ref.size());
+}
+
+// A block that another memory gave back to the pool holds none of its words.
+TEST(Sim_Word_Memory, a_reused_block_reads_only_its_own_words) {
+    constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
+    const std::vector<uint8_t> ones(3 * B, 0xFF);
+    {
+        Sim::Word_Memory first;
+        first.resize(2 * B);
+        first.set_bytes(0, ones.data(), 2 * B);
+    }
+    Sim::Word_Memory second;
+    second.resize(2 * B);
+    second.set(B - 1, 0x000001);  // the words before it in its block were never written
+    second.set(B + 10, 0x000002);
+    std::vector<uint32_t> ref(2 * B, 0);
+    ref[B - 1] = 0x000001;
+    ref[B + 10] = 0x000002;
+    EXPECT_EQ(second.to_vector(), ref);
+    EXPECT_EQ(second.bytes(), 3 * B + 3 * 11);
 }
 
 // The CLI over the environment: what a user types.
