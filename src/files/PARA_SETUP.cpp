@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "files/Utilities.h"
 
@@ -17,12 +18,18 @@ int PARA_SETUP::answer(const char* rest, char* value, size_t cap) const {
     return 1;
 }
 
+void PARA_SETUP::to_top() {
+    if (rewind_pending_) reader_.rewind();
+    rewind_pending_ = false;
+}
+
 int PARA_SETUP::get(const char* key, char* value, size_t cap) {
     // A file that could not be opened holds no key; rewinding it would only
     // repeat the open failure.
     if (!reader_.is_open() || !key) return 0;
     for (const Found& f : prefetched_)
         if (f.key == key) return f.found ? answer(f.rest.c_str(), value, cap) : 0;
+    to_top();
     reader_.seek_text(key);
     // Also when the key's last character is the file's last byte.
     if (reader_.END_F) {
@@ -46,6 +53,7 @@ int PARA_SETUP::get(const char* key, char* value, size_t cap) {
 // VALUE_SIZE - 1 characters, as get's buffer cuts it.
 void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     prefetched_.clear();
+    to_top();
     if (!TP::fast_paths() || !reader_.is_open() || !(reader_.OP_INDX & TP_EOL)) return;
     std::vector<Found> found;
     for (const std::string& k : keys) {
@@ -97,22 +105,29 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     };
     mark_pairs();
     constexpr size_t BLOCK = 65536;
-    std::string text;
+    std::vector<char> text(std::max<size_t>(longest, 1) - 1 + BLOCK);
+    size_t length = 0;     // characters in text
     size_t delivered = 0;  // characters read before text[0]
     bool retired = false;  // a key was found in this block
+    auto ends_pair = [&pair_ends](size_t before, char c) {
+        const size_t pair = before << 8 | static_cast<unsigned char>(c);
+        return ((pair_ends[pair >> 6] >> (pair & 63)) & 1) != 0;
+    };
     while (unresolved > 0 && !reader_.END_F) {
-        const size_t keep = std::min(text.size(), longest > 0 ? longest - 1 : 0);
-        delivered += text.size() - keep;
-        text.erase(0, text.size() - keep);
-        text.resize(keep + BLOCK);
-        text.resize(keep + reader_.read_chars(&text[keep], BLOCK));
+        const size_t keep = std::min(length, longest > 0 ? longest - 1 : 0);
+        delivered += length - keep;
+        std::memmove(text.data(), text.data() + length - keep, keep);
+        length = keep + reader_.read_chars(text.data() + keep, BLOCK);
         const bool ended = reader_.END_F != 0;
         size_t before = keep > 0 ? static_cast<unsigned char>(text[keep - 1]) : 0;
-        for (size_t pos = keep; pos < text.size(); ++pos) {
+        for (size_t pos = keep; pos < length; ++pos) {
+            if (collecting.empty()) {
+                // Passes over the characters that end no pair of a key.
+                while (pos < length && !ends_pair(before, text[pos])) before = static_cast<unsigned char>(text[pos++]);
+                if (pos == length) break;
+            }
             const char c = text[pos];
-            const size_t pair = before << 8 | static_cast<unsigned char>(c);
             before = static_cast<unsigned char>(c);
-            if (collecting.empty() && !((pair_ends[pair >> 6] >> (pair & 63)) & 1)) continue;
             if (!collecting.empty()) {
                 if (c == '\n' || c == '\r') {
                     end_lines();
@@ -133,7 +148,7 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
                     continue;
                 }
                 candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(n));
-                start(i, ended && pos + 1 == text.size());
+                start(i, ended && pos + 1 == length);
                 retired = true;
             }
         }
@@ -141,13 +156,15 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
         retired = false;
         if (ended) end_lines();  // the lines being read end with the input
     }
-    // Keys not found by the end of the input stay at 0.
-    reader_.rewind();
+    // Keys not found by the end of the input stay at 0. The reader goes back
+    // to the top only when a get needs it.
+    rewind_pending_ = true;
     prefetched_ = std::move(found);
 }
 
 void PARA_SETUP::kill() {
     prefetched_.clear();
+    rewind_pending_ = false;
     reader_.kill();
 }
 

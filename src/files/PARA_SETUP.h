@@ -6,7 +6,8 @@
 // A caller that knows the keys it will ask for can name them first with
 // prefetch: one pass over the file then finds all of them (and stops as soon
 // as every one is found), and the gets for those keys are answered from what
-// that pass saw, with the same results as separate lookups.
+// that pass saw, with the same results as separate lookups. The file is not
+// read again unless a get asks for a key the pass was not given.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +41,11 @@ private:
         std::string rest;
     };
     int answer(const char* rest, char* value, size_t cap) const;
+    void to_top();  // the rewind a prefetch left pending
 
     TP reader_;
     std::vector<Found> prefetched_;
+    bool rewind_pending_ = false;  // prefetch left the reader where its pass ended
 };
 
 }  // namespace MOL

@@ -1,5 +1,7 @@
 #include "files/TP.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,12 @@ void report(const char* fmt, const char* text) {
 }  // namespace
 
 bool TP::fast_paths_ = true;
+
+namespace {
+std::atomic<uint64_t> bytes_read_total{0};
+}  // namespace
+
+uint64_t TP::bytes_read() { return bytes_read_total.load(std::memory_order_relaxed); }
 
 TP::TP(const char* path, uint32_t mode, int32_t buffer_size) {
     construct(path, mode | TP_NOCMT | TP_EOL, buffer_size, '%', '{', '}');
@@ -127,6 +135,7 @@ inline void TP::refill() {
         n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
     } while (n < 0 && errno == EINTR);
     count = n > 0 ? static_cast<int32_t>(n) : 0;
+    bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
     if (count > 0)
         indx = 0;
     else
@@ -299,28 +308,14 @@ private:
 
 template <class Stop>
 size_t TP::fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop) {
-    // The reader's state is kept in locals: stores into buf could otherwise
-    // alias it and force a reload on every character.
     const Fast_Rules r = rules();
-    const unsigned char* const bytes = buffer_;
     const int32_t last = count - 1;
-    int32_t i = indx;
-    char raw_cur = raw_current, raw_nx = raw_next, cur = current, nx = next;
-    while (i < last && n < limit && !stop(nx)) {
-        char c, x;
-        if (!fast_step(r, raw_nx, static_cast<char>(bytes[i + 1]), c, x)) break;
-        raw_cur = raw_nx;
-        raw_nx = static_cast<char>(bytes[++i]);
-        cur = c;
-        nx = x;
-        if (buf && n + 1 < cap) buf[n] = cur;
+    Position p = position();
+    while (p.i < last && n < limit && !stop(p.nx) && fast_advance(r, buffer_, p)) {
+        if (buf && n + 1 < cap) buf[n] = p.cur;
         ++n;
     }
-    indx = i;
-    raw_current = raw_cur;
-    raw_next = raw_nx;
-    current = cur;
-    next = nx;
+    set_position(p);
     return n;
 }
 
@@ -359,10 +354,65 @@ size_t TP::collect_walk(char* buf, size_t cap, const char* set, bool accept) {
     return n;
 }
 
+// A step from raw next c to the byte b after it is a fast step delivering
+// fold(c) whenever b is not a line end (under TP_EOL) nor, folded, the
+// comment or block-open character, and c is not a line end: so after one
+// fast step, every byte up to the first such b is delivered as it is
+// (folded), one step each.
+void TP::run_breaks(bool (&starts)[256]) const {
+    const Fast_Rules r = rules();
+    for (int u = 0; u < 256; ++u) {
+        const char c = fold(r, static_cast<char>(u));
+        const int f = static_cast<unsigned char>(c);
+        starts[u] = f == r.comment || f == r.block || (r.fold_eol && is_eol(c));
+    }
+}
+
+size_t TP::read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n) {
+    const Fast_Rules r = rules();
+    const unsigned char* const bytes = buffer_;
+    const int32_t last = count - 1;
+    Position p = position();
+    // getcc_slow's shortcuts, for the steps the fast step leaves alone.
+    const bool shortcuts = !END_F && !eol_code(r.comment) && !eol_code(r.block);
+    while (p.i < last && got < n) {
+        if (!fast_advance(r, bytes, p)) {
+            if (!shortcuts) break;
+            set_position(p);
+            if (!fast_line_ends(r) && !fast_comment(r)) return got;
+            p = position();
+            buf[got++] = p.cur;
+            continue;
+        }
+        buf[got++] = p.cur;
+        if (starts[bytes[p.i]]) continue;  // a line end: its step folds it
+        // bytes[i .. j-1] are delivered, bytes[i+1 .. j] start nothing.
+        const int32_t room = static_cast<int32_t>(std::min<size_t>(n - got, static_cast<size_t>(last - p.i)));
+        const int32_t stop = p.i + room;
+        int32_t j = p.i;
+        if (r.lower) {
+            while (j < stop && !starts[bytes[j + 1]]) buf[got++] = lower(static_cast<char>(bytes[j++]));
+        } else {
+            while (j < stop && !starts[bytes[j + 1]]) buf[got++] = static_cast<char>(bytes[j++]);
+        }
+        if (j > p.i) {
+            p.raw_cur = static_cast<char>(bytes[j - 1]);
+            p.raw_nx = static_cast<char>(bytes[j]);
+            p.cur = fold(r, p.raw_cur);
+            p.nx = fold(r, p.raw_nx);
+            p.i = j;
+        }
+    }
+    set_position(p);
+    return got;
+}
+
 size_t TP::read_chars(char* buf, size_t n) {
     size_t got = 0;
+    bool starts[256];
+    if (fast_paths_) run_breaks(starts);
     while (got < n && !END_F) {
-        if (fast_paths_) got = fast_run(buf, n + 1, got, n, [](char) { return false; });
+        if (fast_paths_) got = read_runs(starts, buf, got, n);
         if (got >= n) break;
         getcc();
         buf[got++] = current;

@@ -132,6 +132,9 @@ public:
     // Switches the fast paths of every reader on or off (see above).
     static void set_fast_paths(bool on) { fast_paths_ = on; }
     static bool fast_paths() { return fast_paths_; }
+    // Bytes every reader of the process has read from its file so far: a
+    // file read twice counts twice.
+    static uint64_t bytes_read();
 
 private:
     // What decides whether a byte can take the fast path.
@@ -163,6 +166,32 @@ private:
         }
         return true;
     }
+    // The reader's position, which the runs keep in a local: stores into a
+    // caller's buffer could otherwise alias it and force a reload on every
+    // character.
+    struct Position {
+        int32_t i;
+        char raw_cur, raw_nx, cur, nx;
+    };
+    Position position() const { return {indx, raw_current, raw_next, current, next}; }
+    void set_position(const Position& p) {
+        indx = p.i;
+        raw_current = p.raw_cur;
+        raw_next = p.raw_nx;
+        current = p.cur;
+        next = p.nx;
+    }
+    // One fast step of p over the buffer bytes, or false (p unchanged) when
+    // the step needs more.
+    static bool fast_advance(const Fast_Rules& r, const unsigned char* bytes, Position& p) {
+        char c, x;
+        if (!fast_step(r, p.raw_nx, static_cast<char>(bytes[p.i + 1]), c, x)) return false;
+        p.raw_cur = p.raw_nx;
+        p.raw_nx = static_cast<char>(bytes[++p.i]);
+        p.cur = c;
+        p.nx = x;
+        return true;
+    }
     class Char_Set;
     // Fast steps until stop(next) holds or limit characters are consumed,
     // storing the delivered characters as collect does (the n-th at buf[n]
@@ -170,6 +199,12 @@ private:
     // the new number of characters consumed.
     template <class Stop>
     size_t fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop);
+    // read_chars' fast form: fast steps as fast_run takes them, and after
+    // each one the bytes up to the next one that could start anything
+    // (marked in starts by run_breaks) copied as a run. Returns the new
+    // number of characters delivered.
+    void run_breaks(bool (&starts)[256]) const;
+    size_t read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n);
     // A step the simple fast step leaves alone: a run of line ends, or a
     // comment coming up, handled at once when it ends inside the buffer;
     // anything else goes to the walk.

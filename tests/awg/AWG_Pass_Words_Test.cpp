@@ -112,6 +112,62 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
         }
 }
 
+// Records long enough for several blocks of addresses, the address-0x800
+// flag and both INT1 edges, with all three markers switching inside blocks:
+// every RAM's words, and runs of addresses across block edges, equal the
+// walk's on every packing.
+TEST_F(AwgPassWords, LongRecordsWithEveryMarkerEqualTheWalk) {
+    struct Model { uint32_t id, aux, rams; } models[] = {
+        {0x1000, 0, 3}, {0x0001, 0, 3}, {0x0002, 0, 1}, {0x0002, 0, 3}, {0x1400, 0, 6},
+        {0x1600, 0, 6}, {0x1600, 1, 6}, {0x1700, 0, 6}, {0x1800, 0, 6}, {0x2200, 0, 6},
+    };
+    const uint32_t n = 0x820;  // addresses per RAM
+    // Runs of addresses (first, count): empty, across the first block edge,
+    // over two edges, across the 0x800 flag, the last address.
+    const uint32_t runs[][2] = {{0, 0}, {255, 2}, {200, 400}, {0x7F0, 0x30}, {n - 1, 1}};
+    for (const Model& m : models)
+        for (uint32_t code : {SINE, PNS}) {
+            const AWG_Model* row = awg_model(m.id);
+            ASSERT_NE(row, nullptr);
+            const uint32_t length = n * row->mux_factor - 3;
+            WAVEFORM walk(log), quick(log);
+            for (WAVEFORM* g : {&walk, &quick}) {
+                g->module_type = m.id;
+                g->device_aux = m.aux;
+                for (Waveform::WF* wf : {g->wf, &g->wfa, &g->wfb}) {
+                    apply(*g, *wf, code, wf == &g->wfb ? 1 : 0, length);
+                    // In samples (in addresses on the nibble packing); each
+                    // window opens one sample after an address's first.
+                    wf->markers[0] = {1009, 3000, 1, 0};
+                    wf->markers[1] = {2049, 40, 1, 0};
+                    wf->markers[2] = {4097, 2000, 1, 0};
+                }
+                g->wfb.markers[1] = {513, 1500, 1, 0};
+            }
+            AWG_Fast_Words groups;
+            ASSERT_TRUE(groups.prepare(quick, m.rams, n, code));
+            std::vector<uint32_t> ref(m.rams * n), fast(m.rams * n, 0xDEAD);
+            for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
+                walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
+                reference_pass_words(walk, m.rams, n, code, ref.data());
+                SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass " << pass
+                                                << " code " << std::dec << code);
+                for (uint32_t r = 0; r < m.rams; ++r) {
+                    ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
+                    for (uint32_t a = 0; a < n; ++a)
+                        ASSERT_EQ(fast[r * n + a], ref[r * n + a]) << "RAM " << r << " address " << a;
+                    for (const auto& run : runs) {
+                        std::vector<uint32_t> part(run[1] + 1, 0xDEAD);
+                        ASSERT_TRUE(groups.ram_words(quick, r, run[0], run[1], part.data()));
+                        for (uint32_t i = 0; i < run[1]; ++i)
+                            ASSERT_EQ(part[i], ref[r * n + run[0] + i]) << "RAM " << r << " from " << run[0];
+                        EXPECT_EQ(part[run[1]], 0xDEADu);  // nothing written beyond the run
+                    }
+                }
+            }
+        }
+}
+
 TEST_F(AwgPassWords, OfferedOnlyForAPackingAndARamCountThatFitsIt) {
     WAVEFORM dsm(log);
     dsm.module_type = 0x3300;  // no packing

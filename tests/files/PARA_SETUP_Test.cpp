@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -132,13 +133,20 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
     for (size_t n = 0; n < inputs.size(); ++n) {
         Scratch_Dir dir;
         write_file("p.ini", inputs[n]);
-        std::string results[3];
-        for (int mode = 0; mode < 3; ++mode) {
+        const std::vector<std::string> half(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
+        std::string results[5];
+        for (int mode = 0; mode < 5; ++mode) {
             // 0: separate lookups (fast paths off), 1: separate lookups,
-            // 2: prefetched.
+            // 2: prefetched, 3: half of them prefetched, 4: prefetched
+            // twice.
             TP::set_fast_paths(mode != 0);
             PARA_SETUP p("p.ini");
             if (mode == 2) p.prefetch(keys);
+            if (mode == 3) p.prefetch(half);
+            if (mode == 4) {
+                p.prefetch(half);
+                p.prefetch(keys);
+            }
             for (const std::string& k : keys) {
                 for (size_t cap : {size_t{8}, PARA_SETUP::VALUE_SIZE}) {
                     std::vector<char> value(cap, '\0');
@@ -150,8 +158,7 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
             p.kill();
         }
         TP::set_fast_paths(true);
-        EXPECT_EQ(results[1], results[0]) << "input " << n;
-        EXPECT_EQ(results[2], results[0]) << "input " << n;
+        for (int mode = 1; mode < 5; ++mode) EXPECT_EQ(results[mode], results[0]) << "input " << n << ", mode " << mode;
     }
 }
 
@@ -159,7 +166,9 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
 // rewritten in between still answers with what the one pass saw.
 TEST(PARA_SETUP, PrefetchReadsTheFileOnce) {
     Scratch_Dir dir;
-    write_file("p.ini", "alpha=1\nbeta=2\n");
+    const std::string text = "alpha=1\nbeta=2\n";
+    write_file("p.ini", text);
+    const uint64_t before = TP::bytes_read();
     PARA_SETUP p("p.ini");
     p.prefetch({"alpha", "beta", "gamma"});
     write_file("p.ini", "alpha=9\nbeta=9\ngamma=9\n");
@@ -169,6 +178,10 @@ TEST(PARA_SETUP, PrefetchReadsTheFileOnce) {
     EXPECT_EQ(p.get("beta", value, sizeof value), 1);
     EXPECT_STREQ(value, "2");
     EXPECT_EQ(p.get("gamma", value, sizeof value), 0);
+    EXPECT_EQ(TP::bytes_read() - before, text.size());
+    // A key the pass was not given is looked up in the file as it is now.
+    EXPECT_EQ(p.get("gamma=", value, sizeof value), 1);
+    EXPECT_STREQ(value, "9");
     p.kill();
 }
 

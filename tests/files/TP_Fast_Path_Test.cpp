@@ -154,28 +154,59 @@ TEST(TP_Fast_Path, MatchesTheWalkOnRandomInputs) {
         compare_on("random input " + std::to_string(seed), zevra_test::random_text(seed, 50 + seed * 37), seed);
 }
 
+// Text laid out as readers meet it: lines of a few fields with a comment on
+// most, a block now and then, CR LF and empty lines, upper and lower case,
+// and a comment opening a block.
+std::string line_text(unsigned seed, size_t n) {
+    std::mt19937 rng(seed);
+    static const char* const TAILS[] = {"\n", "\r\n", "\n\n", "\r\n\r\n", "\r"};
+    std::string s;
+    while (s.size() < n) {
+        const unsigned r = rng();
+        if (r % 16 == 0) s += "{ block " + std::to_string(r % 1000) + " }";
+        s += "Key" + std::to_string(r % 97) + "=" + std::string(r % 7, 'V') + " 0x1F\t";
+        if (r % 3 != 0) s += "; comment [" + std::to_string(r % 100000) + "]";
+        if (r % 29 == 0) s += " {open";
+        s += TAILS[(r >> 8) % 5];
+    }
+    return s;
+}
+
 // Pure reading (what most readers do) over inputs long enough to refill many
-// times, with the refill size at the typical buffer sizes.
+// times, with the refill size at the typical buffer sizes: character by
+// character, and in blocks of read_chars from one character to more than a
+// refill holds.
 TEST(TP_Fast_Path, DrainMatchesTheWalkAcrossManyRefills) {
     Scratch_Dir dir;
-    for (unsigned seed = 100; seed < 104; ++seed) {
-        write_file("in.txt", zevra_test::random_text(seed, 70000));
+    std::vector<std::string> inputs;
+    for (unsigned seed = 100; seed < 104; ++seed) inputs.push_back(zevra_test::random_text(seed, 70000));
+    for (unsigned seed = 200; seed < 202; ++seed) inputs.push_back(line_text(seed, 70000));
+    for (size_t in = 0; in < inputs.size(); ++in) {
+        write_file("in.txt", inputs[in]);
         for (const Config& c : CONFIGS) {
             for (int32_t size : {256, 1024, 16384}) {
-                std::string out[2];
-                for (int fast = 0; fast < 2; ++fast) {
-                    TP::set_fast_paths(fast != 0);
-                    TP r("in.txt", TP_R, c.options, size, c.comment, '{', '}');
-                    if (c.lower) r.case_word |= TP_LOWER;
-                    while (!r.END_F) {
-                        out[fast] += static_cast<char>(r.getcc());
-                        state(out[fast], r);
+                // 0: getcc; then read_chars in blocks of that many characters.
+                for (size_t block : {size_t{0}, size_t{13}, size_t{65536}}) {
+                    std::string out[2];
+                    for (int fast = 0; fast < 2; ++fast) {
+                        TP::set_fast_paths(fast != 0);
+                        TP r("in.txt", TP_R, c.options, size, c.comment, '{', '}');
+                        if (c.lower) r.case_word |= TP_LOWER;
+                        std::vector<char> buf(block);
+                        while (!r.END_F) {
+                            if (block == 0)
+                                out[fast] += static_cast<char>(r.getcc());
+                            else
+                                out[fast].append(buf.data(), r.read_chars(buf.data(), block));
+                            state(out[fast], r);
+                        }
+                        r.kill();
                     }
-                    r.kill();
+                    TP::set_fast_paths(true);
+                    ASSERT_EQ(out[1] == out[0], true)
+                        << "input " << in << ", options " << c.options << (c.lower ? " lower" : "") << ", buffer "
+                        << size << ", block " << block << "\n" << first_difference(out[1], out[0]);
                 }
-                TP::set_fast_paths(true);
-                ASSERT_EQ(out[1] == out[0], true) << "seed " << seed << ", options " << c.options << ", buffer "
-                                                  << size << "\n" << first_difference(out[1], out[0]);
             }
         }
     }

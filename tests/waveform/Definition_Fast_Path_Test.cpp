@@ -126,5 +126,30 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     EXPECT_NE(result[1].find("big.wfa"), std::string::npos);
 }
 
+// Every file of the folder is read once by a walk: one without most keys and
+// a large unrelated one to their ends, and nothing of either again.
+TEST(Definition_Fast_Path, LibraryWalkReadsEachFileOnce) {
+    Scratch_Dir dir;
+    const std::string files[][2] = {
+        {"sine.wfa", "NAME=Sine\nWAVEFORM_CODE=2\nPARA_N_U=2\nPARA_U0=00000001\nPARA_U1=00000040\n"},
+        {"short.wfa", "; nothing but a comment\r\n"},
+        {"big.wfa", random_text(4, 100000)},
+    };
+    uint64_t total = 0;
+    for (const auto& f : files) {
+        write_file(f[0], f[1]);
+        total += f[1].size();
+    }
+    const uint64_t before = TP::bytes_read();
+    WF_Manager m("lib");
+    m.set_file_directory("missing");
+    m.set_program_folder(dir.path().c_str());
+    m.walk("wfa");
+    EXPECT_EQ(TP::bytes_read() - before, total);
+    ASSERT_EQ(m.N, 4);
+    EXPECT_STREQ(m.entries[3].name, "Sine");
+    EXPECT_EQ(m.entries[3].para_u[1], 0x40u);
+}
+
 }  // namespace
 }  // namespace zevra_test

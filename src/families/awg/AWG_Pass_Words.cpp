@@ -1,6 +1,10 @@
 #include "families/awg/AWG_Pass_Words.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
@@ -17,28 +21,80 @@ int variant_id(const WAVEFORM& g) {
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
 
+// The plane layout: in a run of four codes, bit b of code k is bit 4b+k of
+// the run's 48 bits (six bytes, little-endian). PLANE_SPREAD[v] puts bit i
+// of the byte v at bit 4i.
+struct Plane_Spread {
+    uint32_t bits[256] = {0};
+    constexpr Plane_Spread() {
+        for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t i = 0; i < 8; ++i)
+                if (v & (1u << i)) bits[v] |= 1u << (4 * i);
+    }
+};
+constexpr Plane_Spread PLANE_SPREAD{};
+
+uint64_t spread_code(uint32_t x) {
+    return PLANE_SPREAD.bits[x & 0xFFu] | (static_cast<uint64_t>(PLANE_SPREAD.bits[(x >> 8) & 0xFu]) << 32);
+}
+
+// Four 12-bit codes as their run of six plane bytes.
+void store_planes(const uint32_t x[4], uint8_t* out) {
+    const uint64_t v = spread_code(x[0]) | (spread_code(x[1]) << 1) | (spread_code(x[2]) << 2) |
+                       (spread_code(x[3]) << 3);
+    for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
+}
+
+// Two 12-bit codes in three bytes: the first in bits 0-11, the second in
+// bits 12-23 (little-endian).
+void store_pair(uint32_t x, uint32_t y, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(x);
+    out[1] = static_cast<uint8_t>((x >> 8) | (y << 4));
+    out[2] = static_cast<uint8_t>(y >> 4);
+}
+
+// Four codes of a four-sample address out of its three-byte pairs.
+void four_codes(const uint8_t* c, uint32_t s[4]) {
+    s[0] = c[0] | ((c[1] & 0xFu) << 8);
+    s[1] = (c[1] >> 4) | (static_cast<uint32_t>(c[2]) << 4);
+    s[2] = c[3] | ((c[4] & 0xFu) << 8);
+    s[3] = (c[4] >> 4) | (static_cast<uint32_t>(c[5]) << 4);
+}
+
+// The marker flags (M1, M2, M3 in bits 0-2; only those in `which`) of the
+// positions at, at + step, ... (count of them), from wfb on the two-channel
+// models. They depend on the record only.
+void marker_flags(WAVEFORM& g, bool from_b, uint32_t at, uint32_t step, uint32_t count, uint32_t which,
+                  uint8_t* out) {
+    Waveform::WF* const saved = g.wf;
+    if (from_b) g.wf = &g.wfb;
+    for (uint32_t i = 0; i < count; ++i, at += step)
+        out[i] = static_cast<uint8_t>(((which & 1u) && g.marker(at) ? 1u : 0u) |
+                                      ((which & 2u) && g.marker2(at) ? 2u : 0u) |
+                                      ((which & 4u) && g.marker3(at) ? 4u : 0u));
+    g.wf = saved;
+}
+
+// Addresses computed per series call, and packed per marker block.
+constexpr uint32_t CHUNK = 256;
+
 // A six-word packing turned into lookups. Every bit of a packed word comes
 // from exactly one source (a sample bit, a flag or a constant), so a word is
 // its constant bits ORed with the bits each set source contributes. The plan
 // finds those contributions by asking Packing::pack about one source at a
-// time. For each word it keeps only the bytes of the packed codes that feed
-// it, each with a table of what its 256 values contribute (one lookup a
-// byte, no shifts), and a table of the constant bits with each combination
-// of the flags.
-//
-// Samples are read from the packed codes of an address: two 12-bit codes in
-// three bytes, code 2i in bits 0-11 and code 2i+1 in bits 12-23 of bytes
-// 3i .. 3i+2 (little-endian).
+// time. For each word it keeps only the bytes of the address's plane codes
+// that feed it, each with a table of what its 256 values contribute (one
+// lookup a byte, no shifts), and a table of the constant bits with each
+// combination of the flags.
 struct Pack_Plan {
     static constexpr int FLAGS = 5;  // M1, M2, M3, I1, HI
-    struct Byte {
-        uint16_t offset;  // within the address's codes
-        uint32_t bits[256];
-    };
+    static constexpr uint32_t MAX_BYTES = Packing::WORD_BITS;  // one bit each at least
     struct Word {
-        std::vector<Byte> bytes;
+        uint32_t count = 0;                      // bytes that feed the word
+        uint16_t offsets[MAX_BYTES] = {0};       // within the address's codes
+        std::vector<uint32_t> tables;            // 256 entries per byte
         uint32_t flag_words[1u << FLAGS] = {0};  // constant bits plus each flag set
-        bool markers = false;                    // the word carries M1, M2 or M3
+        uint32_t markers = 0;                    // the marker flags it carries (M1, M2, M3 in bits 0-2)
     };
     Word words[RAMS];
 
@@ -58,20 +114,21 @@ struct Pack_Plan {
         for (int f = 0; f < FLAGS; ++f) *flags[f] = 0;
         for (uint32_t w = 0; w < RAMS; ++w)
             for (uint32_t set = 0; set < (1u << FLAGS); ++set)
-                words[w].markers = words[w].markers || words[w].flag_words[set] != words[w].flag_words[set & ~7u];
+                for (uint32_t m = 0; m < 3; ++m)
+                    if (words[w].flag_words[set] != words[w].flag_words[set ^ (1u << m)]) words[w].markers |= 1u << m;
 
-        // The codes of an address as bytes: byte 3i holds bits 0-7 of code
-        // 2i, byte 3i+1 bits 8-11 of code 2i and bits 0-3 of code 2i+1,
-        // byte 3i+2 bits 4-11 of code 2i+1.
+        // Byte 6r+j of an address holds bits 2j (bits 0-3) and 2j+1 (bits
+        // 4-7) of codes 4r .. 4r+3; codes 0 .. samples-1 are channel A (or
+        // the single channel), the others channel B.
         const uint32_t codes = (v.dual ? 2 : 1) * v.samples;
         for (uint32_t byte = 0; byte < codes * 3 / 2; ++byte) {
             uint32_t bit_bits[RAMS][8];
             for (uint32_t bit = 0; bit < 8; ++bit) {
-                const uint32_t pos = 8 * (byte % 3) + bit;  // within the three bytes
-                const uint32_t code = 2 * (byte / 3) + (pos >= 12 ? 1 : 0);
+                const uint32_t code = 4 * (byte / 6) + bit % 4;
+                const uint32_t code_bit = 2 * (byte % 6) + bit / 4;
                 uint32_t* src = code < v.samples ? a : b;
                 const uint32_t k = code % v.samples;
-                src[k] = 1u << (pos % 12);
+                src[k] = 1u << code_bit;
                 for (uint32_t w = 0; w < RAMS; ++w)
                     bit_bits[w][bit] = Packing::pack(v, static_cast<int>(w), in) ^ konst[w];
                 src[k] = 0;
@@ -79,39 +136,46 @@ struct Pack_Plan {
             for (uint32_t w = 0; w < RAMS; ++w) {
                 uint32_t any = 0;
                 for (uint32_t bit = 0; bit < 8; ++bit) any |= bit_bits[w][bit];
-                if (any == 0) continue;
-                Byte h{static_cast<uint16_t>(byte), {}};
+                Word& word = words[w];
+                if (any == 0 || word.count == MAX_BYTES) continue;
+                word.offsets[word.count++] = static_cast<uint16_t>(byte);
                 for (uint32_t value = 0; value < 256; ++value) {
-                    h.bits[value] = 0;
+                    uint32_t contribution = 0;
                     for (uint32_t bit = 0; bit < 8; ++bit)
-                        if (value & (1u << bit)) h.bits[value] |= bit_bits[w][bit];
+                        if (value & (1u << bit)) contribution |= bit_bits[w][bit];
+                    word.tables.push_back(contribution);
                 }
-                words[w].bytes.push_back(h);
             }
         }
     }
-
-    // Word w of the addresses first .. first+count-1, of per_address codes
-    // each, with the marker nibbles (M1, M2, M3 in bits 0-2); samples
-    // samples a channel.
-    void ram_words(uint32_t w, uint32_t first, uint32_t count, uint32_t per_address, uint32_t samples,
-                   const uint8_t* codes, const uint8_t* markers, uint32_t ram_mask, uint32_t* out) const {
-        // markers: the marker nibble of each address from first on (only
-        // read when the word carries marker bits).
-        const Word& word = words[w];
-        const Byte* bytes = word.bytes.data();
-        const size_t count_bytes = word.bytes.size();
-        const size_t stride = static_cast<size_t>(per_address) * 3 / 2;
-        codes += stride * first;
-        for (uint32_t addr = first; addr < first + count; ++addr, codes += stride) {
-            uint32_t bits = 0;
-            for (size_t i = 0; i < count_bytes; ++i) bits |= bytes[i].bits[codes[bytes[i].offset]];
-            const uint32_t set = (word.markers ? markers[addr - first] : 0u) |
-                                 (WAVEFORM::INT1(samples * addr) ? 8u : 0u) | (addr >= 0x800 ? 16u : 0u);
-            *out++ = (bits | word.flag_words[set]) & ram_mask;
-        }
-    }
 };
+
+// Word `word` of count addresses from their plane codes (stride bytes an
+// address) and their flag sets (M1, M2, M3, I1, HI in bits 0-4), N bytes
+// feeding the word.
+template <uint32_t N>
+void pack_addresses(const Pack_Plan::Word& word, const uint8_t* codes, size_t stride, uint32_t count,
+                    const uint8_t* sets, uint32_t mask, uint32_t* out) {
+    uint32_t offset[N + 1];
+    for (uint32_t i = 0; i < N; ++i) offset[i] = word.offsets[i];
+    const uint32_t* const tables = word.tables.data();  // byte i's table at 256 * i
+    for (uint32_t a = 0; a < count; ++a, codes += stride) {
+        uint32_t bits = word.flag_words[sets[a]];
+        for (uint32_t i = 0; i < N; ++i) bits |= tables[256 * i + codes[offset[i]]];
+        out[a] = bits & mask;
+    }
+}
+
+using Pack_Addresses = void (*)(const Pack_Plan::Word&, const uint8_t*, size_t, uint32_t, const uint8_t*, uint32_t,
+                                uint32_t*);
+
+template <uint32_t... N>
+constexpr std::array<Pack_Addresses, sizeof...(N)> packers(std::integer_sequence<uint32_t, N...>) {
+    return {&pack_addresses<N>...};
+}
+
+// pack_addresses for every count of bytes a word can take.
+constexpr auto PACKERS = packers(std::make_integer_sequence<uint32_t, Pack_Plan::MAX_BYTES + 1>{});
 
 // One plan per variant, built on first use.
 const Pack_Plan& plan(int variant) {
@@ -121,16 +185,18 @@ const Pack_Plan& plan(int variant) {
     return *p;
 }
 
-// Four codes of a four-sample address out of its six bytes.
-void four_codes(const uint8_t* c, uint32_t s[4]) {
-    s[0] = c[0] | ((c[1] & 0xFu) << 8);
-    s[1] = (c[1] >> 4) | (static_cast<uint32_t>(c[2]) << 4);
-    s[2] = c[3] | ((c[4] & 0xFu) << 8);
-    s[3] = (c[4] >> 4) | (static_cast<uint32_t>(c[5]) << 4);
+// Word `word` (0..2) of the nibble packing from an address's plane codes
+// (one run of four): the word takes bits 4w .. 4w+3 of every code (bits 8
+// and 9 for word 2), bit 4w+3 of code k in bit k, 4w+2 in 4 + k, 4w+1 in
+// 8 + k, 4w in 12 + k; the marker and INT1 flags as Packing::nibble_word.
+uint32_t nibble_from_planes(uint32_t word, const uint8_t* c, uint32_t marker, uint32_t int1) {
+    const uint32_t low = c[2 * word];                      // bits 4w and 4w+1
+    const uint32_t high = word < 2 ? c[2 * word + 1] : 0;  // bits 4w+2 and 4w+3
+    uint32_t out = (high >> 4) | ((high & 0xFu) << 4) | ((low >> 4) << 8) | ((low & 0xFu) << 12);
+    if (word == 0 && marker) out += 0x20000;
+    if (word == 1 && int1) out += 0x10000;
+    return out;
 }
-
-// Addresses computed per series call.
-constexpr uint32_t CHUNK = 256;
 
 }  // namespace
 
@@ -144,17 +210,6 @@ void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t
     }
 }
 
-void AWG_Fast_Words::store(uint32_t addr, const uint32_t* group) {
-    // Two 12-bit codes in three bytes.
-    uint8_t* out = codes_.data() + static_cast<size_t>(addr) * per_address_ * 3 / 2;
-    for (uint32_t k = 0; k < per_address_; k += 2) {
-        const uint32_t x = group[k] & 0xFFFu, y = group[k + 1] & 0xFFFu;
-        *out++ = static_cast<uint8_t>(x);
-        *out++ = static_cast<uint8_t>((x >> 8) | (y << 4));
-        *out++ = static_cast<uint8_t>(y >> 4);
-    }
-}
-
 bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code) {
     release();
     const Packing::Kind kind = Packing::module_kind(g.module_type);
@@ -165,13 +220,17 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     const Packing::Variant* v = six ? &Packing::variant(variant_id(g)) : nullptr;
     const bool dual = v != nullptr && v->dual;
     const uint32_t samples = v != nullptr ? v->samples : 4;
-    // The three-word and nibble packings take the bank masks (or none) as
-    // wave_function does; the nibble packing's marker is that of the address.
+    // The three-word and six-word packings take the bank masks as
+    // wave_function does, the nibble packing none; the three-word packing
+    // reads whole codes, the others bit planes.
     const bool bank_masks = kind != Packing::Kind::NIBBLE;
+    const bool planes = kind != Packing::Kind::THREE_WORD;
     per_address_ = dual ? 2 * samples : samples;
     dual_ = dual;
     kind_ = static_cast<int>(kind);
-    codes_.assign(static_cast<size_t>(n) * per_address_ * 3 / 2, 0);
+    const size_t stride = static_cast<size_t>(per_address_) * 3 / 2;
+    code_bytes_ = static_cast<size_t>(n) * stride;
+    codes_.reset(new uint8_t[code_bytes_ > 0 ? code_bytes_ : 1]);
 
     Waveform::WF* const saved = g.wf;  // the working record, restored after each switch
     if (n > 0) {
@@ -184,13 +243,14 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
             g.wf = saved;
         }
     }
+    uint32_t masks[32];
+    for (uint32_t j = 0; j < per_address_; ++j) masks[j] = 0xFFFu & (bank_masks ? g.MaskBank[j % samples] : 0xFFFu);
     // Channels whose codes keep no state may each be computed as a series;
     // otherwise every address's group is computed in the walk's order:
     // channel A from wfa, then channel B from wfb, each with its own code.
     const bool series = dual ? !WAVEFORM::code_keeps_state(g.wfa.code) && !WAVEFORM::code_keeps_state(g.wfb.code)
                              : true;
-    std::vector<uint32_t> chunk(static_cast<size_t>(CHUNK) * samples * (dual ? 2 : 1));
-    uint32_t group[32] = {0};
+    std::vector<uint32_t> chunk(static_cast<size_t>(CHUNK) * per_address_);
     for (uint32_t a0 = 0; a0 < n; a0 += CHUNK) {
         const uint32_t k = n - a0 < CHUNK ? n - a0 : CHUNK;
         const uint32_t first = samples * a0, count = samples * k;
@@ -212,13 +272,24 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
             }
             g.wf = saved;
         }
-        for (uint32_t i = 0; i < k; ++i) {
-            const uint32_t addr = a0 + i;
-            for (uint32_t j = 0; j < samples; ++j) {
-                group[j] = chunk[samples * i + j] & (bank_masks ? g.MaskBank[j] : 0xFFFFFFFFu);
-                if (dual) group[samples + j] = chunk[count + samples * i + j] & g.MaskBank[j];
-            }
-            store(addr, group);
+        // Every address's codes: channel A's (or the single channel's),
+        // then channel B's, from the chunk's two halves.
+        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch) {
+            const uint32_t* src = chunk.data() + static_cast<size_t>(ch) * count;
+            const uint32_t* mask = masks + ch * samples;
+            uint8_t* out = codes_.get() + stride * a0 + ch * samples * 3 / 2;
+            for (uint32_t i = 0; i < k; ++i, out += stride)
+                for (uint32_t j = 0; j < samples; j += 4, src += 4) {
+                    const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
+                                           src[3] & mask[j + 3]};
+                    uint8_t* run = out + j * 3 / 2;
+                    if (planes) {
+                        store_planes(x, run);
+                    } else {
+                        store_pair(x[0], x[1], run);
+                        store_pair(x[2], x[3], run + 3);
+                    }
+                }
         }
     }
     n_ = n;
@@ -234,54 +305,56 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t
     if (n_ == 0 || g.module_type != module_type_ || first > n_ || count > n_ - first) return false;
     const Packing::Kind kind = static_cast<Packing::Kind>(kind_);
     const uint32_t samples = per_address_ / (dual_ ? 2 : 1);
-    // The marker bits (M1, M2, M3 in bits 0-2) of the addresses, for the words
-    // that carry them: of the address's first sample (from wfb on the
-    // two-channel models), of the address itself on the nibble packing. They
-    // depend on the record only, so they are taken when needed.
-    auto marker_bits = [&](bool needed) {
-        markers_.assign(needed ? count : 0, 0);
-        if (!needed) return;
-        Waveform::WF* const saved = g.wf;
-        if (dual_) g.wf = &g.wfb;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t at = kind == Packing::Kind::NIBBLE ? first + i : samples * (first + i);
-            markers_[i] = static_cast<uint8_t>((g.marker(at) ? 1u : 0u) | (g.marker2(at) ? 2u : 0u) |
-                                               (g.marker3(at) ? 4u : 0u));
-        }
-        g.wf = saved;
-    };
+    const size_t stride = static_cast<size_t>(per_address_) * 3 / 2;
+    const Pack_Plan::Word* word = nullptr;
+    uint32_t markers = 0;  // the marker flags the word carries
     if (kind == Packing::Kind::SIX_WORD) {
         const int id = variant_id(g);
         if (id < 0 || r >= RAMS) return false;
-        const Pack_Plan& p = plan(id);
-        marker_bits(p.words[r].markers);
-        p.ram_words(r, first, count, per_address_, Packing::variant(id).samples, codes_.data(), markers_.data(),
-                    g.MaskRAM[r], words);
-        return true;
+        word = &plan(id).words[r];
+        markers = word->markers;
+    } else {
+        if (r >= 3) return false;
+        markers = kind == Packing::Kind::THREE_WORD ? (r == 2 ? 7u : 0u) : (r == 0 ? 1u : 0u);
     }
-    if (r >= 3) return false;
-    marker_bits(kind == Packing::Kind::THREE_WORD ? r == 2 : r == 0);
-    const uint8_t* c = codes_.data() + static_cast<size_t>(first) * 6;
-    for (uint32_t i = 0; i < count; ++i, c += 6) {
-        const uint32_t addr = first + i;
-        uint32_t s[4];
-        four_codes(c, s);
-        const uint32_t m = markers_.empty() ? 0u : markers_[i];
-        if (kind == Packing::Kind::THREE_WORD) {
-            const uint32_t control = WAVEFORM::INT1(4 * addr) | ((m & 1u) ? 0x2000u : 0u) |
-                                     ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
-            *words++ = Packing::three_word(r, s, control, g.MaskRAM);
+    // The marker flags are those of the address's first sample (from wfb on
+    // the two-channel models), of the address itself on the nibble packing.
+    const uint32_t marker_step = kind == Packing::Kind::NIBBLE ? 1 : samples;
+    uint8_t sets[CHUNK];
+    for (uint32_t b0 = 0; b0 < count; b0 += CHUNK) {
+        const uint32_t k = count - b0 < CHUNK ? count - b0 : CHUNK;
+        const uint32_t a0 = first + b0;
+        if (markers != 0)
+            marker_flags(g, dual_, marker_step * a0, marker_step, k, markers, sets);
+        else
+            std::memset(sets, 0, k);
+        const uint8_t* c = codes_.get() + stride * a0;
+        uint32_t* out = words + b0;
+        if (word != nullptr) {
+            for (uint32_t i = 0; i < k; ++i)
+                sets[i] = static_cast<uint8_t>(sets[i] | (WAVEFORM::INT1(samples * (a0 + i)) ? 8u : 0u) |
+                                               (a0 + i >= 0x800 ? 16u : 0u));
+            PACKERS[word->count](*word, c, stride, k, sets, g.MaskRAM[r], out);
+        } else if (kind == Packing::Kind::THREE_WORD) {
+            for (uint32_t i = 0; i < k; ++i, c += stride) {
+                uint32_t s[4];
+                four_codes(c, s);
+                const uint32_t m = sets[i];
+                const uint32_t control = WAVEFORM::INT1(4 * (a0 + i)) | ((m & 1u) ? 0x2000u : 0u) |
+                                         ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
+                out[i] = Packing::three_word(r, s, control, g.MaskRAM);
+            }
         } else {
-            *words++ = Packing::nibble_word(r, s, m & 1u, WAVEFORM::INT1(addr) ? 1u : 0u);
+            for (uint32_t i = 0; i < k; ++i, c += stride)
+                out[i] = nibble_from_planes(r, c, sets[i] & 1u, WAVEFORM::INT1(a0 + i) ? 1u : 0u);
         }
     }
     return true;
 }
 
 void AWG_Fast_Words::release() {
-    std::vector<uint8_t>().swap(codes_);
-    std::vector<uint8_t>().swap(markers_);
-    std::vector<uint8_t>().swap(markers_);
+    codes_.reset();
+    code_bytes_ = 0;
     n_ = 0;
     per_address_ = 0;
     kind_ = 0;

@@ -18,7 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace MOL {
 class WAVEFORM;
@@ -34,9 +34,15 @@ bool pass_words_offered(const WAVEFORM& g);
 // (24 bytes per address on the 16-sample models, as much as one pass of the
 // six RAMs' words as 32-bit words; 6 on the four-sample ones), from which
 // every RAM's words of every pass are packed; the marker bits are taken from
-// the record for the words that carry them. The pass (low or high
-// half) is the generator's high_half_word when ram_words is called; the
-// samples do not depend on it.
+// the record, a block of addresses at a time, for the words that carry them.
+// The pass (low or high half) is the generator's high_half_word when
+// ram_words is called; the samples do not depend on it.
+//
+// On the six-word and nibble packings the codes are kept as bit planes: in
+// every run of four codes of a channel, bit b of code k is bit 4b+k of the
+// run's six bytes, so that a byte holds two bit positions of four samples,
+// the bits a packed word takes together. The three-word packing keeps each
+// code's 12 bits in a row (two codes in three bytes).
 class AWG_Fast_Words {
 public:
     // Computes the groups of n addresses as the walk's calls would (restart
@@ -53,13 +59,11 @@ public:
     void release();
     bool ready() const { return n_ != 0; }
     uint32_t addresses() const { return n_; }
-    size_t bytes() const { return codes_.capacity() + markers_.capacity(); }
+    size_t bytes() const { return code_bytes_; }
 
 private:
-    void store(uint32_t addr, const uint32_t* group);
-
-    std::vector<uint8_t> codes_;
-    mutable std::vector<uint8_t> markers_;  // of the addresses of one ram_words call
+    std::unique_ptr<uint8_t[]> codes_;  // left uninitialised until prepare writes every byte
+    size_t code_bytes_ = 0;
     uint32_t n_ = 0;
     uint32_t per_address_ = 0;
     uint32_t module_type_ = 0;
