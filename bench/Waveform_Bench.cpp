@@ -1,6 +1,9 @@
 // Sample and memory-word generation rates of the waveform generator.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "files/MODULE_ID.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
@@ -84,5 +87,77 @@ BENCHMARK(BM_fc_sine_filter);
 BENCHMARK(BM_wave_function_AWG_KA);
 BENCHMARK(BM_wave_function_AWG_KB);
 BENCHMARK(BM_wave_function_AWG_KE);
+
+// ---------------------------------------------------------------- series
+
+// fc_series against fc sample by sample, in samples per second, for the
+// codes the AWG download's fast path takes from the series (defined as
+// BM_AWG_Words defines them). A long record is walked in pieces of 1024
+// samples (one chunk of the nibble-packed type), from its start again
+// (after ini(), as a download starts) at its end. Way 0: fc_series, 1: fc
+// for every sample, 2: fc_series with the portable kernel only.
+enum Series_Kind : int64_t { S_SINE = 0, S_SINE_FILTER = 1, S_PNS = 2, S_QPSK = 3 };
+const char* const SERIES_NAMES[] = {"SINE", "SINE+filter", "PNS", "QPSK"};
+
+void series_generator(Generator& g, Series_Kind kind) {
+    Waveform::WF& w = *g.wv.wf;
+    w.para_u.assign(8, 1);
+    w.para_d.assign(8, 1.0);
+    if (kind == S_PNS) {
+        w.code = AWG::PNS;
+        w.para_u[0] = 15;  // order
+        w.para_u[1] = 0;   // default taps
+        w.para_u[2] = 4;   // chip length in samples
+        w.para_d[0] = 0.1;
+        w.para_d[1] = 0.1;
+        w.para_d[2] = 0.9;
+    } else if (kind == S_QPSK) {
+        w.code = 110;
+        w.para_u[0] = 8;  // oversampling
+        w.para_d[0] = 0.1;
+    } else {
+        w.code = AWG::SINE;
+        w.para_d[0] = 1.23e8;
+    }
+    g.wv.filter_on = kind == S_SINE_FILTER ? 1 : 0;
+    g.wv.ini();
+}
+
+void BM_fc_series(benchmark::State& state) {
+    const Series_Kind kind = static_cast<Series_Kind>(state.range(0));
+    const int64_t way = state.range(1);
+    const bool one_by_one = way == 1;
+    const bool simd = MOL::WAVEFORM::simd_series(way != 2);
+    Generator g(AWG::SINE);
+    series_generator(g, kind);
+    constexpr uint32_t PIECE = 1024;
+    std::vector<uint32_t> out(PIECE);
+    const uint32_t code = g.wv.wf->code, length = g.wv.wf->data_length;
+    uint32_t n = 0;
+    for (auto _ : state) {
+        if (one_by_one)
+            for (uint32_t i = 0; i < PIECE; ++i) out[i] = g.wv.fc(n + i, code);
+        else
+            g.wv.fc_series(n, PIECE, code, out.data());
+        benchmark::DoNotOptimize(out.data());
+        n += PIECE;
+        if (n >= length) {
+            n = 0;
+            g.wv.ini();
+        }
+    }
+    state.counters["samples_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
+    MOL::WAVEFORM::simd_series(true);
+    state.SetLabel(std::string(SERIES_NAMES[kind]) +
+                   (one_by_one ? " fc" : simd ? " fc_series" : " fc_series portable"));
+}
+
+void series_args(benchmark::internal::Benchmark* b) {
+    for (int64_t k = S_SINE; k <= S_QPSK; ++k)
+        for (int64_t way = 0; way < (k <= S_SINE_FILTER ? 3 : 2); ++way) b->Args({k, way});
+}
+
+BENCHMARK(BM_fc_series)->Apply(series_args);
 
 }  // namespace

@@ -54,6 +54,10 @@ public:
     // calls (pseudo-noise levels, QPSK symbols, the bit word), so that its
     // samples must be computed once each, in order.
     static bool code_keeps_state(uint32_t code) { return code == AWG::PNS || code == 110 || code == 102; }
+    // Lets the sine series use the processor's vector kernel (AVX2 with FMA)
+    // or only the portable one; returns whether the vector kernel is now in
+    // use. The codes are the same either way (for tests and measurements).
+    static bool simd_series(bool allowed);
 
     // 18-bit memory word number `word` of memory address `address`.
     uint32_t wave_function(uint32_t word, uint32_t address);
@@ -143,6 +147,9 @@ private:
     double fc2(uint32_t n, uint32_t code);
     // fc2 of data indices first .. first+count-1 (codes without state).
     void fc2_series(uint32_t first, uint32_t count, uint32_t code, double* out);
+    // fc_series of pseudo-noise (code 100) and QPSK (110) without filter or
+    // window.
+    void pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out);
     bool filters(uint32_t code) const;
     double fc3(uint32_t n, uint32_t code);
     double window(uint32_t n) const;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "files/Time_Source.h"
@@ -349,6 +350,52 @@ TEST(Sim_History, reused_entries_hold_only_the_new_transfer) {
         EXPECT_EQ(r.kind, i % 3 == 0 ? Sim::Received::EP2 : Sim::Received::EP1) << i;
         EXPECT_EQ(r.data, std::vector<uint8_t>(i % 7 == 0 ? 1023 : i % 5, static_cast<uint8_t>(i))) << i;
         i++;
+    }
+}
+
+// The history against a plain deque, asked for between runs of transfers
+// of every size (longer than a slot, empty, more than the history between
+// two calls), and after clearing.
+TEST(Sim_History, received_shows_what_a_plain_deque_of_the_transfers_holds) {
+    constexpr size_t H = Sim::Virtual_Module::HISTORY;
+    Sim::Virtual_Module m(Sim::Identity{});
+    std::deque<Sim::Received> ref;
+    const std::deque<Sim::Received>& view = m.received();
+    size_t next = 0;
+    auto add = [&](size_t count) {
+        for (size_t k = 0; k < count; ++k, ++next) {
+            const size_t n = next % 11 == 0 ? 2000 : next % 13 == 0 ? 0 : 1 + next % 1024;
+            std::vector<uint8_t> bytes(n);
+            for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(next * 31 + i);
+            const Sim::Received::Kind kind = next % 3 == 0 ? Sim::Received::CONTROL : next % 3 == 1 ? Sim::Received::EP2 : Sim::Received::EP1;
+            USB::Control_Setup setup{};
+            setup.value = static_cast<uint16_t>(next);
+            m.record(kind, bytes.data(), n, setup);
+            ref.push_back(Sim::Received{kind, bytes, setup});
+            if (ref.size() > H) ref.pop_front();
+        }
+    };
+    const size_t runs[] = {1, 5, 300, H - 306, 1, 2 * H + 17, 0, 77, H, 3};
+    for (size_t r = 0; r < sizeof runs / sizeof runs[0]; ++r) {
+        if (r == 7) {
+            m.clear_received();
+            ref.clear();
+        }
+        add(runs[r]);
+        ASSERT_EQ(&m.received(), &view);
+        ASSERT_EQ(view.size(), ref.size()) << "after run " << r;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            ASSERT_EQ(view[i].kind, ref[i].kind) << "run " << r << " entry " << i;
+            ASSERT_EQ(view[i].setup.value, ref[i].setup.value) << "run " << r << " entry " << i;
+            ASSERT_EQ(view[i].data, ref[i].data) << "run " << r << " entry " << i;
+        }
+        std::vector<uint8_t> last;
+        for (auto it = ref.rbegin(); it != ref.rend(); ++it)
+            if (it->kind == Sim::Received::EP1) {
+                last = it->data;
+                break;
+            }
+        EXPECT_EQ(m.last_ep1(), last) << "after run " << r;
     }
 }
 

@@ -1,6 +1,7 @@
 // Sample generation: windows, scaling, codes, pseudo-noise, filter.
 #include <cmath>
 
+#include "Series_Kernel.h"
 #include "Waveform_Fixture.h"
 #include "files/MODULE_ID.h"
 #include "log/Debug_Dump.h"
@@ -418,10 +419,13 @@ TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
     const uint32_t codes[] = {AWG::SINE, AWG::SIN_AB, AWG::TWO_TONE, AWG::SIN_AB_PHASED, AWG::CHIRP_PCH,
                               AWG::CHIRP_PCT, AWG::RAMP, AWG::SINC, AWG::PULSE, AWG::PNS, AWG::CONSTANT,
                               102, 110, 201, 202, 7};
+    for (bool simd : {false, true})
     for (uint32_t code : codes)
         for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
             for (int taps : {0, 16, 5}) {
-                SCOPED_TRACE(testing::Message() << "code " << code << " window " << window << " taps " << taps);
+                const Series_Kernel_Guard kernel(simd);
+                SCOPED_TRACE(testing::Message() << "code " << code << " window " << window << " taps " << taps
+                                                << (kernel.vector ? " vector kernel" : ""));
                 MOL::WAVEFORM one(log), series(log);
                 for (MOL::WAVEFORM* g : {&one, &series}) {
                     define(*g->wf, code, 1500);
@@ -463,12 +467,15 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesOverLongRecords) {
         double factor;
         uint32_t full_scale;
     } scales[] = {{0.9875, 0x800}, {1.7, 0x800}, {-0.5, 0x2000}};
+    for (bool simd : {false, true})
     for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
         for (uint32_t start : {0u, 5000000u, 2000000000u})
             for (const Scale& sc : scales)
                 for (int filter = 0; filter < 2; ++filter) {
+                    const Series_Kernel_Guard kernel(simd);
                     SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor " << sc.factor
-                                                    << (filter ? " filtered" : ""));
+                                                    << (filter ? " filtered" : "")
+                                                    << (kernel.vector ? " vector kernel" : ""));
                     MOL::WAVEFORM one(log), series(log);
                     for (MOL::WAVEFORM* g : {&one, &series}) {
                         define(*g->wf, AWG::SINE, 0xFFFFFFF0u);
