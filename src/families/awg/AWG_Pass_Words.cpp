@@ -50,6 +50,26 @@ void store_pair(uint32_t x, uint32_t y, uint8_t* out) {
     out[2] = static_cast<uint8_t>(y >> 4);
 }
 
+// The codes of one channel of count addresses (samples codes each, a
+// multiple of four, masked) into their places, stride bytes an address: as
+// bit planes or as pairs, six bytes a run of four.
+template <bool PLANES>
+void store_runs(const uint32_t* src, const uint32_t* mask, uint32_t samples, uint32_t count,
+                uint8_t* out, size_t stride) {
+    for (uint32_t i = 0; i < count; ++i, out += stride)
+        for (uint32_t j = 0; j < samples; j += 4, src += 4) {
+            const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
+                                   src[3] & mask[j + 3]};
+            uint8_t* run = out + j * 3 / 2;
+            if (PLANES) {
+                store_planes(x, run);
+            } else {
+                store_pair(x[0], x[1], run);
+                store_pair(x[2], x[3], run + 3);
+            }
+        }
+}
+
 // Four codes of a four-sample address out of its three-byte pairs.
 void four_codes(const uint8_t* c, uint32_t s[4]) {
     s[0] = c[0] | ((c[1] & 0xFu) << 8);
@@ -326,23 +346,11 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         }
         // Every address's codes: channel A's (or the single channel's),
         // then channel B's, from the chunk's two halves.
-        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch) {
-            const uint32_t* src = chunk.data() + static_cast<size_t>(ch) * count;
-            const uint32_t* mask = masks + ch * samples;
-            uint8_t* out = codes_.get() + stride * a0 + ch * samples * 3 / 2;
-            for (uint32_t i = 0; i < k; ++i, out += stride)
-                for (uint32_t j = 0; j < samples; j += 4, src += 4) {
-                    const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1],
-                                           src[2] & mask[j + 2], src[3] & mask[j + 3]};
-                    uint8_t* run = out + j * 3 / 2;
-                    if (planes) {
-                        store_planes(x, run);
-                    } else {
-                        store_pair(x[0], x[1], run);
-                        store_pair(x[2], x[3], run + 3);
-                    }
-                }
-        }
+        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch)
+            (planes ? store_runs<true>
+                    : store_runs<false>)(chunk.data() + static_cast<size_t>(ch) * count,
+                                         masks + ch * samples, samples, k,
+                                         codes_.get() + stride * a0 + ch * samples * 3 / 2, stride);
     }
     n_ = n;
     module_type_ = g.module_type;
