@@ -461,7 +461,7 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
 // A block that another memory gave back to the pool holds none of its words.
 TEST(Sim_Word_Memory, a_reused_block_reads_only_its_own_words) {
     constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
-    const std::vector<uint8_t> ones(3 * B, 0xFF);
+    const std::vector<uint8_t> ones(3 * 2 * B, 0xFF);  // two blocks of three-byte words
     {
         Sim::Word_Memory first;
         first.resize(2 * B);
