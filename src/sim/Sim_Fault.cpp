@@ -70,10 +70,9 @@ Fault_Point point_of(uint8_t endpoint) {
 Fault* due(Virtual_Module& m, Fault_Point p) {
     Fault_State& s = state(m);
     const uint32_t count = ++s.record.transfers[static_cast<int>(p)];
-    const uint64_t age = now_ms() - s.record.born_ms;
     for (Fault& f : s.faults) {
         if (f.fired) continue;
-        const bool hit = f.point == Fault_Point::ms ? age >= f.at : f.point == p && f.at == count;
+        const bool hit = f.point == Fault_Point::ms ? now_ms() - s.record.born_ms >= f.at : f.point == p && f.at == count;
         if (!hit) continue;
         f.fired = true;
         s.record.fired++;
@@ -286,8 +285,7 @@ int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* da
         fill_garbage(sent.data(), sent.size(), f->at);
         data = sent.data();
     }
-    Received r{Received::CONTROL, in ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + s.length), s};
-    m.record(std::move(r));
+    m.record(Received::CONTROL, data, in ? 0 : s.length, s);
     if (in) std::memset(data, 0, s.length);
     int moved = dispatch_control(m, s, data);
     if (!f || !in) return moved < 0 ? moved : std::min(moved, static_cast<int>(s.length));

@@ -1,14 +1,12 @@
 #include "sim/Sim_SRAM.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
-#include <cstdlib>
-
+#include "sim/Sim_Block_Pool.h"
 #include "sim/Sim_Handlers.h"
 #include "sim/Virtual_Module.h"
 
 namespace Sim {
+
+static_assert(Word_Memory::CHUNK_BYTES == BLOCK_BYTES, "a memory block is one block of the pool");
 
 namespace {
 
@@ -20,59 +18,6 @@ constexpr uint8_t SFR_UPAGE_LENGTH_LOW = 0x10;
 constexpr uint8_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
 
 enum Frame : uint8_t { FIRST_FULL = 0, LATER_FULL = 1, CLOSING = 2, ONLY = 3 };
-
-// The memory of every Word_Memory block of the process, in slabs of
-// SLAB_BLOCKS blocks that start on a 2 MiB boundary and ask the system for
-// 2 MiB pages. A freed block is handed out again before a new slab is
-// taken; slabs are kept for the life of the process.
-class Block_Pool {
-public:
-    uint8_t* take() {
-        if (free_.empty() && !add_slab()) return nullptr;
-        uint8_t* b = free_.back();
-        free_.pop_back();
-        return b;
-    }
-    void give(uint8_t* b) { free_.push_back(b); }
-
-private:
-    static constexpr size_t LARGE_PAGE = size_t(2) << 20;
-    static constexpr size_t SLAB_BLOCKS = 64;  // 6 MiB: three large pages
-    static constexpr size_t SLAB_BYTES = SLAB_BLOCKS * Word_Memory::CHUNK_BYTES;
-
-    bool add_slab() {
-        uint8_t* slab = map_slab();
-        if (slab == nullptr) slab = static_cast<uint8_t*>(std::malloc(SLAB_BYTES));
-        if (slab == nullptr) return false;
-        // Handed out from the start of the slab on.
-        for (size_t k = SLAB_BLOCKS; k-- > 0;) free_.push_back(slab + k * Word_Memory::CHUNK_BYTES);
-        return true;
-    }
-    static uint8_t* map_slab() {
-        void* p = mmap(nullptr, SLAB_BYTES + LARGE_PAGE, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) return nullptr;
-        // Keep the aligned SLAB_BYTES, give the rest back.
-        const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
-        const uintptr_t start = (raw + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-        if (start > raw) munmap(p, start - raw);
-        const uintptr_t tail = start + SLAB_BYTES, end = raw + SLAB_BYTES + LARGE_PAGE;
-        if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(start), SLAB_BYTES, MADV_HUGEPAGE);
-#endif
-        return reinterpret_cast<uint8_t*>(start);
-    }
-
-    std::vector<uint8_t*> free_;
-};
-
-// Never destroyed (see Bus in sim/Sim.cpp): memories of modules that
-// outlive static destruction still give their blocks back.
-Block_Pool& block_pool() {
-    static Block_Pool* p = new Block_Pool;
-    return *p;
-}
 
 // Endpoint-2 memory packets into the SRAM words.
 void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
@@ -141,7 +86,7 @@ void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
         const size_t at = i & (CHUNK_WORDS - 1);
         const size_t k = count < CHUNK_WORDS - at ? count : CHUNK_WORDS - at;
         Block& c = blocks_[i >> CHUNK_SHIFT];
-        if (c.bytes == nullptr) c.bytes = block_pool().take();
+        if (c.bytes == nullptr) c.bytes = take_block();
         if (c.bytes != nullptr) {
             const size_t from = 3 * at, end = 3 * (at + k);
             // A block from the pool may hold another memory's words: the
@@ -157,7 +102,7 @@ void Word_Memory::set_bytes(size_t i, const uint8_t* words, size_t count) {
 }
 
 void Word_Memory::release(Block& c) {
-    if (c.bytes != nullptr) block_pool().give(c.bytes);
+    if (c.bytes != nullptr) give_block(c.bytes);
     c.bytes = nullptr;
     c.filled = 0;
 }

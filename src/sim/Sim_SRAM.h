@@ -24,15 +24,12 @@ namespace Sim {
 // The words of one SRAM, 24 bits each, held in three bytes (least
 // significant first), in blocks of CHUNK_WORDS words. A block holds the
 // words from its start to the last one written in it; the words after that
-// (up to size()) read 0. A block's memory is taken whole from a process-wide
-// pool when the block is first written and goes back to the pool when the
-// memory no longer reaches it: growing the memory never moves what is
-// already written, a stream fills a block without copying, and what a
-// module held is reused by the next one. The pool takes its memory from the
-// system in slabs of whole 2 MiB pages where the system offers them (one
-// page fault for 2 MiB instead of one for 4 KiB); memory a block never
-// reaches stays untouched. Words that find no memory (the system refused
-// it) are dropped and read 0.
+// (up to size()) read 0. A block's memory is taken whole from the pool of
+// sim/Sim_Block_Pool.h when the block is first written and goes back to it
+// when the memory no longer reaches it: growing the memory never moves what
+// is already written, a stream fills a block without copying, and what a
+// module held is reused by the next one. Words that find no memory (the
+// system refused it) are dropped and read 0.
 class Word_Memory {
 public:
     static constexpr size_t CHUNK_SHIFT = 15;
@@ -76,7 +73,7 @@ public:
 
 private:
     struct Block {
-        uint8_t* bytes = nullptr;  // CHUNK_BYTES from the pool, or none
+        uint8_t* bytes = nullptr;  // a block of the pool (CHUNK_BYTES), or none
         size_t filled = 0;         // bytes from the start up to the last written word
     };
     void release(Block& c);

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "sim/Sim_Backend.h"
+#include "sim/Sim_Block_Pool.h"
 
 namespace Sim {
 
 Virtual_Module::Virtual_Module(const Identity& id) : id_(id) {}
 
-Virtual_Module::~Virtual_Module() = default;
+Virtual_Module::~Virtual_Module() {
+    for (uint8_t* block : blocks_) give_block(block);
+}
 
 uint8_t* Virtual_Module::reply() {
     std::memset(reply_, 0, sizeof reply_);
@@ -59,28 +62,71 @@ void Virtual_Module::reenumerate() {
     run_on_reenumerate(*this);
 }
 
-void Virtual_Module::record(Received r) {
-    received_.push_back(std::move(r));
-    while (received_.size() > HISTORY) received_.pop_front();
+void Virtual_Module::record(const Received& r) { record(r.kind, r.data.data(), r.data.size(), r.setup); }
+
+uint8_t* Virtual_Module::place(size_t slot) {
+    constexpr size_t PER_BLOCK = BLOCK_BYTES / SLOT_BYTES;
+    const size_t b = slot / PER_BLOCK;
+    while (blocks_.size() <= b) {
+        uint8_t* block = take_block();
+        if (block == nullptr) return nullptr;
+        blocks_.push_back(block);
+    }
+    return blocks_[b] + (slot % PER_BLOCK) * SLOT_BYTES;
 }
 
 void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup) {
-    if (received_.size() < HISTORY) {
-        received_.push_back(Received{kind, std::vector<uint8_t>(data, data + n), setup});
-        return;
+    const size_t slot = static_cast<size_t>(recorded_ % HISTORY);
+    if (slots_.capacity() < HISTORY) slots_.reserve(HISTORY);  // grows without moving the slots
+    if (slots_.size() <= slot) slots_.resize(slot + 1);
+    Slot& s = slots_[slot];
+    s.kind = kind;
+    s.setup = setup;
+    s.size = n;
+    uint8_t* at = n <= SLOT_BYTES ? place(slot) : nullptr;
+    s.placed = at != nullptr;
+    if (s.placed) {
+        if (n > 0) std::memcpy(at, data, n);
+        s.large.clear();
+    } else {
+        s.large.assign(data, data + n);
     }
-    Received r = std::move(received_.front());
-    received_.pop_front();
-    r.kind = kind;
-    r.data.assign(data, data + n);
-    r.setup = setup;
-    received_.push_back(std::move(r));
+    ++recorded_;
+}
+
+std::vector<uint8_t> Virtual_Module::bytes(uint64_t n) const {
+    const size_t slot = static_cast<size_t>(n % HISTORY);
+    const Slot& s = slots_[slot];
+    if (!s.placed) return s.large;
+    constexpr size_t PER_BLOCK = BLOCK_BYTES / SLOT_BYTES;
+    const uint8_t* at = blocks_[slot / PER_BLOCK] + (slot % PER_BLOCK) * SLOT_BYTES;
+    return std::vector<uint8_t>(at, at + s.size);
+}
+
+const std::deque<Received>& Virtual_Module::received() const {
+    // More transfers since the last call than the history holds: taken in anew.
+    if (recorded_ - shown_ > HISTORY) {
+        received_.clear();
+        shown_ = recorded_ - HISTORY;
+    }
+    for (; shown_ < recorded_; ++shown_) {
+        const Slot& s = slots_[static_cast<size_t>(shown_ % HISTORY)];
+        received_.push_back(Received{s.kind, bytes(shown_), s.setup});
+    }
     while (received_.size() > HISTORY) received_.pop_front();
+    return received_;
+}
+
+void Virtual_Module::clear_received() {
+    recorded_ = 0;
+    shown_ = 0;
+    received_.clear();
 }
 
 std::vector<uint8_t> Virtual_Module::last_ep1() const {
-    for (auto it = received_.rbegin(); it != received_.rend(); ++it)
-        if (it->kind == Received::EP1) return it->data;
+    const uint64_t oldest = recorded_ > HISTORY ? recorded_ - HISTORY : 0;
+    for (uint64_t n = recorded_; n-- > oldest;)
+        if (slots_[static_cast<size_t>(n % HISTORY)].kind == Received::EP1) return bytes(n);
     return {};
 }
 

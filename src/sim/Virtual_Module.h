@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "usb/USB_Backend.h"
@@ -79,10 +80,16 @@ public:
     // living as long as the module.
     template <class T>
     T& state() {
+        // Every transfer asks for several states: the types asked for before
+        // are found by the address of their type_info, without comparing names.
+        const std::type_info* type = &typeid(T);
+        for (const Known& k : known_)
+            if (k.type == type) return static_cast<Holder<T>*>(k.holder)->value;
         auto it = states_.find(std::type_index(typeid(T)));
         if (it == states_.end()) {
             it = states_.emplace(std::type_index(typeid(T)), std::make_unique<Holder<T>>()).first;
         }
+        known_.push_back({type, it->second.get()});
         return static_cast<Holder<T>*>(it->second.get())->value;
     }
     template <class T>
@@ -101,12 +108,14 @@ public:
     // Incremented on every detach; a handle opened at another generation is dead.
     uint32_t generation() const { return generation_; }
 
-    // ---- history of received transfers (tests)
-    const std::deque<Received>& received() const { return received_; }
-    void clear_received() { received_.clear(); }
-    void record(Received r);
-    // The same from the bytes of the transfer: once the history is full, the
-    // oldest entry's buffer takes them (no allocation per transfer).
+    // ---- history of received transfers (tests): the last HISTORY of them,
+    // oldest first. Their bytes are kept in blocks of the pool of
+    // sim/Sim_Block_Pool.h, with no allocation per transfer; the deque is
+    // brought up to date by received(), so a reference taken from it shows
+    // later transfers once received() has been called again.
+    const std::deque<Received>& received() const;
+    void clear_received();
+    void record(const Received& r);
     void record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup = {});
     // The last endpoint-1 packet received (empty when none).
     std::vector<uint8_t> last_ep1() const;
@@ -127,7 +136,29 @@ private:
     bool attached_ = true;
     uint32_t generation_ = 0;
     std::map<std::type_index, std::unique_ptr<Holder_Base>> states_;
-    std::deque<Received> received_;
+    struct Known {
+        const std::type_info* type;
+        Holder_Base* holder;
+    };
+    std::vector<Known> known_;
+
+    // One recorded transfer. Its bytes are at the slot's place in blocks_
+    // (SLOT_BYTES a slot) or, when longer or without a block, in large.
+    struct Slot {
+        Received::Kind kind = Received::EP1;
+        USB::Control_Setup setup{};
+        size_t size = 0;
+        bool placed = false;
+        std::vector<uint8_t> large;
+    };
+    static constexpr size_t SLOT_BYTES = 1024;
+    uint8_t* place(size_t slot);
+    std::vector<uint8_t> bytes(uint64_t n) const;  // of the n-th transfer since the last clear
+    std::vector<Slot> slots_;      // transfer n in slot n % HISTORY
+    std::vector<uint8_t*> blocks_;
+    uint64_t recorded_ = 0;        // transfers since the last clear
+    mutable std::deque<Received> received_;
+    mutable uint64_t shown_ = 0;   // transfers received_ has taken in
 };
 
 }  // namespace Sim

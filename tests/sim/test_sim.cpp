@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "files/Time_Source.h"
@@ -352,6 +353,52 @@ TEST(Sim_History, reused_entries_hold_only_the_new_transfer) {
     }
 }
 
+// The history against a plain deque, asked for between runs of transfers
+// of every size (longer than a slot, empty, more than the history between
+// two calls), and after clearing.
+TEST(Sim_History, received_shows_what_a_plain_deque_of_the_transfers_holds) {
+    constexpr size_t H = Sim::Virtual_Module::HISTORY;
+    Sim::Virtual_Module m(Sim::Identity{});
+    std::deque<Sim::Received> ref;
+    const std::deque<Sim::Received>& view = m.received();
+    size_t next = 0;
+    auto add = [&](size_t count) {
+        for (size_t k = 0; k < count; ++k, ++next) {
+            const size_t n = next % 11 == 0 ? 2000 : next % 13 == 0 ? 0 : 1 + next % 1024;
+            std::vector<uint8_t> bytes(n);
+            for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(next * 31 + i);
+            const Sim::Received::Kind kind = next % 3 == 0 ? Sim::Received::CONTROL : next % 3 == 1 ? Sim::Received::EP2 : Sim::Received::EP1;
+            USB::Control_Setup setup{};
+            setup.value = static_cast<uint16_t>(next);
+            m.record(kind, bytes.data(), n, setup);
+            ref.push_back(Sim::Received{kind, bytes, setup});
+            if (ref.size() > H) ref.pop_front();
+        }
+    };
+    const size_t runs[] = {1, 5, 300, H - 306, 1, 2 * H + 17, 0, 77, H, 3};
+    for (size_t r = 0; r < sizeof runs / sizeof runs[0]; ++r) {
+        if (r == 7) {
+            m.clear_received();
+            ref.clear();
+        }
+        add(runs[r]);
+        ASSERT_EQ(&m.received(), &view);
+        ASSERT_EQ(view.size(), ref.size()) << "after run " << r;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            ASSERT_EQ(view[i].kind, ref[i].kind) << "run " << r << " entry " << i;
+            ASSERT_EQ(view[i].setup.value, ref[i].setup.value) << "run " << r << " entry " << i;
+            ASSERT_EQ(view[i].data, ref[i].data) << "run " << r << " entry " << i;
+        }
+        std::vector<uint8_t> last;
+        for (auto it = ref.rbegin(); it != ref.rend(); ++it)
+            if (it->kind == Sim::Received::EP1) {
+                last = it->data;
+                break;
+            }
+        EXPECT_EQ(m.last_ep1(), last) << "after run " << r;
+    }
+}
+
 // The SRAM words against a plain vector, across the edges of the memory's blocks.
 TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
     constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
@@ -414,7 +461,7 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
 // A block that another memory gave back to the pool holds none of its words.
 TEST(Sim_Word_Memory, a_reused_block_reads_only_its_own_words) {
     constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
-    const std::vector<uint8_t> ones(3 * B, 0xFF);
+    const std::vector<uint8_t> ones(3 * 2 * B, 0xFF);  // two blocks of three-byte words
     {
         Sim::Word_Memory first;
         first.resize(2 * B);
