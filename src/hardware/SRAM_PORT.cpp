@@ -1,6 +1,8 @@
 #include "hardware/SRAM_PORT.h"
 
-#include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "usb/UIDC2.h"
 
@@ -10,26 +12,47 @@ namespace {
 enum Frame_Kind : uint8_t { FIRST_FULL = 0, LATER_FULL = 1, CLOSING = 2, ONLY = 3 };
 constexpr uint32_t WORD_BYTES = 3;
 
-// Eight bytes, least significant first.
-inline void put64(uint8_t* out, uint64_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &v, sizeof v);
-#else
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-#endif
+// Bytes after the last word that put_words may overwrite: a 16-byte store
+// carries four words' 12 bytes.
+constexpr uint32_t STORE_SLACK = 4;
+// Bytes of the buffer after the packet: the last word of a packet whose
+// payload is no multiple of three reaches two bytes past it, and put_words
+// STORE_SLACK more.
+constexpr uint32_t BUFFER_SLACK = WORD_BYTES - 1 + STORE_SLACK;
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// groups of four words, each ORed with or_bits, as their three low bytes
+// each; writes STORE_SLACK bytes past the last word.
+__attribute__((target("ssse3"))) void put_groups_ssse3(uint8_t* out, const uint32_t* words, uint32_t groups,
+                                                       uint32_t or_bits) {
+    const __m128i low_bytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i bits = _mm_set1_epi32(static_cast<int>(or_bits));
+    for (uint32_t g = 0; g < groups; ++g, words += 4, out += 4 * WORD_BYTES) {
+        const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), bits);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(w, low_bytes));
+    }
 }
+bool has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+#endif
 
 // n words, each ORed with or_bits, as their three low bytes each (least
-// significant first): eight words at a time as three 8-byte stores.
+// significant first), as write_ram_port puts them; four at a time with one
+// byte shuffle where the processor has it (then up to STORE_SLACK bytes
+// after the last word are overwritten).
 void put_words(uint8_t* out, const uint32_t* words, uint32_t n, uint32_t or_bits) {
     uint32_t i = 0;
-    for (; i + 8 <= n; i += 8, out += 24) {
-        uint64_t w[8];
-        for (int k = 0; k < 8; ++k) w[k] = (words[i + k] | or_bits) & 0xFFFFFFu;
-        put64(out, w[0] | w[1] << 24 | w[2] << 48);
-        put64(out + 8, w[2] >> 16 | w[3] << 8 | w[4] << 32 | w[5] << 56);
-        put64(out + 16, w[5] >> 8 | w[6] << 16 | w[7] << 40);
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool shuffle = has_ssse3();
+    if (shuffle) {
+        const uint32_t groups = n / 4;
+        put_groups_ssse3(out, words, groups, or_bits);
+        i = 4 * groups;
+        out += i * WORD_BYTES;
     }
+#endif
     for (; i < n; ++i, out += WORD_BYTES) {
         const uint32_t word = words[i] | or_bits;
         out[0] = static_cast<uint8_t>(word);
@@ -43,7 +66,7 @@ SRAM_PORT::SRAM_PORT(USB::UIDC2& usb) : usb_(usb) { ini(0); }
 
 void SRAM_PORT::ini(uint32_t ram) {
     packet_size = PACKET_SIZE;
-    buffer_.assign(packet_size, 0);
+    buffer_.assign(packet_size + BUFFER_SLACK, 0);
     pending = 0;
     started = false;
     ram_number = ram;
@@ -69,8 +92,12 @@ void SRAM_PORT::send(uint8_t frame_kind) {
     pending = 0;
 }
 
+bool SRAM_PORT::ready() const {
+    return buffer_.size() >= packet_size + BUFFER_SLACK && packet_size >= HEADER_SIZE + WORD_BYTES;
+}
+
 void SRAM_PORT::write_ram_port(uint32_t word) {
-    if (buffer_.size() < packet_size || packet_size < HEADER_SIZE + WORD_BYTES) return;
+    if (!ready()) return;
     for (uint32_t i = 0; i < WORD_BYTES; ++i)
         buffer_[HEADER_SIZE + pending + i] = static_cast<uint8_t>((word >> (8 * i)) & 0xFF);
     pending += WORD_BYTES;
@@ -82,7 +109,7 @@ void SRAM_PORT::write_ram_port(uint32_t word) {
 }
 
 void SRAM_PORT::write_ram_words(const uint32_t* words, uint32_t count, uint32_t or_bits) {
-    if (buffer_.size() < packet_size || packet_size < HEADER_SIZE + WORD_BYTES) return;
+    if (!ready()) return;
     const uint32_t capacity = packet_size - HEADER_SIZE;
     while (count > 0) {
         // Words that fit before the packet is full (a packet is sent once its

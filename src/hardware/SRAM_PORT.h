@@ -42,6 +42,9 @@ public:
 
 private:
     void send(uint8_t frame_kind);
+    // A buffer for a packet of packet_size bytes (and the bytes the copies
+    // may reach past it), and room for a word in it.
+    bool ready() const;
 
     USB::UIDC2& usb_;
     std::vector<uint8_t> buffer_;

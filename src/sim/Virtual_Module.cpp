@@ -77,6 +77,7 @@ uint8_t* Virtual_Module::place(size_t slot) {
 
 void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup) {
     const size_t slot = static_cast<size_t>(recorded_ % HISTORY);
+    if (slots_.capacity() < HISTORY) slots_.reserve(HISTORY);  // grows without moving the slots
     if (slots_.size() <= slot) slots_.resize(slot + 1);
     Slot& s = slots_[slot];
     s.kind = kind;

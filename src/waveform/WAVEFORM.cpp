@@ -113,13 +113,14 @@ inline uint64_t near_codes(const double* v, uint32_t count, double factor, doubl
 
 // The filter's sums for samples j = 0 .. block-1 of series[taps - 1 + j]:
 // over the taps in the order fc1 takes them (tap 0 is the sample itself),
-// each sum with fc1's additions in fc1's order, a block of samples side by
-// side.
+// each sum with fc1's additions in fc1's order, LANES samples side by side
+// (enough independent sums to keep the adders busy).
+template <uint32_t LANES>
 inline void filter_sums(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
-    constexpr uint32_t LANES = 8;
     uint32_t j = 0;
     for (; j + LANES <= block; j += LANES) {
-        double acc[LANES] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        double acc[LANES];
+        for (uint32_t q = 0; q < LANES; ++q) acc[q] = 0.0;
         for (uint32_t t = 0; t < taps; ++t) {
             const double c = h[t];
             const double* u = series + (taps - 1 - t) + j;
@@ -150,7 +151,7 @@ uint64_t near_codes_portable(const double* v, uint32_t count, double factor, dou
     return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
 }
 void filter_sums_portable(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
-    filter_sums(series, h, taps, block, sums);
+    filter_sums<8>(series, h, taps, block, sums);
 }
 constexpr Series_Kernels PORTABLE = {near_sine_portable, near_codes_portable, filter_sums_portable};
 
@@ -167,7 +168,7 @@ __attribute__((target("avx2,fma"))) uint64_t near_codes_avx2(const double* v, ui
 // Without FMA: the sums must keep fc1's roundings.
 __attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
                                                       uint32_t block, double* sums) {
-    filter_sums(series, h, taps, block, sums);
+    filter_sums<16>(series, h, taps, block, sums);
 }
 bool has_simd() {
     __builtin_cpu_init();
@@ -178,7 +179,7 @@ constexpr Series_Kernels SIMD = {near_sine_avx2, near_codes_avx2, filter_sums_av
 // Without FMA: the sums must keep fc1's roundings.
 __attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
                                                       uint32_t block, double* sums) {
-    filter_sums(series, h, taps, block, sums);
+    filter_sums<16>(series, h, taps, block, sums);
 }
 bool has_simd() { return false; }
 constexpr Series_Kernels SIMD = PORTABLE;
