@@ -27,6 +27,11 @@ constexpr uint64_t swap_bits(uint64_t v, uint64_t mask, uint32_t shift) {
     return v ^ t ^ (t << shift);
 }
 
+// Bits 0-47 of v as six bytes, little-endian.
+void put_six(uint64_t v, uint8_t* out) {
+    for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
+}
+
 // Four 12-bit codes as their run of six plane bytes: bit b of code k goes to
 // bit 4b+k of the run's 48 bits (little-endian). With the codes in 16-bit
 // lanes, bit 16k+4q+r (digits k, q, r of four values each) moves to
@@ -39,15 +44,15 @@ void store_planes(const uint32_t x[4], uint8_t* out) {
     v = swap_bits(v, 0x0000F0F00000F0F0u, 12);  // 2 and 4
     v = swap_bits(v, 0x00CC00CC00CC00CCu, 6);   // 1 and 3
     v = swap_bits(v, 0x0A0A0A0A0A0A0A0Au, 3);   // 0 and 2
-    for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
+    put_six(v, out);
 }
 
-// Two 12-bit codes in three bytes: the first in bits 0-11, the second in
-// bits 12-23 (little-endian).
-void store_pair(uint32_t x, uint32_t y, uint8_t* out) {
-    out[0] = static_cast<uint8_t>(x);
-    out[1] = static_cast<uint8_t>((x >> 8) | (y << 4));
-    out[2] = static_cast<uint8_t>(y >> 4);
+// Four 12-bit codes as two pairs in six bytes: codes 2i and 2i+1 in bits
+// 0-11 and 12-23 of bytes 3i .. 3i+2 (little-endian).
+void store_pairs(const uint32_t x[4], uint8_t* out) {
+    put_six(x[0] | (static_cast<uint64_t>(x[1]) << 12) | (static_cast<uint64_t>(x[2]) << 24) |
+                (static_cast<uint64_t>(x[3]) << 36),
+            out);
 }
 
 // The codes of one channel of count addresses (samples codes each, a
@@ -61,12 +66,10 @@ void store_runs(const uint32_t* src, const uint32_t* mask, uint32_t samples, uin
             const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
                                    src[3] & mask[j + 3]};
             uint8_t* run = out + j * 3 / 2;
-            if (PLANES) {
+            if (PLANES)
                 store_planes(x, run);
-            } else {
-                store_pair(x[0], x[1], run);
-                store_pair(x[2], x[3], run + 3);
-            }
+            else
+                store_pairs(x, run);
         }
 }
 
