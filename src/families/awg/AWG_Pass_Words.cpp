@@ -21,27 +21,24 @@ int variant_id(const WAVEFORM& g) {
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
 
-// The plane layout: in a run of four codes, bit b of code k is bit 4b+k of
-// the run's 48 bits (six bytes, little-endian). PLANE_SPREAD[v] puts bit i
-// of the byte v at bit 4i.
-struct Plane_Spread {
-    uint32_t bits[256] = {0};
-    constexpr Plane_Spread() {
-        for (uint32_t v = 0; v < 256; ++v)
-            for (uint32_t i = 0; i < 8; ++i)
-                if (v & (1u << i)) bits[v] |= 1u << (4 * i);
-    }
-};
-constexpr Plane_Spread PLANE_SPREAD{};
-
-uint64_t spread_code(uint32_t x) {
-    return PLANE_SPREAD.bits[x & 0xFFu] | (static_cast<uint64_t>(PLANE_SPREAD.bits[(x >> 8) & 0xFu]) << 32);
+// Exchanges the bits of v selected by mask with those shift places above.
+constexpr uint64_t swap_bits(uint64_t v, uint64_t mask, uint32_t shift) {
+    const uint64_t t = ((v >> shift) ^ v) & mask;
+    return v ^ t ^ (t << shift);
 }
 
-// Four 12-bit codes as their run of six plane bytes.
+// Four 12-bit codes as their run of six plane bytes: bit b of code k goes to
+// bit 4b+k of the run's 48 bits (little-endian). With the codes in 16-bit
+// lanes, bit 16k+4q+r (digits k, q, r of four values each) moves to
+// 16q+4r+k: digits k and q exchanged, then k and r, each as two exchanges
+// of one bit of the position.
 void store_planes(const uint32_t x[4], uint8_t* out) {
-    const uint64_t v = spread_code(x[0]) | (spread_code(x[1]) << 1) | (spread_code(x[2]) << 2) |
-                       (spread_code(x[3]) << 3);
+    uint64_t v = x[0] | (static_cast<uint64_t>(x[1]) << 16) | (static_cast<uint64_t>(x[2]) << 32) |
+                 (static_cast<uint64_t>(x[3]) << 48);
+    v = swap_bits(v, 0x00000000FF00FF00u, 24);  // position bits 3 and 5
+    v = swap_bits(v, 0x0000F0F00000F0F0u, 12);  // 2 and 4
+    v = swap_bits(v, 0x00CC00CC00CC00CCu, 6);   // 1 and 3
+    v = swap_bits(v, 0x0A0A0A0A0A0A0A0Au, 3);   // 0 and 2
     for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
 }
 
@@ -51,6 +48,26 @@ void store_pair(uint32_t x, uint32_t y, uint8_t* out) {
     out[0] = static_cast<uint8_t>(x);
     out[1] = static_cast<uint8_t>((x >> 8) | (y << 4));
     out[2] = static_cast<uint8_t>(y >> 4);
+}
+
+// The codes of one channel of count addresses (samples codes each, a
+// multiple of four, masked) into their places, stride bytes an address: as
+// bit planes or as pairs, six bytes a run of four.
+template <bool PLANES>
+void store_runs(const uint32_t* src, const uint32_t* mask, uint32_t samples, uint32_t count,
+                uint8_t* out, size_t stride) {
+    for (uint32_t i = 0; i < count; ++i, out += stride)
+        for (uint32_t j = 0; j < samples; j += 4, src += 4) {
+            const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
+                                   src[3] & mask[j + 3]};
+            uint8_t* run = out + j * 3 / 2;
+            if (PLANES) {
+                store_planes(x, run);
+            } else {
+                store_pair(x[0], x[1], run);
+                store_pair(x[2], x[3], run + 3);
+            }
+        }
 }
 
 // Four codes of a four-sample address out of its three-byte pairs.
@@ -64,8 +81,8 @@ void four_codes(const uint8_t* c, uint32_t s[4]) {
 // The marker flags (M1, M2, M3 in bits 0-2; only those in `which`) of the
 // positions at, at + step, ... (count of them), from wfb on the two-channel
 // models. They depend on the record only.
-void marker_flags(WAVEFORM& g, bool from_b, uint32_t at, uint32_t step, uint32_t count, uint32_t which,
-                  uint8_t* out) {
+void marker_flags(WAVEFORM& g, bool from_b, uint32_t at, uint32_t step, uint32_t count,
+                  uint32_t which, uint8_t* out) {
     Waveform::WF* const saved = g.wf;
     if (from_b) g.wf = &g.wfb;
     for (uint32_t i = 0; i < count; ++i, at += step)
@@ -87,14 +104,14 @@ constexpr uint32_t CHUNK = 256;
 // lookup a byte, no shifts), and a table of the constant bits with each
 // combination of the flags.
 struct Pack_Plan {
-    static constexpr int FLAGS = 5;  // M1, M2, M3, I1, HI
+    static constexpr int FLAGS = 5;                            // M1, M2, M3, I1, HI
     static constexpr uint32_t MAX_BYTES = Packing::WORD_BITS;  // one bit each at least
     struct Word {
         uint32_t count = 0;                      // bytes that feed the word
         uint16_t offsets[MAX_BYTES] = {0};       // within the address's codes
         std::vector<uint32_t> tables;            // 256 entries per byte
         uint32_t flag_words[1u << FLAGS] = {0};  // constant bits plus each flag set
-        uint32_t markers = 0;                    // the marker flags it carries (M1, M2, M3 in bits 0-2)
+        uint32_t markers = 0;  // the marker flags it carries (M1, M2, M3 in bits 0-2)
     };
     Word words[RAMS];
 
@@ -115,7 +132,8 @@ struct Pack_Plan {
         for (uint32_t w = 0; w < RAMS; ++w)
             for (uint32_t set = 0; set < (1u << FLAGS); ++set)
                 for (uint32_t m = 0; m < 3; ++m)
-                    if (words[w].flag_words[set] != words[w].flag_words[set ^ (1u << m)]) words[w].markers |= 1u << m;
+                    if (words[w].flag_words[set] != words[w].flag_words[set ^ (1u << m)])
+                        words[w].markers |= 1u << m;
 
         // Byte 6r+j of an address holds bits 2j (bits 0-3) and 2j+1 (bits
         // 4-7) of codes 4r .. 4r+3; codes 0 .. samples-1 are channel A (or
@@ -154,8 +172,8 @@ struct Pack_Plan {
 // address) and their flag sets (M1, M2, M3, I1, HI in bits 0-4), N bytes
 // feeding the word.
 template <uint32_t N>
-void pack_addresses(const Pack_Plan::Word& word, const uint8_t* codes, size_t stride, uint32_t count,
-                    const uint8_t* sets, uint32_t mask, uint32_t* out) {
+void pack_addresses(const Pack_Plan::Word& word, const uint8_t* codes, size_t stride,
+                    uint32_t count, const uint8_t* sets, uint32_t mask, uint32_t* out) {
     uint32_t offset[N + 1];
     for (uint32_t i = 0; i < N; ++i) offset[i] = word.offsets[i];
     const uint32_t* const tables = word.tables.data();  // byte i's table at 256 * i
@@ -166,8 +184,8 @@ void pack_addresses(const Pack_Plan::Word& word, const uint8_t* codes, size_t st
     }
 }
 
-using Pack_Addresses = void (*)(const Pack_Plan::Word&, const uint8_t*, size_t, uint32_t, const uint8_t*, uint32_t,
-                                uint32_t*);
+using Pack_Addresses = void (*)(const Pack_Plan::Word&, const uint8_t*, size_t, uint32_t,
+                                const uint8_t*, uint32_t, uint32_t*);
 
 template <uint32_t... N>
 constexpr std::array<Pack_Addresses, sizeof...(N)> packers(std::integer_sequence<uint32_t, N...>) {
@@ -185,28 +203,79 @@ const Pack_Plan& plan(int variant) {
     return *p;
 }
 
-// Word `word` (0..2) of the nibble packing from an address's plane codes
-// (one run of four): the word takes bits 4w .. 4w+3 of every code (bits 8
-// and 9 for word 2), bit 4w+3 of code k in bit k, 4w+2 in 4 + k, 4w+1 in
-// 8 + k, 4w in 12 + k; the marker and INT1 flags as Packing::nibble_word.
-uint32_t nibble_from_planes(uint32_t word, const uint8_t* c, uint32_t marker, uint32_t int1) {
-    const uint32_t low = c[2 * word];                      // bits 4w and 4w+1
-    const uint32_t high = word < 2 ? c[2 * word + 1] : 0;  // bits 4w+2 and 4w+3
-    uint32_t out = (high >> 4) | ((high & 0xFu) << 4) | ((low >> 4) << 8) | ((low & 0xFu) << 12);
-    if (word == 0 && marker) out += 0x20000;
-    if (word == 1 && int1) out += 0x10000;
-    return out;
+// Word W of the three-word packing for count addresses from a0 on, from
+// their codes (stride bytes an address, two codes in three bytes) and, on
+// word 2, their marker flags (M1, M2, M3 in bits 0-2) with INT1 of the
+// address's first sample as its control bits.
+template <uint32_t W>
+void three_word_run(const uint8_t* c, size_t stride, uint32_t a0, uint32_t count,
+                    const uint8_t* sets, const uint32_t mask_ram[3], uint32_t* out) {
+    for (uint32_t i = 0; i < count; ++i, c += stride) {
+        uint32_t s[4];
+        four_codes(c, s);
+        uint32_t control = 0;
+        if (W == 2) {
+            const uint32_t m = sets[i];
+            control = WAVEFORM::INT1(4 * (a0 + i)) | ((m & 1u) ? 0x2000u : 0u) |
+                      ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
+        }
+        out[i] = Packing::three_word(W, s, control, mask_ram);
+    }
 }
+
+// A run of one word of the three-word or nibble packing.
+using Word_Run = void (*)(const uint8_t*, size_t, uint32_t, uint32_t, const uint8_t*,
+                          const uint32_t*, uint32_t*);
+constexpr Word_Run THREE_WORD_RUNS[3] = {&three_word_run<0>, &three_word_run<1>,
+                                         &three_word_run<2>};
+
+// NIBBLE_SPREAD[v]: bit 3 of the nibble v in bit 0, bit 2 in bit 4, bit 1 in
+// bit 8, bit 0 in bit 12.
+struct Nibble_Spread {
+    uint32_t bits[16] = {0};
+    constexpr Nibble_Spread() {
+        for (uint32_t v = 0; v < 16; ++v)
+            for (uint32_t i = 0; i < 4; ++i)
+                if (v & (8u >> i)) bits[v] |= 1u << (4 * i);
+    }
+};
+constexpr Nibble_Spread NIBBLE_SPREAD{};
+
+// Word W of the nibble packing for count addresses from a0 on, from their
+// codes (stride bytes an address, two codes in three bytes) and, on word 0,
+// their marker flags (M1 in bit 0): the word takes bits 4W .. 4W+3 of every
+// code (bits 8 and 9 for word 2), bit 4W+3 of code k in bit k, 4W+2 in 4 + k,
+// 4W+1 in 8 + k, 4W in 12 + k; the marker and INT1 flags as
+// Packing::nibble_word.
+template <uint32_t W>
+void nibble_run(const uint8_t* c, size_t stride, uint32_t a0, uint32_t count, const uint8_t* sets,
+                const uint32_t* /* mask_ram */, uint32_t* out) {
+    constexpr uint32_t keep = W < 2 ? 0xFu : 0x3u;
+    for (uint32_t i = 0; i < count; ++i, c += stride) {
+        uint32_t s[4];
+        four_codes(c, s);
+        uint32_t word = 0;
+        for (uint32_t k = 0; k < 4; ++k) word |= NIBBLE_SPREAD.bits[(s[k] >> (4 * W)) & keep] << k;
+        if (W == 0 && (sets[i] & 1u)) word += 0x20000;
+        if (W == 1 && WAVEFORM::INT1(a0 + i)) word += 0x10000;
+        out[i] = word;
+    }
+}
+
+constexpr Word_Run NIBBLE_RUNS[3] = {&nibble_run<0>, &nibble_run<1>, &nibble_run<2>};
 
 }  // namespace
 
-bool pass_words_offered(const WAVEFORM& g) { return Packing::module_kind(g.module_type) != Packing::Kind::NONE; }
+bool pass_words_offered(const WAVEFORM& g) {
+    return Packing::module_kind(g.module_type) != Packing::Kind::NONE;
+}
 
 void reference_pass_words(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code,
                           uint32_t* words) {
     for (uint32_t r = 0; r < ram_number; ++r) {
         g.op |= WV_OP_PNS_RESTART;
-        for (uint32_t a = 0; a < n; ++a) words[static_cast<size_t>(r) * n + a] = g.wave_function(r, a, code);
+        for (uint32_t a = 0; a < n; ++a)
+            words[static_cast<size_t>(r) * n + a] = g.wave_function(r, a, code);
     }
 }
 
@@ -214,17 +283,18 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     release();
     const Packing::Kind kind = Packing::module_kind(g.module_type);
     if (kind == Packing::Kind::NONE) return false;
-    if (kind == Packing::Kind::SIX_WORD ? ram_number != RAMS : (ram_number == 0 || ram_number > 3)) return false;
+    if (kind == Packing::Kind::SIX_WORD ? ram_number != RAMS : (ram_number == 0 || ram_number > 3))
+        return false;
     g.op |= WV_OP_PNS_RESTART;
     const bool six = kind == Packing::Kind::SIX_WORD;
     const Packing::Variant* v = six ? &Packing::variant(variant_id(g)) : nullptr;
     const bool dual = v != nullptr && v->dual;
     const uint32_t samples = v != nullptr ? v->samples : 4;
     // The three-word and six-word packings take the bank masks as
-    // wave_function does, the nibble packing none; the three-word packing
-    // reads whole codes, the others bit planes.
+    // wave_function does, the nibble packing none; the six-word packings
+    // read bit planes, the others whole codes.
     const bool bank_masks = kind != Packing::Kind::NIBBLE;
-    const bool planes = kind != Packing::Kind::THREE_WORD;
+    const bool planes = six;
     per_address_ = dual ? 2 * samples : samples;
     dual_ = dual;
     kind_ = static_cast<int>(kind);
@@ -244,12 +314,14 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         }
     }
     uint32_t masks[32];
-    for (uint32_t j = 0; j < per_address_; ++j) masks[j] = 0xFFFu & (bank_masks ? g.MaskBank[j % samples] : 0xFFFu);
+    for (uint32_t j = 0; j < per_address_; ++j)
+        masks[j] = 0xFFFu & (bank_masks ? g.MaskBank[j % samples] : 0xFFFu);
     // Channels whose codes keep no state may each be computed as a series;
     // otherwise every address's group is computed in the walk's order:
     // channel A from wfa, then channel B from wfb, each with its own code.
-    const bool series = dual ? !WAVEFORM::code_keeps_state(g.wfa.code) && !WAVEFORM::code_keeps_state(g.wfb.code)
-                             : true;
+    const bool series =
+        dual ? !WAVEFORM::code_keeps_state(g.wfa.code) && !WAVEFORM::code_keeps_state(g.wfb.code)
+             : true;
     std::vector<uint32_t> chunk(static_cast<size_t>(CHUNK) * per_address_);
     for (uint32_t a0 = 0; a0 < n; a0 += CHUNK) {
         const uint32_t k = n - a0 < CHUNK ? n - a0 : CHUNK;
@@ -274,23 +346,11 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         }
         // Every address's codes: channel A's (or the single channel's),
         // then channel B's, from the chunk's two halves.
-        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch) {
-            const uint32_t* src = chunk.data() + static_cast<size_t>(ch) * count;
-            const uint32_t* mask = masks + ch * samples;
-            uint8_t* out = codes_.get() + stride * a0 + ch * samples * 3 / 2;
-            for (uint32_t i = 0; i < k; ++i, out += stride)
-                for (uint32_t j = 0; j < samples; j += 4, src += 4) {
-                    const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
-                                           src[3] & mask[j + 3]};
-                    uint8_t* run = out + j * 3 / 2;
-                    if (planes) {
-                        store_planes(x, run);
-                    } else {
-                        store_pair(x[0], x[1], run);
-                        store_pair(x[2], x[3], run + 3);
-                    }
-                }
-        }
+        for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch)
+            (planes ? store_runs<true>
+                    : store_runs<false>)(chunk.data() + static_cast<size_t>(ch) * count,
+                                         masks + ch * samples, samples, k,
+                                         codes_.get() + stride * a0 + ch * samples * 3 / 2, stride);
     }
     n_ = n;
     module_type_ = g.module_type;
@@ -301,7 +361,8 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t* words) const {
     return ram_words(g, r, 0, n_, words);
 }
 
-bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t count, uint32_t* words) const {
+bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t count,
+                               uint32_t* words) const {
     if (n_ == 0 || g.module_type != module_type_ || first > n_ || count > n_ - first) return false;
     const Packing::Kind kind = static_cast<Packing::Kind>(kind_);
     const uint32_t samples = per_address_ / (dual_ ? 2 : 1);
@@ -332,21 +393,14 @@ bool AWG_Fast_Words::ram_words(WAVEFORM& g, uint32_t r, uint32_t first, uint32_t
         uint32_t* out = words + b0;
         if (word != nullptr) {
             for (uint32_t i = 0; i < k; ++i)
-                sets[i] = static_cast<uint8_t>(sets[i] | (WAVEFORM::INT1(samples * (a0 + i)) ? 8u : 0u) |
-                                               (a0 + i >= 0x800 ? 16u : 0u));
+                sets[i] =
+                    static_cast<uint8_t>(sets[i] | (WAVEFORM::INT1(samples * (a0 + i)) ? 8u : 0u) |
+                                         (a0 + i >= 0x800 ? 16u : 0u));
             PACKERS[word->count](*word, c, stride, k, sets, g.MaskRAM[r], out);
         } else if (kind == Packing::Kind::THREE_WORD) {
-            for (uint32_t i = 0; i < k; ++i, c += stride) {
-                uint32_t s[4];
-                four_codes(c, s);
-                const uint32_t m = sets[i];
-                const uint32_t control = WAVEFORM::INT1(4 * (a0 + i)) | ((m & 1u) ? 0x2000u : 0u) |
-                                         ((m & 2u) ? 0x10000u : 0u) | ((m & 4u) ? 0x20000u : 0u);
-                out[i] = Packing::three_word(r, s, control, g.MaskRAM);
-            }
+            THREE_WORD_RUNS[r](c, stride, a0, k, sets, g.MaskRAM, out);
         } else {
-            for (uint32_t i = 0; i < k; ++i, c += stride)
-                out[i] = nibble_from_planes(r, c, sets[i] & 1u, WAVEFORM::INT1(a0 + i) ? 1u : 0u);
+            NIBBLE_RUNS[r](c, stride, a0, k, sets, g.MaskRAM, out);
         }
     }
     return true;

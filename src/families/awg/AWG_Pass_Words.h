@@ -38,13 +38,13 @@ bool pass_words_offered(const WAVEFORM& g);
 // The pass (low or high half) is the generator's high_half_word when
 // ram_words is called; the samples do not depend on it.
 //
-// On the six-word and nibble packings the codes are kept as bit planes: in
-// every run of four codes of a channel, bit b of code k is bit 4b+k of the
-// run's six bytes, so that a byte holds two bit positions of four samples,
-// the bits a packed word takes together. The three-word packing keeps each
-// code's 12 bits in a row (two codes in three bytes).
+// On the six-word packings the codes are kept as bit planes: in every run
+// of four codes of a channel, bit b of code k is bit 4b+k of the run's six
+// bytes, so that a byte holds two bit positions of four samples, bits a
+// packed word often takes together. The three-word and nibble packings keep
+// each code's 12 bits in a row (two codes in three bytes).
 class AWG_Fast_Words {
-public:
+  public:
     // Computes the groups of n addresses as the walk's calls would (restart
     // flag, per-channel preparation at address 0). False, and nothing kept,
     // when the model has no packing or ram_number does not fit it (6 for
@@ -61,7 +61,7 @@ public:
     uint32_t addresses() const { return n_; }
     size_t bytes() const { return code_bytes_; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> codes_;  // left uninitialised until prepare writes every byte
     size_t code_bytes_ = 0;
     uint32_t n_ = 0;
