@@ -64,15 +64,18 @@ void Virtual_Module::reenumerate() {
 
 void Virtual_Module::record(const Received& r) { record(r.kind, r.data.data(), r.data.size(), r.setup); }
 
-uint8_t* Virtual_Module::place(size_t slot) {
+uint8_t* Virtual_Module::place(size_t slot) const {
     constexpr size_t PER_BLOCK = BLOCK_BYTES / SLOT_BYTES;
-    const size_t b = slot / PER_BLOCK;
-    while (blocks_.size() <= b) {
+    return slot / PER_BLOCK < blocks_.size() ? blocks_[slot / PER_BLOCK] + (slot % PER_BLOCK) * SLOT_BYTES : nullptr;
+}
+
+uint8_t* Virtual_Module::take_place(size_t slot) {
+    while (place(slot) == nullptr) {
         uint8_t* block = take_block();
         if (block == nullptr) return nullptr;
         blocks_.push_back(block);
     }
-    return blocks_[b] + (slot % PER_BLOCK) * SLOT_BYTES;
+    return place(slot);
 }
 
 void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup) {
@@ -83,7 +86,7 @@ void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, 
     s.kind = kind;
     s.setup = setup;
     s.size = n;
-    uint8_t* at = n <= SLOT_BYTES ? place(slot) : nullptr;
+    uint8_t* at = n <= SLOT_BYTES ? take_place(slot) : nullptr;
     s.placed = at != nullptr;
     if (s.placed) {
         if (n > 0) std::memcpy(at, data, n);
@@ -98,8 +101,7 @@ std::vector<uint8_t> Virtual_Module::bytes(uint64_t n) const {
     const size_t slot = static_cast<size_t>(n % HISTORY);
     const Slot& s = slots_[slot];
     if (!s.placed) return s.large;
-    constexpr size_t PER_BLOCK = BLOCK_BYTES / SLOT_BYTES;
-    const uint8_t* at = blocks_[slot / PER_BLOCK] + (slot % PER_BLOCK) * SLOT_BYTES;
+    const uint8_t* at = place(slot);
     return std::vector<uint8_t>(at, at + s.size);
 }
 

@@ -152,7 +152,10 @@ private:
         std::vector<uint8_t> large;
     };
     static constexpr size_t SLOT_BYTES = 1024;
-    uint8_t* place(size_t slot);
+    // The place of a slot's bytes (nullptr while its block is not taken);
+    // take_place takes the blocks up to it (nullptr when refused).
+    uint8_t* place(size_t slot) const;
+    uint8_t* take_place(size_t slot);
     std::vector<uint8_t> bytes(uint64_t n) const;  // of the n-th transfer since the last clear
     std::vector<Slot> slots_;      // transfer n in slot n % HISTORY
     std::vector<uint8_t*> blocks_;

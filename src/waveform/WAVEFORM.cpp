@@ -1,5 +1,6 @@
 #include "waveform/WAVEFORM.h"
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -176,20 +177,15 @@ bool has_simd() {
 }
 constexpr Series_Kernels SIMD = {near_sine_avx2, near_codes_avx2, filter_sums_avx2};
 #else
-// Without FMA: the sums must keep fc1's roundings.
-__attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
-                                                      uint32_t block, double* sums) {
-    filter_sums<16>(series, h, taps, block, sums);
-}
 bool has_simd() { return false; }
 constexpr Series_Kernels SIMD = PORTABLE;
 #endif
 
 // The processor's vector kernels unless turned off (WAVEFORM::simd_series).
-bool simd_allowed = true;
+std::atomic<bool> simd_allowed{true};
 const Series_Kernels& series_kernels() {
     static const bool simd = has_simd();
-    return simd_allowed && simd ? SIMD : PORTABLE;
+    return simd && simd_allowed.load(std::memory_order_relaxed) ? SIMD : PORTABLE;
 }
 
 // scaling(v) of the generator with these settings (inline for the series).
@@ -299,7 +295,7 @@ double WAVEFORM::fc2(uint32_t n, uint32_t code) { return window(n) * fc3(n, code
 // ------------------------------------------------------------------ series
 
 bool WAVEFORM::simd_series(bool allowed) {
-    simd_allowed = allowed;
+    simd_allowed.store(allowed, std::memory_order_relaxed);
     return &series_kernels() != &PORTABLE;
 }
 
