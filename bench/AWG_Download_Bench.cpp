@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench_Records.h"
 #include "api/AWG_API.h"
 #include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
@@ -67,24 +68,8 @@ void define(Waveform::WF& wf, Kind kind, uint32_t length, uint8_t ch) {
     wf.data_length = length;
     wf.delay = 0;
     wf.ch = ch;
-    wf.para_u.assign(8, 1);
-    wf.para_d.assign(8, 1.0);
-    if (kind == K_PNS) {
-        wf.code = 100;
-        wf.para_u[0] = 15;  // order
-        wf.para_u[1] = 0;   // default taps
-        wf.para_u[2] = 4;   // chip length in samples
-        wf.para_d[0] = 0.1;
-        wf.para_d[1] = 0.1;
-        wf.para_d[2] = 0.9;
-    } else if (kind == K_QPSK) {
-        wf.code = 110;
-        wf.para_u[0] = 8;  // oversampling
-        wf.para_d[0] = 0.1;
-    } else {
-        wf.code = 1;
-        wf.para_d[0] = 1.23e8;
-    }
+    const uint32_t code = kind == K_PNS ? uint32_t{AWG::PNS} : kind == K_QPSK ? 110u : uint32_t{AWG::SINE};
+    zevra_bench::define_record(wf, code);
 }
 
 void setup(WAVEFORM& g, const Bench_Model& m, Kind kind) {

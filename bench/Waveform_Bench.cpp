@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench_Records.h"
 #include "files/MODULE_ID.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
@@ -100,25 +101,8 @@ enum Series_Kind : int64_t { S_SINE = 0, S_SINE_FILTER = 1, S_PNS = 2, S_QPSK = 
 const char* const SERIES_NAMES[] = {"SINE", "SINE+filter", "PNS", "QPSK"};
 
 void series_generator(Generator& g, Series_Kind kind) {
-    Waveform::WF& w = *g.wv.wf;
-    w.para_u.assign(8, 1);
-    w.para_d.assign(8, 1.0);
-    if (kind == S_PNS) {
-        w.code = AWG::PNS;
-        w.para_u[0] = 15;  // order
-        w.para_u[1] = 0;   // default taps
-        w.para_u[2] = 4;   // chip length in samples
-        w.para_d[0] = 0.1;
-        w.para_d[1] = 0.1;
-        w.para_d[2] = 0.9;
-    } else if (kind == S_QPSK) {
-        w.code = 110;
-        w.para_u[0] = 8;  // oversampling
-        w.para_d[0] = 0.1;
-    } else {
-        w.code = AWG::SINE;
-        w.para_d[0] = 1.23e8;
-    }
+    const uint32_t code = kind == S_PNS ? uint32_t{AWG::PNS} : kind == S_QPSK ? 110u : uint32_t{AWG::SINE};
+    zevra_bench::define_record(*g.wv.wf, code);
     g.wv.filter_on = kind == S_SINE_FILTER ? 1 : 0;
     g.wv.ini();
 }
