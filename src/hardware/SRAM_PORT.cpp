@@ -93,7 +93,9 @@ void SRAM_PORT::send(uint8_t frame_kind) {
 }
 
 bool SRAM_PORT::ready() const {
-    return buffer_.size() >= packet_size + BUFFER_SLACK && packet_size >= HEADER_SIZE + WORD_BYTES;
+    // In size_t: a packet size near the top of its range must not wrap.
+    return buffer_.size() >= size_t{packet_size} + BUFFER_SLACK &&
+           packet_size >= HEADER_SIZE + WORD_BYTES;
 }
 
 void SRAM_PORT::write_ram_port(uint32_t word) {

@@ -237,3 +237,32 @@ TEST(SRAM_PORT, StreamAfterFlushAndKill) {
     port.flush_ram_port();
     EXPECT_EQ(hex(rig.ep2().back()), "13 03 00 05 00 00");
 }
+
+// A packet size the buffer cannot hold, also one so near the top of its range
+// that adding the bytes the copies may reach past a packet would wrap, or one
+// with no room for a word, takes no word by either write (nothing kept or
+// sent); the largest the buffer holds takes it.
+TEST(SRAM_PORT, PacketSizeTheBufferCannotHoldTakesNoWords) {
+    const struct {
+        uint32_t size, pending;
+    } cases[] = {
+        {MOL::SRAM_PORT::PACKET_SIZE, 3}, {MOL::SRAM_PORT::PACKET_SIZE + 1, 0},
+        {0xFFFFFFFFu, 0}, {0xFFFFFFFAu, 0}, {5u, 0},
+    };
+    for (const auto& c : cases)
+        for (bool block : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "packet size " << c.size
+                                            << (block ? ", block" : ", word"));
+            Module_Rig rig;
+            MOL::SRAM_PORT port(rig.usb);
+            port.assign_ram(1);
+            port.packet_size = c.size;
+            const uint32_t word = 0x123456;
+            if (block)
+                port.write_ram_words(&word, 1);
+            else
+                port.write_ram_port(word);
+            EXPECT_EQ(port.pending, c.pending);
+            EXPECT_TRUE(rig.ep2().empty());
+        }
+}
