@@ -83,6 +83,19 @@ def main(path):
               f"(one pass of one RAM set as 32-bit words: {b['one_pass_set_MB']:.2f} MB), "
               f"peak resident {b['peak_rss_MB']:.1f} MB.\n")
 
+    series = medians(bms, "BM_fc_series")
+    if series:
+        cell = {}
+        for b in series:
+            kind, _, way = b.get("label", "").partition(" ")
+            cell[(kind, way)] = b["samples_per_s"]
+        print("| Samples (M/s) | `fc_series` | `fc_series`, portable kernel | `fc` one by one |")
+        print("|---|---|---|---|")
+        for kind in CODES:
+            vals = [cell.get((kind, w)) for w in ("fc_series", "fc_series portable", "fc")]
+            print(f"| {kind} | " + " | ".join("-" if v is None else m(v) for v in vals) + " |")
+        print()
+
     readers = medians(bms, "BM_Reader")
     if readers:
         cell = {}

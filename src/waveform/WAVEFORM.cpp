@@ -641,6 +641,26 @@ uint32_t WAVEFORM::marker_bit(uint32_t n, int which) const {
                : 0;
 }
 
+void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which, uint8_t* out) const {
+    const Waveform::WF& w = *wf;
+    if ((w.code == AWG::USER_DEFINED || w.code == AWG::USER_DEFINED_STREAM) && user_data &&
+        user_data->user_has_markers(w.ch)) {
+        const uint32_t size = user_data->user_size(w.ch);
+        for (uint32_t i = 0; i < count; ++i, at += step)
+            out[i] = at < size ? static_cast<uint8_t>(user_data->user_marker(w.ch, at) & which & 7u) : 0;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = 0;
+    for (uint32_t f = 0; f < 3; ++f) {
+        if (!(which & (1u << f))) continue;
+        // The window [start, start + width) of marker_bit, in 64 bits.
+        const uint64_t lo = w.markers[f].start, hi = lo + w.markers[f].width;
+        const uint8_t bit = static_cast<uint8_t>(1u << f);
+        uint32_t n = at;
+        for (uint32_t i = 0; i < count; ++i, n += step) out[i] |= (n >= lo && n < hi) ? bit : 0;
+    }
+}
+
 uint32_t WAVEFORM::marker(uint32_t n) const { return marker_bit(n, 0); }
 uint32_t WAVEFORM::marker2(uint32_t n) const { return marker_bit(n, 1); }
 uint32_t WAVEFORM::marker3(uint32_t n) const { return marker_bit(n, 2); }

@@ -87,6 +87,10 @@ public:
     uint32_t marker(uint32_t n) const;
     uint32_t marker2(uint32_t n) const;
     uint32_t marker3(uint32_t n) const;
+    // The marker states of sample indices at, at + step, ... (count of them,
+    // the index wrapping as a 32-bit number) as flags: bit 0 marker, bit 1
+    // marker2, bit 2 marker3, only those asked for in `which` (the others 0).
+    void marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which, uint8_t* out) const;
     static uint32_t INT1(uint32_t n) { return (n < 16 || n > 0x1000) ? 0x4000u : 0u; }
 
     uint32_t scaling(double v) const;

@@ -144,3 +144,54 @@ TEST(VEMO_pns_Test, FeedbackIsTheTapRuleForEveryOrder) {
 
 }  // namespace
 }  // namespace zevra_test
+
+namespace zevra_test {
+namespace {
+
+// The flags of marker_flags against marker, marker2 and marker3 one index at
+// a time: windows at the edges of the indices asked for, a window reaching
+// past 2^32, indices that wrap, every subset of the flags, and user data
+// with its own marker column.
+TEST_F(Waveform_Test, MarkerFlagsEqualTheMarkersOneByOne) {
+    struct Window {
+        uint32_t start, width;
+    };
+    struct Case {
+        const char* what;
+        Window m[3];
+        uint32_t at, step, count;
+        bool user;
+    } cases[] = {
+        {"windows inside", {{5, 3}, {0, 1}, {40, 100}}, 0, 1, 200, false},
+        {"stepping over windows", {{6, 1}, {7, 9}, {64, 16}}, 2, 4, 100, false},
+        {"sixteen a step", {{16, 16}, {33, 1}, {100, 0}}, 0, 16, 64, false},
+        {"window past 2^32", {{0xFFFFFFF0u, 0x40}, {0, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}}, 0xFFFFFF00u, 1, 0x200, false},
+        {"indices wrapping", {{0, 4}, {0xFFFFFFFEu, 2}, {3, 0}}, 0xFFFFFFF8u, 3, 20, false},
+        {"user data", {{0, 0}, {0, 0}, {0, 0}}, 0, 3, 120, true},
+    };
+    user.data[0].assign(300, 0x800);
+    user.control[0].resize(300);
+    for (uint32_t i = 0; i < 300; ++i) user.control[0][i] = (i * 2654435761u) >> 27;  // all eight flag sets, more bits above
+    for (const Case& c : cases) {
+        define(*wv.wf, c.user ? AWG::USER_DEFINED : AWG::SINE);
+        wv.wf->ch = 0;
+        for (int f = 0; f < 3; ++f) {
+            wv.wf->markers[f].start = c.m[f].start;
+            wv.wf->markers[f].width = c.m[f].width;
+        }
+        for (uint32_t which = 0; which < 8; ++which) {
+            std::vector<uint8_t> got(c.count + 1, 0xEE);
+            wv.marker_flags(c.at, c.step, c.count, which, got.data());
+            uint32_t n = c.at;
+            for (uint32_t i = 0; i < c.count; ++i, n += c.step) {
+                const uint32_t want = ((which & 1u) && wv.marker(n) ? 1u : 0u) | ((which & 2u) && wv.marker2(n) ? 2u : 0u) |
+                                      ((which & 4u) && wv.marker3(n) ? 4u : 0u);
+                ASSERT_EQ(got[i], want) << c.what << ", flags " << which << ", index " << n;
+            }
+            EXPECT_EQ(got[c.count], 0xEE) << c.what << ": written past the count";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zevra_test

@@ -88,10 +88,7 @@ void marker_flags(WAVEFORM& g, bool from_b, uint32_t at, uint32_t step, uint32_t
                   uint32_t which, uint8_t* out) {
     Waveform::WF* const saved = g.wf;
     if (from_b) g.wf = &g.wfb;
-    for (uint32_t i = 0; i < count; ++i, at += step)
-        out[i] = static_cast<uint8_t>(((which & 1u) && g.marker(at) ? 1u : 0u) |
-                                      ((which & 2u) && g.marker2(at) ? 2u : 0u) |
-                                      ((which & 4u) && g.marker3(at) ? 4u : 0u));
+    g.marker_flags(at, step, count, which, out);
     g.wf = saved;
 }
 
