@@ -109,6 +109,7 @@ void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
     // usbmon: OUT data travels with the submit, IN data with the complete.
     const size_t data_len = submit ? (in ? 0 : t.requested) : (in ? t.actual() : 0);
     std::string h;
+    h.reserve(USBMON_HEADER + data_len);
     put64(h, urb_id_);
     h += submit ? 'S' : 'C';
     h += static_cast<char>(control ? URB_CONTROL : URB_BULK);

@@ -123,12 +123,15 @@ uint64_t trace_now_us() {
     };
     // Virtual time counts from the moment the tap first asked for the time,
     // so a trace reads as one run whichever clock stamped its events; stamps
-    // never go backwards.
+    // never go backwards. A clock that reads behind the last stamp (the
+    // process switched between real and virtual time) continues from that
+    // stamp, so the intervals it measures stay exact.
     static const uint64_t origin = real_us();
-    static uint64_t last = 0;
+    static uint64_t last = 0, shift = 0;
     const MOL::Time_Source& clock = MOL::Time_Source::instance();
     const uint64_t now = clock.is_virtual() ? origin + clock.now_ms() * 1000 : real_us();
-    if (now > last) last = now;
+    if (now + shift < last) shift = last - now;
+    last = now + shift;
     return last;
 }
 

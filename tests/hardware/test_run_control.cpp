@@ -301,8 +301,8 @@ TEST(Module_Debug, FullReadout) {
     const char* lines[] = {
         "State: 81\nASIC_REG[0]:    0\nASIC_REG[1]:   5A\n",
         "IOE:           E4\nPage_Count:     C\nPage_Start:     0\n",
-        "\n---- Clock Frequency Change\nOP       :  1\nClock    : 14\nClock_Old: 15\nCount    :  3\nWait     : 10\nWait2    : 20\n"
-        "\n=========================================================\n",
+        ("\n---- Clock Frequency Change\nOP       :  1\nClock    : 14\nClock_Old: 15\nCount    :  3\nWait     : 10\nWait2    : 20\n"
+         "\n=========================================================\n"),
     };
     for (const char* l : lines) EXPECT_NE(log.find(l), std::string::npos) << l;
 }
