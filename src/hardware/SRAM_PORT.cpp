@@ -100,8 +100,7 @@ bool SRAM_PORT::ready() const {
 
 void SRAM_PORT::write_ram_port(uint32_t word) {
     if (!ready()) return;
-    for (uint32_t i = 0; i < WORD_BYTES; ++i)
-        buffer_[HEADER_SIZE + pending + i] = static_cast<uint8_t>((word >> (8 * i)) & 0xFF);
+    put_words(buffer_.data() + HEADER_SIZE + pending, &word, 1, 0);
     pending += WORD_BYTES;
     if (pending >= packet_size - HEADER_SIZE) {
         uint8_t kind = started ? LATER_FULL : FIRST_FULL;

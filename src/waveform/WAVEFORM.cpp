@@ -448,7 +448,7 @@ void WAVEFORM::pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, ui
         if (code == 110) {
             uint64_t phase = period != 0 ? d % period : 1;  // d mod 2 P; 0 starts a symbol
             for (; d < stop; ++d) {
-                *out++ = code_of(phase == 0 ? qpsk(d) : (I + 1) / 2.1);
+                *out++ = code_of(phase == 0 ? qpsk(d) : qpsk_level());
                 if (period != 0 && ++phase == period) phase = 0;
             }
         } else if (!g) {
@@ -615,7 +615,7 @@ double WAVEFORM::qpsk(uint32_t n) {
         I = QPSK_LEVELS[symbol][0];
         Q = QPSK_LEVELS[symbol][1];
     }
-    return (I + 1) / 2.1;
+    return qpsk_level();
 }
 
 // ------------------------------------------------------------------ user data and markers
@@ -626,25 +626,33 @@ uint32_t WAVEFORM::user_value(uint32_t n) const {
     return user_data->user_sample(ch, n);
 }
 
+bool WAVEFORM::user_markers() const {
+    const Waveform::WF& w = *wf;
+    return (w.code == AWG::USER_DEFINED || w.code == AWG::USER_DEFINED_STREAM) && user_data &&
+           user_data->user_has_markers(w.ch);
+}
+
+namespace {
+// Whether sample index n lies in the marker's window [start, start + width).
+inline bool in_window(const Waveform::WFU_Marker& m, uint32_t n) {
+    return n >= m.start && static_cast<uint64_t>(n) < static_cast<uint64_t>(m.start) + m.width;
+}
+}  // namespace
+
 // which: 0, 1, 2 for marker, marker2, marker3.
 uint32_t WAVEFORM::marker_bit(uint32_t n, int which) const {
     static constexpr uint32_t WINDOW_BITS[3] = {0x2000, 0x10000, 0x20000};
     const Waveform::WF& w = *wf;
-    if ((w.code == AWG::USER_DEFINED || w.code == AWG::USER_DEFINED_STREAM) && user_data &&
-        user_data->user_has_markers(w.ch)) {
+    if (user_markers()) {
         if (n >= user_data->user_size(w.ch)) return 0;
         return (user_data->user_marker(w.ch, n) >> which) & 1u;
     }
-    const Waveform::WFU_Marker& m = w.markers[which];
-    return (n >= m.start && static_cast<uint64_t>(n) < static_cast<uint64_t>(m.start) + m.width)
-               ? WINDOW_BITS[which]
-               : 0;
+    return in_window(w.markers[which], n) ? WINDOW_BITS[which] : 0;
 }
 
 void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which, uint8_t* out) const {
     const Waveform::WF& w = *wf;
-    if ((w.code == AWG::USER_DEFINED || w.code == AWG::USER_DEFINED_STREAM) && user_data &&
-        user_data->user_has_markers(w.ch)) {
+    if (user_markers()) {
         const uint32_t size = user_data->user_size(w.ch);
         for (uint32_t i = 0; i < count; ++i, at += step)
             out[i] = at < size ? static_cast<uint8_t>(user_data->user_marker(w.ch, at) & which & 7u) : 0;
@@ -653,11 +661,9 @@ void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t
     for (uint32_t i = 0; i < count; ++i) out[i] = 0;
     for (uint32_t f = 0; f < 3; ++f) {
         if (!(which & (1u << f))) continue;
-        // The window [start, start + width) of marker_bit, in 64 bits.
-        const uint64_t lo = w.markers[f].start, hi = lo + w.markers[f].width;
         const uint8_t bit = static_cast<uint8_t>(1u << f);
         uint32_t n = at;
-        for (uint32_t i = 0; i < count; ++i, n += step) out[i] |= (n >= lo && n < hi) ? bit : 0;
+        for (uint32_t i = 0; i < count; ++i, n += step) out[i] |= in_window(w.markers[f], n) ? bit : 0;
     }
 }
 

@@ -160,9 +160,12 @@ private:
     double pns_value(uint32_t ch, double x);
     uint32_t pns_bit_word(uint32_t n);
     double qpsk(uint32_t n);
+    // The level of the present QPSK symbol (qpsk's value between symbol starts).
+    double qpsk_level() const { return (I + 1) / 2.1; }
     uint32_t user_value(uint32_t n) const;
     uint32_t control_bits(uint32_t n) const;
     uint32_t marker_bit(uint32_t n, int which) const;
+    bool user_markers() const;  // the record's markers come from its user data
     void ini_channel();
     uint32_t pack_three_word(uint32_t word, uint32_t address, uint32_t code);
     uint32_t pack_nibble(uint32_t word, uint32_t address, uint32_t code);

@@ -68,20 +68,28 @@ inline uint32_t three_word(uint32_t word, const uint32_t s[4], uint32_t control,
     }
 }
 
+// NIBBLE_SPREAD[v]: bit 3 of the nibble v in bit 0, bit 2 in bit 4, bit 1 in
+// bit 8, bit 0 in bit 12.
+struct Nibble_Spread {
+    uint32_t bits[16] = {0};
+    constexpr Nibble_Spread() {
+        for (uint32_t v = 0; v < 16; ++v)
+            for (uint32_t i = 0; i < 4; ++i)
+                if (v & (8u >> i)) bits[v] |= 1u << (4 * i);
+    }
+};
+inline constexpr Nibble_Spread NIBBLE_SPREAD{};
+
 // Word `word` (0..2) of the nibble packing from the address's four sample
-// codes: bit 3 of each selected nibble of sample k in bit k, bit 2 in 4 + k,
+// codes: the word takes bits 4W .. 4W+3 of every code (bits 8 and 9 for
+// word 2); bit 3 of each selected nibble of sample k in bit k, bit 2 in 4 + k,
 // bit 1 in 8 + k, bit 0 in 12 + k; the address's marker (word 0) and INT1
 // (word 1) flags, each 0 or 1, on top. 0 for other word numbers.
 inline uint32_t nibble_word(uint32_t word, const uint32_t s[4], uint32_t marker, uint32_t int1) {
-    static constexpr uint32_t NIBBLE_MASK[3] = {0xF, 0xF0, 0x300};
-    static constexpr uint32_t NIBBLE_SHIFT[3] = {0, 4, 8};
     if (word >= 3) return 0;
+    const uint32_t keep = word < 2 ? 0xFu : 0x3u;
     uint32_t out = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t v = (s[k] & NIBBLE_MASK[word]) >> NIBBLE_SHIFT[word];
-        out |= (((v >> 3) & 1u) << k) | (((v >> 2) & 1u) << (4 + k)) | (((v >> 1) & 1u) << (8 + k)) |
-               ((v & 1u) << (12 + k));
-    }
+    for (uint32_t k = 0; k < 4; ++k) out |= NIBBLE_SPREAD.bits[(s[k] >> (4 * word)) & keep] << k;
     if (word == 0 && marker) out += 0x20000;
     if (word == 1 && int1) out += 0x10000;
     return out;

@@ -5,6 +5,7 @@
 
 #include "Waveform_Fixture.h"
 #include "files/MODULE_ID.h"
+#include "waveform/Word_Packing.h"
 
 namespace zevra_test {
 namespace {
@@ -86,6 +87,31 @@ TEST_F(Packing_Test, NibblePackingOfTypeTwo) {
     EXPECT_EQ(wv.wave_function(1, 5), 0x1FF0Fu);  // INT1(5): 5 < 16
     wv.MaskRAM[0] = 0;  // no SRAM mask on these words
     EXPECT_EQ(wv.wave_function(0, 0x100), 0x00FFu);
+}
+
+// The nibble word from four different codes: every nibble value in every
+// sample position, against the packing's definition bit by bit, and one word
+// worked out by hand.
+TEST(Nibble_Word, SpreadsEveryNibbleOfEverySample) {
+    const uint32_t one[4] = {0x1, 0x2, 0x4, 0x8};  // bit 12, 8 + 1, 4 + 2, 0 + 3
+    EXPECT_EQ(Packing::nibble_word(0, one, 0, 0), 0x1248u);
+    for (uint32_t word = 0; word < 3; ++word)
+        for (uint32_t k = 0; k < 4; ++k)
+            for (uint32_t v = 0; v < 16; ++v) {
+                uint32_t s[4] = {0x3A5, 0x15C, 0x2F0, 0x0C3};
+                const uint32_t shift = 4 * word, keep = word < 2 ? 0xFu : 0x3u;
+                s[k] = (s[k] & ~(keep << shift)) | ((v & keep) << shift);
+                uint32_t expected = 0;
+                for (uint32_t j = 0; j < 4; ++j) {
+                    const uint32_t n = (s[j] >> shift) & keep;
+                    expected |= (((n >> 3) & 1u) << j) | (((n >> 2) & 1u) << (4 + j)) |
+                                (((n >> 1) & 1u) << (8 + j)) | ((n & 1u) << (12 + j));
+                }
+                ASSERT_EQ(Packing::nibble_word(word, s, 0, 0), expected) << "word " << word << " sample " << k << " nibble " << v;
+            }
+    EXPECT_EQ(Packing::nibble_word(0, one, 1, 1), 0x1248u + 0x20000u);  // the marker on word 0 only
+    EXPECT_EQ(Packing::nibble_word(1, one, 1, 1), 0x10000u);          // INT1 on word 1 only
+    EXPECT_EQ(Packing::nibble_word(3, one, 1, 1), 0u);
 }
 
 TEST_F(Packing_Test, AwgKbHighAddressBitAndConstantBits) {

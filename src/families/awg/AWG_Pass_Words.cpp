@@ -229,36 +229,17 @@ using Word_Run = void (*)(const uint8_t*, size_t, uint32_t, uint32_t, const uint
 constexpr Word_Run THREE_WORD_RUNS[3] = {&three_word_run<0>, &three_word_run<1>,
                                          &three_word_run<2>};
 
-// NIBBLE_SPREAD[v]: bit 3 of the nibble v in bit 0, bit 2 in bit 4, bit 1 in
-// bit 8, bit 0 in bit 12.
-struct Nibble_Spread {
-    uint32_t bits[16] = {0};
-    constexpr Nibble_Spread() {
-        for (uint32_t v = 0; v < 16; ++v)
-            for (uint32_t i = 0; i < 4; ++i)
-                if (v & (8u >> i)) bits[v] |= 1u << (4 * i);
-    }
-};
-constexpr Nibble_Spread NIBBLE_SPREAD{};
-
 // Word W of the nibble packing for count addresses from a0 on, from their
 // codes (stride bytes an address, two codes in three bytes) and, on word 0,
-// their marker flags (M1 in bit 0): the word takes bits 4W .. 4W+3 of every
-// code (bits 8 and 9 for word 2), bit 4W+3 of code k in bit k, 4W+2 in 4 + k,
-// 4W+1 in 8 + k, 4W in 12 + k; the marker and INT1 flags as
-// Packing::nibble_word.
+// their marker flags (M1 in bit 0).
 template <uint32_t W>
 void nibble_run(const uint8_t* c, size_t stride, uint32_t a0, uint32_t count, const uint8_t* sets,
                 const uint32_t* /* mask_ram */, uint32_t* out) {
-    constexpr uint32_t keep = W < 2 ? 0xFu : 0x3u;
     for (uint32_t i = 0; i < count; ++i, c += stride) {
         uint32_t s[4];
         four_codes(c, s);
-        uint32_t word = 0;
-        for (uint32_t k = 0; k < 4; ++k) word |= NIBBLE_SPREAD.bits[(s[k] >> (4 * W)) & keep] << k;
-        if (W == 0 && (sets[i] & 1u)) word += 0x20000;
-        if (W == 1 && WAVEFORM::INT1(a0 + i)) word += 0x10000;
-        out[i] = word;
+        out[i] = Packing::nibble_word(W, s, W == 0 ? (sets[i] & 1u) : 0u,
+                                      W == 1 && WAVEFORM::INT1(a0 + i) ? 1u : 0u);
     }
 }
 
