@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "Bench_Records.h"
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
 #include "waveform/WAVEFORM.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "api/AWG_API.h"
-#include "api/detail/AWG_Device_Access.h"
+#include "families/awg/AWG_API.h"
+#include "families/awg/AWG_Device_Access.h"
 #include "sim/Sim.h"
 #include "support/Core_Test_Device.h"
 #include "support/Core_Wire.h"

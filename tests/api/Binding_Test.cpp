@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "files/MODULE_ID.h"
-#include "api/AWG_API.h"
-#include "api/DSMX.h"
-#include "api/DSMX2.h"
-#include "api/SYN.h"
+#include "families/awg/AWG_API.h"
+#include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/syn/SYN.h"
 #include "signature/SIGNATURE.h"
 #include "sim/Sim.h"
 #include "support/Core_Fixture.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "api/Clock_Range.h"
 #include "sim/Sim.h"
 #include "support/Test_Support.h"

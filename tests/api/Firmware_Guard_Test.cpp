@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "firmware/FW_Installer.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"

@@ -6,7 +6,7 @@
 #include "support/Core_Fixture.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"
-#include "api/AWG_Group_API.h"
+#include "families/awg/AWG_Group_API.h"
 
 using namespace MOL;
 using namespace zevra_test;

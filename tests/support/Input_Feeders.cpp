@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "api/AWG_API.h"
-#include "api/FHM_API.h"
-#include "api/WM_API.h"
+#include "families/awg/AWG_API.h"
+#include "families/fhm/FHM_API.h"
+#include "families/wm/WM_API.h"
 #include "families/awg/AWG_CLR.h"
 #include "families/dsm/DSM_CLR.h"
 #include "families/dsm2/DSM2_CLR.h"

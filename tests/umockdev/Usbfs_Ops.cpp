@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
 #include "frontend/Shell_Targets.h"
@@ -16,9 +16,9 @@
 #include "firmware/FW_Installer.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
-#include "sim/Sim_AWG.h"
+#include "families/awg/Sim_AWG.h"
 #include "sim/Sim_Backend.h"
-#include "sim/Sim_DSM.h"
+#include "families/dsm/Sim_DSM.h"
 #include "sim/Sim_FX2.h"
 #include "sim/Sim_SRAM.h"
 #include "support/Hex_Builder.h"

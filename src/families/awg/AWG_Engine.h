@@ -9,7 +9,7 @@
 
 #include "families/awg/AWG_Download.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "families/awg/MUXDAC.h"
 #include "interpreter/MOL_Common_Parser.h"
 

@@ -1,7 +1,7 @@
 #include "families/awg/AWG_Memory_Image.h"
 
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "hardware/Module.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "families/dsm/DDS_Family_Front.h"
+#include "families/shared/DDS_Family_Front.h"
 #include "interpreter/Command_Table.h"
 #include "usb/EP1_Commands.h"
 

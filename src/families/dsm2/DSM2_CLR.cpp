@@ -1,6 +1,6 @@
 #include "families/dsm2/DSM2_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::DSM2 {

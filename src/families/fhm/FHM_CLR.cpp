@@ -1,6 +1,6 @@
 #include "families/fhm/FHM_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
 

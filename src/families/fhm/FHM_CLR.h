@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "families/wm/Plane_Stream.h"
+#include "families/shared/Plane_Stream.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "usb/EP1_Commands.h"
 

@@ -1,6 +1,6 @@
 #include "families/syn/SYN_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::SYN {

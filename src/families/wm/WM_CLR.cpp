@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "files/Utilities.h"
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "families/wm/Plane_Stream.h"
+#include "families/shared/Plane_Stream.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "api/MODULE_STATUS.h"
 #include "api/Zevra_API.h"
 #include "frontend/Progress_Bar.h"

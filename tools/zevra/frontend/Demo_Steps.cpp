@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "families/awg/AWG_Engine.h"
 #include "families/awg/AWG_Memory_Image.h"
 #include "families/awg/AWG_Model.h"
 #include "frontend/Svg_Plot.h"
 #include "sim/Sim.h"
-#include "sim/Sim_AWG.h"
+#include "families/awg/Sim_AWG.h"
 #include "sim/Sim_SRAM.h"
 #include "sim/Virtual_Module.h"
 #include "waveform/WF.h"

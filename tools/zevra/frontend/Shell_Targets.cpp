@@ -1,12 +1,12 @@
 #include "frontend/Shell_Targets.h"
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "interpreter/MOL_Common_Parser.h"
-#include "api/DSMX.h"
-#include "api/DSMX2.h"
-#include "api/FHM_API.h"
-#include "api/SYN.h"
-#include "api/WM_API.h"
+#include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/fhm/FHM_API.h"
+#include "families/syn/SYN.h"
+#include "families/wm/WM_API.h"
 
 namespace MOL {
 

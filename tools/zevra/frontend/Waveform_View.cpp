@@ -4,7 +4,7 @@
 
 #include "files/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
