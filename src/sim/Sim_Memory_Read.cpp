@@ -11,12 +11,18 @@ namespace {
 Half_Reader half_reader = nullptr;
 }  // namespace
 
-void register_half_reader(Half_Reader fn, const char*) { half_reader = fn; }
+void register_half_reader(Half_Reader fn, const char*) {
+    half_reader = fn;
+}
 
-int sram_count() { return Sim_SRAM::SRAMS; }
+int sram_count() {
+    return Sim_SRAM::SRAMS;
+}
 
-bool sram_words(uint32_t sn, uint16_t pid, int sram, int half, uint32_t address, uint32_t n, uint32_t* out) {
-    if (sram < 0 || sram >= Sim_SRAM::SRAMS || half < 0 || half > 1 || (n > 0 && out == nullptr)) return false;
+bool sram_words(uint32_t sn, uint16_t pid, int sram, int half, uint32_t address, uint32_t n,
+                uint32_t* out) {
+    if (sram < 0 || sram >= Sim_SRAM::SRAMS || half < 0 || half > 1 || (n > 0 && out == nullptr))
+        return false;
     Virtual_Module* m = pid != 0 ? find(pid, sn) : find(sn);
     if (m == nullptr) return false;
     const Sim_SRAM& s = m->state<Sim_SRAM>();

@@ -41,17 +41,29 @@ TEST(FW_ASIC, ControlWordPackets) {
     };
     const Word_Case cases[] = {
         {"reg1", [](MOL::FW_ASIC& a) { a.set_reg1(0x5A); }, full({0x04, 0x5A, 0x01, 0x00}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.REG1 == 0x5A && s.reg[1] == 0x5A; }},
-        {"reg2 keeps the low byte", [](MOL::FW_ASIC& a) { a.set_reg2(0x1FF); }, full({0x04, 0xFF, 0x02, 0x00}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.REG2 == 0xFF && s.reg[2] == 0xFF; }},
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.REG1 == 0x5A && s.reg[1] == 0x5A;
+         }},
+        {"reg2 keeps the low byte", [](MOL::FW_ASIC& a) { a.set_reg2(0x1FF); },
+         full({0x04, 0xFF, 0x02, 0x00}),
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.REG2 == 0xFF && s.reg[2] == 0xFF;
+         }},
         {"reg0", [](MOL::FW_ASIC& a) { a.set_reg0(0x81); }, full({0x04, 0x81, 0x00, 0x00}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.REG0 == 0x81 && s.reg[0] == 0x81; }},
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.REG0 == 0x81 && s.reg[0] == 0x81;
+         }},
         {"di full", [](MOL::FW_ASIC& a) { a.set_di(0x3FFFF); }, full({0x03, 0xFF, 0xFF, 0xC0}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.DI == 0x3FFFF && s.di == 0x3FFFF; }},
-        {"di drops bit 18", [](MOL::FW_ASIC& a) { a.set_di(0x40001); }, full({0x03, 0x01, 0x00, 0x00}),
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.DI == 0x3FFFF && s.di == 0x3FFFF;
+         }},
+        {"di drops bit 18", [](MOL::FW_ASIC& a) { a.set_di(0x40001); },
+         full({0x03, 0x01, 0x00, 0x00}),
          [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.DI == 1 && s.di == 1; }},
         {"di bit 16", [](MOL::FW_ASIC& a) { a.set_di(0x10000); }, full({0x03, 0x00, 0x00, 0x40}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.DI == 0x10000 && s.di == 0x10000; }},
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.DI == 0x10000 && s.di == 0x10000;
+         }},
         {"k", [](MOL::FW_ASIC& a) { a.set_k(5); }, full({0x01, 0x01}),
          [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.K == 1 && s.k == 1; }},
         {"conf", [](MOL::FW_ASIC& a) { a.set_conf(true); }, full({0x02, 0x01}),
@@ -61,7 +73,9 @@ TEST(FW_ASIC, ControlWordPackets) {
         {"kbus", [](MOL::FW_ASIC& a) { a.kbus(true); }, full({0x06, 0x01}),
          [](const MOL::FW_ASIC&, const Sim::Sim_ASIC& s) { return s.kbus == 1; }},
         {"mode bit", [](MOL::FW_ASIC& a) { a.set_mode(true, 6); }, full({0x04, 0x40, 0x00}),
-         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) { return a.REG0 == 0x40 && s.reg[0] == 0x40; }},
+         [](const MOL::FW_ASIC& a, const Sim::Sim_ASIC& s) {
+             return a.REG0 == 0x40 && s.reg[0] == 0x40;
+         }},
     };
     for (const Word_Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +161,8 @@ TEST(FW_ASIC, InitialPageResetsWithPeRestored) {
         rig.asic.pe(pe);
         rig.clear();
         rig.asic.ip(5);
-        EXPECT_EQ(rig.ep1_hex(),
-                  (Strings{"47 05 00", "34 00 00", "28 01 00", "28 00 00", pe ? "34 01 00" : "34 00 00"}));
+        EXPECT_EQ(rig.ep1_hex(), (Strings{"47 05 00", "34 00 00", "28 01 00", "28 00 00",
+                                          pe ? "34 01 00" : "34 00 00"}));
         EXPECT_EQ(rig.asic.IP, 5);
         EXPECT_EQ(rig.asic.PE, pe);
         EXPECT_FALSE(rig.asic.RESET);
@@ -172,7 +186,11 @@ TEST(FW_ASIC, StatusReads) {
 }
 
 TEST(SRAM_PORT, PacketFraming) {
-    struct Frame { size_t size; uint8_t code; uint32_t length; };
+    struct Frame {
+        size_t size;
+        uint8_t code;
+        uint32_t length;
+    };
     struct Stream_Case {
         const char* name;
         uint32_t ram;
@@ -246,13 +264,16 @@ TEST(SRAM_PORT, PacketSizeTheBufferCannotHoldTakesNoWords) {
     const struct {
         uint32_t size, pending;
     } cases[] = {
-        {MOL::SRAM_PORT::PACKET_SIZE, 3}, {MOL::SRAM_PORT::PACKET_SIZE + 1, 0},
-        {0xFFFFFFFFu, 0}, {0xFFFFFFFAu, 0}, {5u, 0},
+        {MOL::SRAM_PORT::PACKET_SIZE, 3},
+        {MOL::SRAM_PORT::PACKET_SIZE + 1, 0},
+        {0xFFFFFFFFu, 0},
+        {0xFFFFFFFAu, 0},
+        {5u, 0},
     };
     for (const auto& c : cases)
         for (bool block : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "packet size " << c.size
-                                            << (block ? ", block" : ", word"));
+            SCOPED_TRACE(testing::Message()
+                         << "packet size " << c.size << (block ? ", block" : ", word"));
             Module_Rig rig;
             MOL::SRAM_PORT port(rig.usb);
             port.assign_ram(1);

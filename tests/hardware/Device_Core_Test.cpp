@@ -21,7 +21,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class Device_Core : public Core_Fixture {
-protected:
+  protected:
     // The endpoint-1 packets as raw bytes.
     std::vector<std::vector<uint8_t>> raw_ep1() const {
         std::vector<std::vector<uint8_t>> out;
@@ -52,7 +52,9 @@ protected:
     }
 };
 
-uint32_t field(const std::vector<uint8_t>& p, size_t at, size_t n) { return MOL::packet_field(p.data(), at, n); }
+uint32_t field(const std::vector<uint8_t>& p, size_t at, size_t n) {
+    return MOL::packet_field(p.data(), at, n);
+}
 
 TEST_F(Device_Core, stored_waveform_packets) {
     set_up_waveform();
@@ -83,25 +85,37 @@ TEST_F(Device_Core, stored_waveform_packets) {
         size_t at, n;
         uint32_t value;
     } fields[] = {
-        {&a, 0, 1, 25},          // 2.5 GHz * 1.001 / 100 MHz = 25.025
+        {&a, 0, 1, 25},  // 2.5 GHz * 1.001 / 100 MHz = 25.025
         {&a, 1, 2, 0xAA55},
         {&a, 3, 2, 0x21},
         {&a, 5, 3, 0x12345},
-        {&a, 8, 3, 0x7FF0},      // uPage size of the page manager
+        {&a, 8, 3, 0x7FF0},  // uPage size of the page manager
         {&a, 11, 3, 0x77},
-        {&a, 14, 3, 0x100},      {&a, 17, 3, 0x10}, {&a, 20, 3, 0x200}, {&a, 23, 3, 0x11},
-        {&a, 26, 3, 0x300},      {&a, 29, 3, 0x12},
+        {&a, 14, 3, 0x100},
+        {&a, 17, 3, 0x10},
+        {&a, 20, 3, 0x200},
+        {&a, 23, 3, 0x11},
+        {&a, 26, 3, 0x300},
+        {&a, 29, 3, 0x12},
         {&a, 32, 2, 0x1234},
-        {&a, 34, 1, 0x0C},       // register 43 AND 0x0C
-        {&a, 35, 1, 0xFF},       // loop count, low 8 bits
-        {&a, 36, 4, 0},          {&a, 40, 4, 0}, {&a, 44, 4, 0},
-        {&a, 48, 4, 0x0D063A2B}, // vref, datan, sel | ate << 2, rsel | sesel << 2 | dll << 3
+        {&a, 34, 1, 0x0C},  // register 43 AND 0x0C
+        {&a, 35, 1, 0xFF},  // loop count, low 8 bits
+        {&a, 36, 4, 0},
+        {&a, 40, 4, 0},
+        {&a, 44, 4, 0},
+        {&a, 48, 4, 0x0D063A2B},  // vref, datan, sel | ate << 2, rsel | sesel << 2 | dll << 3
         {&a, 52, 4, 0},
-        {&a, 56, 4, 0xC3C2C1C0}, {&a, 60, 4, 0xC7C6C5C4},
-        {&b, 0, 3, 0xABCDE},     {&b, 3, 3, 5}, {&b, 6, 3, 3},
-        {&b, 9, 4, 0x11223344},  {&b, 13, 4, 0x2000000}, {&b, 17, 4, 0xDEADBEEF},
+        {&a, 56, 4, 0xC3C2C1C0},
+        {&a, 60, 4, 0xC7C6C5C4},
+        {&b, 0, 3, 0xABCDE},
+        {&b, 3, 3, 5},
+        {&b, 6, 3, 3},
+        {&b, 9, 4, 0x11223344},
+        {&b, 13, 4, 0x2000000},
+        {&b, 17, 4, 0xDEADBEEF},
     };
-    for (const Field& f : fields) EXPECT_EQ(field(*f.packet, f.at, f.n), f.value) << "byte " << f.at;
+    for (const Field& f : fields)
+        EXPECT_EQ(field(*f.packet, f.at, f.n), f.value) << "byte " << f.at;
     for (size_t i = 21; i < 64; ++i) EXPECT_EQ(b[i], 0) << "packet 2 byte " << i;
 }
 
@@ -174,7 +188,7 @@ TEST_F(Device_Core, signature_slot_numbering) {
         double clock;
         uint32_t slot, aux_address;
     } cases[] = {
-        {2.0e9, 20, 0x8280}, {2.5e9, 25, 0x8320}, {1.55e9, 15, 0x81E0},
+        {2.0e9, 20, 0x8280}, {2.5e9, 25, 0x8320},   {1.55e9, 15, 0x81E0},
         {99.9e6, 0, 0x8000}, {12.7e9, 127, 0x8FE0}, {-1.0, 0, 0x8000},
     };
     for (const Case& c : cases) {
@@ -296,10 +310,12 @@ TEST_F(Device_Core, redirect_by_sn_renames_the_logs) {
 
     dev->redirect_by_sn();
 
-    EXPECT_EQ(read_file("AWG_module_API.log"),
-              "AWG Generic API Log File initiated!!\nLog has been redirected to AWG_KA_SN005_API.log\n");
+    EXPECT_EQ(
+        read_file("AWG_module_API.log"),
+        "AWG Generic API Log File initiated!!\nLog has been redirected to AWG_KA_SN005_API.log\n");
     EXPECT_TRUE(file_exists("AWG_KA_SN005_usb_phy.log"));
-    EXPECT_NE(read_file("uPage_Manager.log").find("Log file has been redirected to AWG_KA_SN005_uPage_Manager.log\n"),
+    EXPECT_NE(read_file("uPage_Manager.log")
+                  .find("Log file has been redirected to AWG_KA_SN005_uPage_Manager.log\n"),
               std::string::npos);
     EXPECT_TRUE(file_exists("AWG_KA_SN005_uPage_Manager.log"));
     std::string old_function = read_file(std::string(FUNCTION_LOG) + ".log");
@@ -309,7 +325,8 @@ TEST_F(Device_Core, redirect_by_sn_renames_the_logs) {
     EXPECT_EQ(read_file("AWG_KA_SN005_function.log"), "after\n");
     EXPECT_EQ(read_file("AWG_KA_SN005_API.log"),
               "USB Initialization Report:\n" + usb_report + "\nModule Name: AWG_KA\nSN:5\n");
-    EXPECT_EQ(std::string(dev->message.Message_usb_get()), usb_report.substr(0, MOL::Message_Center::CHANNEL_SIZE - 1));
+    EXPECT_EQ(std::string(dev->message.Message_usb_get()),
+              usb_report.substr(0, MOL::Message_Center::CHANNEL_SIZE - 1));
 
     // The clock module now reaches the module.
     clear();
@@ -338,18 +355,20 @@ TEST_F(Device_Core, debug_dumps) {
     }
     std::string text = read_file("dump.txt");
     // The interpreter's own section, then the components in their order.
-    EXPECT_TRUE(contains_in_order(text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "uPage_Manager::\n", "FW_ASIC::\n",
-                                         "Module::\n", "Module_FPGA::\n", "Common_ENV::\n", "Module_Common::\n",
-                                         "memory_dump", "dump_directory", "data_length_offset", "\tUSER_DATA[1]\n",
-                                         "\t\t       0 00000005 1\n", "\t\t       1 00ABCDEF 6\n",
-                                         "End of Module_Common\n\n", "WAVEFORM::\n", "USB"}))
+    EXPECT_TRUE(contains_in_order(
+        text, {"MOL_Common_Parser::\n", "op", "End of MOL_Common_Parser\n\n", "uPage_Manager::\n",
+               "FW_ASIC::\n", "Module::\n", "Module_FPGA::\n", "Common_ENV::\n",
+               "Module_Common::\n", "memory_dump", "dump_directory", "data_length_offset",
+               "\tUSER_DATA[1]\n", "\t\t       0 00000005 1\n", "\t\t       1 00ABCDEF 6\n",
+               "End of Module_Common\n\n", "WAVEFORM::\n", "USB"}))
         << text;
     EXPECT_EQ(text.find("USER_DATA[0]"), std::string::npos);
-    EXPECT_TRUE(contains_in_order(text, {"Module_0::\n", "version_app", "version_asic",
-                                         "\t                     module_name AWG_KA\n", "module_id", "module_id_sub",
-                                         "module_build", "module_build_sub", "module_clock", "End of Module_0\n",
-                                         "Module_FPGA_USB::\n", "Module_EPROM::\n", "Module_Debug::\n",
-                                         "End of Module_FPGA_USB\n"}))
+    EXPECT_TRUE(contains_in_order(
+        text, {"Module_0::\n", "version_app", "version_asic",
+               "\t                     module_name AWG_KA\n", "module_id", "module_id_sub",
+               "module_build", "module_build_sub", "module_clock", "End of Module_0\n",
+               "Module_FPGA_USB::\n", "Module_EPROM::\n", "Module_Debug::\n",
+               "End of Module_FPGA_USB\n"}))
         << text;
 
     // The aggregate's debug readout: the debug component's reads, then the
@@ -369,7 +388,8 @@ TEST_F(Device_Core, command_log_in_the_working_directory_or_the_log_folder) {
     dev->report_null_command("%x");
     dev->command_log_open("SYN_Engine.log", "SYN Default Log File initiated!!\n");
     MOL::log_folder_store(".");
-    EXPECT_EQ(read_file("logs/DSM2_Engine.log"), "DSM Default Log File initiated!!\nNULL Command %x\n");
+    EXPECT_EQ(read_file("logs/DSM2_Engine.log"),
+              "DSM Default Log File initiated!!\nNULL Command %x\n");
     EXPECT_EQ(read_file("SYN_Engine.log"), "SYN Default Log File initiated!!\n");
     EXPECT_FALSE(file_exists("DSM2_Engine.log"));
 }

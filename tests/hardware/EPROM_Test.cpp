@@ -131,8 +131,10 @@ TEST(Module_EPROM, IdentityFileRoundTrip) {
         "CAT\t\t: 01.05.02\n",
         "Option\t\t: 12 34\n",
         "KEY:   1234\n",
-        "--------------------------------------------------------------------------------\nCompany: Example Labs\n",
-        "Alias:   Bench 3\n================================================================================\n",
+        "--------------------------------------------------------------------------------\nCompany:"
+        " Example Labs\n",
+        "Alias:   Bench "
+        "3\n================================================================================\n",
     };
     for (const char* l : lines) EXPECT_NE(log.find(l), std::string::npos) << l;
 }
@@ -142,7 +144,8 @@ TEST(Module_EPROM, MissingKeysTakeDefaults) {
         const char* name;
         const char* file;  // nullptr: no file at all
     };
-    const Default_Case cases[] = {{"no model or company line", "sn 5\nalias X\n"}, {"no file", nullptr}};
+    const Default_Case cases[] = {{"no model or company line", "sn 5\nalias X\n"},
+                                  {"no file", nullptr}};
     for (const Default_Case& c : cases) {
         SCOPED_TRACE(c.name);
         Eprom_Rig rig;
@@ -201,11 +204,15 @@ TEST(Module_EPROM, WithoutEepromNothingIsWrittenOrRead) {
     EXPECT_EQ(rig.ep1_hex(), (Strings{"F9 00", "F9 00", "F9 00"}));
     EXPECT_TRUE(rig.chip().blocks.empty());
     EXPECT_STREQ(rig.eprom.eprom_id_model, "Kept");
-    EXPECT_NE(rig.log_text().find("Module_Common::eprom_id_get::No EPROM exist!!\n"), std::string::npos);
+    EXPECT_NE(rig.log_text().find("Module_Common::eprom_id_get::No EPROM exist!!\n"),
+              std::string::npos);
 }
 
 TEST(Module_EPROM, FileToEpromChunks) {
-    struct Chunk_Case { size_t size; std::vector<std::pair<uint16_t, uint16_t>> writes; };
+    struct Chunk_Case {
+        size_t size;
+        std::vector<std::pair<uint16_t, uint16_t>> writes;
+    };
     const Chunk_Case cases[] = {
         {130, {{0x9000, 64}, {0x9040, 64}, {0x9080, 2}}},
         {64, {{0x9000, 64}}},
@@ -227,17 +234,22 @@ TEST(Module_EPROM, FileToEpromChunks) {
             }
         EXPECT_EQ(writes, c.writes);
         for (size_t i = 0; i < c.size; ++i)
-            ASSERT_EQ(Sim::boot_memory(rig.module())[0x9000 + i], static_cast<uint8_t>(bytes[i])) << i;
+            ASSERT_EQ(Sim::boot_memory(rig.module())[0x9000 + i], static_cast<uint8_t>(bytes[i]))
+                << i;
         const std::string log = rig.log_text();
         EXPECT_NE(log.find("Open File boot.bin\n"), std::string::npos);
-        EXPECT_NE(log.find("Write " + std::to_string(c.size) + " byte to ROM @0x9000\n"), std::string::npos);
+        EXPECT_NE(log.find("Write " + std::to_string(c.size) + " byte to ROM @0x9000\n"),
+                  std::string::npos);
     }
 }
 
 // Boot-memory addresses are 16 bits: a file that runs past 0xFFFF would wrap
 // onto address 0 (the controller's boot image), so it is not written at all.
 TEST(Module_EPROM, FileToEpromStaysInsideTheBootMemory) {
-    struct Room_Case { size_t size; size_t writes; };
+    struct Room_Case {
+        size_t size;
+        size_t writes;
+    };
     const Room_Case cases[] = {{0x7000, 0x7000 / 64}, {0x7001, 0}};
     for (const Room_Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -252,7 +264,8 @@ TEST(Module_EPROM, FileToEpromStaysInsideTheBootMemory) {
         const std::vector<uint8_t>& boot = Sim::boot_memory(rig.module());
         EXPECT_NE(boot.size() > 0 ? boot[0] : 0, 0x5A);
         const std::string written = c.writes ? std::to_string(c.size) : "0";
-        EXPECT_NE(rig.log_text().find("Write " + written + " byte to ROM @0x9000\n"), std::string::npos);
+        EXPECT_NE(rig.log_text().find("Write " + written + " byte to ROM @0x9000\n"),
+                  std::string::npos);
     }
 }
 
@@ -270,19 +283,22 @@ TEST(Module_USB_CPU, PortsStatusMessagePurge) {
     EXPECT_EQ(cpu.usb_status(), 0x0301u);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"B7 5A 00", "B9 FF 00", "BD 00", "DC 00"}));
     std::string log = rig.log_text();
-    EXPECT_NE(log.find("Write CPU Port[C]: 5A\nWrite CPU Port[E]: FF\nRead CPU Port[C]: 5A\n"), std::string::npos);
+    EXPECT_NE(log.find("Write CPU Port[C]: 5A\nWrite CPU Port[E]: FF\nRead CPU Port[C]: 5A\n"),
+              std::string::npos);
 
     held.message = "Firmware 3.1 ready";
     cpu.module_message();
     const std::string dashes = "\n---------------------------------------------------------\n";
     log = rig.log_text();
-    EXPECT_NE(log.find(dashes + "Module Message: Firmware 3.1 ready\n" + dashes + "        "), std::string::npos);
+    EXPECT_NE(log.find(dashes + "Module Message: Firmware 3.1 ready\n" + dashes + "        "),
+              std::string::npos);
     EXPECT_EQ(log.substr(log.size() - dashes.size()), dashes);
 
     // A message that fills all 64 bytes stops at the reply's end.
     held.message = std::string(70, 'm');
     cpu.module_message();
-    EXPECT_NE(rig.log_text().find("Module Message: " + std::string(64, 'm') + "\n"), std::string::npos);
+    EXPECT_NE(rig.log_text().find("Module Message: " + std::string(64, 'm') + "\n"),
+              std::string::npos);
 
     rig.clear();
     cpu.usb_purge();

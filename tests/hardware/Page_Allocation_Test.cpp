@@ -22,8 +22,8 @@ TEST_F(Pages, GeometryOfPagesAndUPages) {
         {0x80000, 8, 0x10000, 0xFFF0, 7, {0x10000 - 0x7FF8, 0x7FF8}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.words << " words, " << c.total_pn << " uPages of 0x" << std::hex
-                                        << c.ram);
+        SCOPED_TRACE(testing::Message() << c.words << " words, " << c.total_pn << " uPages of 0x"
+                                        << std::hex << c.ram);
         mgr.ram_size_set(c.ram);
         mgr.total_pn_set(c.total_pn);
         EXPECT_EQ(mgr.upage_size_get(), c.ups);
@@ -47,17 +47,15 @@ TEST_F(Pages, PagesFollowEachOtherAndNeverShareUPages) {
         uint32_t upages;
         int16_t want_sp;  // -1: out of uPages
     } steps[] = {
-        {0, 3, 0},   // three uPages at 0..2
-        {1, 2, 3},   // the second page starts after the first
-        {2, 4, 5},   // 5..8
-        {1, 1, 3},   // re-initialised smaller: its first free run is 3
-        {3, 2, 9},   // 4 is free but too small; 9..10
-        {0, 4, 11},  // 0..2 freed, but 4 uPages fit only from 11
-        {4, 2, 0},   // the hole 0..2 takes a page of 2
-        {5, 2, -1},  // 3 uPages left (2, 4, 15) but no run of 2
-        {5, 1, 2},
-        {6, 1, 4},
-        {7, 2, -1},  // one uPage left
+        {0, 3, 0},                          // three uPages at 0..2
+        {1, 2, 3},                          // the second page starts after the first
+        {2, 4, 5},                          // 5..8
+        {1, 1, 3},                          // re-initialised smaller: its first free run is 3
+        {3, 2, 9},                          // 4 is free but too small; 9..10
+        {0, 4, 11},                         // 0..2 freed, but 4 uPages fit only from 11
+        {4, 2, 0},                          // the hole 0..2 takes a page of 2
+        {5, 2, -1},                         // 3 uPages left (2, 4, 15) but no run of 2
+        {5, 1, 2},  {6, 1, 4}, {7, 2, -1},  // one uPage left
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "page " << s.page << " for " << s.upages << " uPages");
@@ -78,7 +76,8 @@ TEST_F(Pages, PagesFollowEachOtherAndNeverShareUPages) {
             if (!page.exist()) continue;
             ++live;
             for (int k = 0; k < page.pn; ++k) {
-                EXPECT_TRUE(taken.insert(page.sp + k).second) << "uPage " << page.sp + k << " shared";
+                EXPECT_TRUE(taken.insert(page.sp + k).second)
+                    << "uPage " << page.sp + k << " shared";
                 EXPECT_LT(page.sp + k, 16);
                 ++used;
             }
@@ -102,13 +101,15 @@ TEST_F(Pages, OutOfUPagesAllocatesNothing) {
     EXPECT_EQ(mgr.get_upage_available(), 15);
     mgr.log.close();
     const std::string text = zevra_test::read_file("uPage_Manager.log");
-    EXPECT_EQ(text.rfind("uPage_Manager::ini_user_page for 1113840 (10FEF0) words\nCan Not Recycle 0 user page\n"
-                         "uPage_Manager::ini_user_page for 1048320 (FFF00) words\nCan Not Recycle 0 user page\n"
-                         "End of uPage_Manager::ini_user_page( )\n\n"
-                         "uPage_Manager::ini_user_page for 65520 (FFF0) words\n"
-                         "Recycle user page 0\nRecycle upage (16)\nEnd of uPage_Manager::ini_user_page( )\n\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "uPage_Manager::ini_user_page for 1113840 (10FEF0) words\nCan Not Recycle 0 user page\n"
+            "uPage_Manager::ini_user_page for 1048320 (FFF00) words\nCan Not Recycle 0 user page\n"
+            "End of uPage_Manager::ini_user_page( )\n\n"
+            "uPage_Manager::ini_user_page for 65520 (FFF0) words\n"
+            "Recycle user page 0\nRecycle upage (16)\nEnd of uPage_Manager::ini_user_page( )\n\n",
+            0),
+        0u)
         << text;
 }
 
@@ -120,7 +121,8 @@ TEST_F(Pages, PurgeAndNewGeometryReleaseEveryPage) {
     EXPECT_EQ(mgr.get_upage_available(), 16);
     EXPECT_EQ(mgr.used_pn, 0);
     EXPECT_EQ(mgr.current_page(), 0);
-    for (uint32_t p = 0; p < mgr.user_page_number; ++p) EXPECT_FALSE(mgr.page(static_cast<int32_t>(p)).exist());
+    for (uint32_t p = 0; p < mgr.user_page_number; ++p)
+        EXPECT_FALSE(mgr.page(static_cast<int32_t>(p)).exist());
     const std::string text = rig.log_text();
     EXPECT_NE(text.find("Purge 0 user page\nPurge 1 user page\n"), std::string::npos);
     EXPECT_NE(text.find("Purge 14 user page\nPurge done!\n"), std::string::npos);
@@ -156,8 +158,10 @@ TEST_F(Pages, SelectingAPageTellsTheModule) {
     EXPECT_EQ(mgr.get_user_page_start(), 9);
     mgr.log.close();
     const std::string text = zevra_test::read_file("uPage_Manager.log");
-    EXPECT_NE(text.find("Select uPage 2\nStart uPage: 0\nTotal used uPage: 3\n"), std::string::npos);
-    EXPECT_NE(text.find("User_Page[ 5]: uPage Start= 0\nUser_Page[ 5]: uPage Start= 9\n"), std::string::npos);
+    EXPECT_NE(text.find("Select uPage 2\nStart uPage: 0\nTotal used uPage: 3\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("User_Page[ 5]: uPage Start= 0\nUser_Page[ 5]: uPage Start= 9\n"),
+              std::string::npos);
 }
 
 TEST_F(Pages, FpgaKeepsThePageTableWhenItSaysSo) {
@@ -183,20 +187,23 @@ TEST_F(Pages, AuxPageAndReports) {
     mgr.log.close();
     mgr.report();
     mgr.log.close();
-    EXPECT_EQ(zevra_test::read_file("uPage_Manager.log"),
-              "Total uPgaes: 16\nAvailable uPgaes: 14\nuPage Size: 7FF0\nRam ID: 0\nUser Page[ 1]:\n"
-              "\tTotal uPages:   2\n\tStrating uPage: 0\n\tFilling uPage:  0\n\tWord Coount:    0\n"
-              "\tIndex:          0\n\tData Length :   40000\n\tuPage Size:     32752\n\tRAM ID:         0\n"
-              "\tState:          1\n\tUSB exist:      true\n\tNP Delay:       12\n\tNP width:       1\n"
-              "\tNP bit:         22\n\t\tuPage[ 0] Length: 23624\n\t\tuPage[ 1] Length: 16376\n\n");
+    EXPECT_EQ(
+        zevra_test::read_file("uPage_Manager.log"),
+        "Total uPgaes: 16\nAvailable uPgaes: 14\nuPage Size: 7FF0\nRam ID: 0\nUser Page[ 1]:\n"
+        "\tTotal uPages:   2\n\tStrating uPage: 0\n\tFilling uPage:  0\n\tWord Coount:    0\n"
+        "\tIndex:          0\n\tData Length :   40000\n\tuPage Size:     32752\n\tRAM ID:         "
+        "0\n"
+        "\tState:          1\n\tUSB exist:      true\n\tNP Delay:       12\n\tNP width:       1\n"
+        "\tNP bit:         22\n\t\tuPage[ 0] Length: 23624\n\t\tuPage[ 1] Length: 16376\n\n");
 
     FILE* f = std::fopen("dump.txt", "w");
     mgr.debugdump(f);
     std::fclose(f);
     const std::string dump = zevra_test::read_file("dump.txt");
     EXPECT_EQ(dump.rfind("uPage_Manager::\n", 0), 0u);
-    for (const char* part : {"available_pn", "need_to_write_aux_upage", "// user page [0]\n", "// user page [14]\n",
-                             "User_Page::\n", "length[1]", "End of uPage_Manager\n"})
+    for (const char* part :
+         {"available_pn", "need_to_write_aux_upage", "// user page [0]\n", "// user page [14]\n",
+          "User_Page::\n", "length[1]", "End of uPage_Manager\n"})
         EXPECT_NE(dump.find(part), std::string::npos) << part;
 }
 
@@ -209,5 +216,6 @@ TEST_F(Pages, LogMovesAfterTheModuleName) {
     const std::string last = "Log file has been redirected to AWG_KE_SN007_uPage_Manager.log\n";
     ASSERT_GE(old_log.size(), last.size());
     EXPECT_EQ(old_log.substr(old_log.size() - last.size()), last);
-    EXPECT_EQ(zevra_test::read_file("AWG_KE_SN007_uPage_Manager.log").rfind("Total uPgaes: 16\n", 0), 0u);
+    EXPECT_EQ(
+        zevra_test::read_file("AWG_KE_SN007_uPage_Manager.log").rfind("Total uPgaes: 16\n", 0), 0u);
 }

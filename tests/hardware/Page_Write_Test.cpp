@@ -9,7 +9,9 @@ using namespace pages_test;
 
 namespace {
 
-uint32_t pattern(uint32_t i) { return (i * 2654435761u >> 8) & 0x3FFFFF; }  // bits 22, 23 clear
+uint32_t pattern(uint32_t i) {
+    return (i * 2654435761u >> 8) & 0x3FFFFF;
+}  // bits 22, 23 clear
 
 }  // namespace
 
@@ -33,9 +35,11 @@ TEST_F(Pages, PageWrittenEndToEndIntoTheModule) {
     const Sim::Sim_SRAM& s = sram_model();
     const uint32_t bit = 1u << 22;
     for (uint32_t k = 0; k < 23624; ++k)
-        ASSERT_EQ(s.word(1, 0x8000 + k), pattern(k) | (k == 23624 - 12 ? bit : 0)) << "uPage 1 word " << k;
+        ASSERT_EQ(s.word(1, 0x8000 + k), pattern(k) | (k == 23624 - 12 ? bit : 0))
+            << "uPage 1 word " << k;
     for (uint32_t k = 0; k < 16376; ++k)
-        ASSERT_EQ(s.word(1, 0x10000 + k), pattern(23624 + k) | (k == 16376 - 12 ? bit : 0)) << "uPage 2 word " << k;
+        ASSERT_EQ(s.word(1, 0x10000 + k), pattern(23624 + k) | (k == 16376 - 12 ? bit : 0))
+            << "uPage 2 word " << k;
     EXPECT_EQ(s.word(1, 0x8000 + 23624), 0u);  // the rest of the uPage stays empty
     EXPECT_EQ(s.word(0, 0x8000), 0u);          // another SRAM is untouched
     ASSERT_EQ(s.lengths.size(), 2u);
@@ -85,15 +89,14 @@ TEST_F(Pages, MarkerWindowAtTheEndOfEachUPage) {
         bool control;
         std::vector<uint32_t> marked;
     } cases[] = {
-        {1000, 12, 1, true, {988}},
-        {1000, 12, 3, true, {988, 989, 990}},
-        {1000, 12, 1, false, {}},
-        {12, 12, 1, true, {0}},
+        {1000, 12, 1, true, {988}}, {1000, 12, 3, true, {988, 989, 990}},
+        {1000, 12, 1, false, {}},   {12, 12, 1, true, {0}},
         {5, 12, 1, true, {}},  // shorter than the delay: no marker
         {20, 2, 4, true, {18, 19}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.length << " words, delay " << c.delay << ", width " << c.width);
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " words, delay " << c.delay << ", width " << c.width);
         asic.intnp_delay = c.delay;
         asic.intnp_width = c.width;
         module.intnp_bit = 15;
@@ -119,9 +122,15 @@ TEST_F(Pages, UPageLengthGoesToTheFpgaBeforeTheWords) {
     const std::vector<Bytes> sent = ep1();
     ASSERT_EQ(sent.size(), 9u);
     const std::vector<Bytes> want = {
-        {0x47, 0, 0}, {0x34, 0, 0}, {0x28, 1, 0}, {0x28, 0, 0}, {0x34, 0, 0},  // initial page, ASIC reset
-        {0xCA, 0x17, 0x10, 0x34, 0}, {0xCA, 0x17, 0x0F, 0x12, 0},             // length low, high
-        {0xCA, 0x18, 0x16, 0},       {0xCA, 0x17, 0x16, 12 << 1, 0},           // INTNP delay in SFR 22
+        {0x47, 0, 0},
+        {0x34, 0, 0},
+        {0x28, 1, 0},
+        {0x28, 0, 0},
+        {0x34, 0, 0},  // initial page, ASIC reset
+        {0xCA, 0x17, 0x10, 0x34, 0},
+        {0xCA, 0x17, 0x0F, 0x12, 0},  // length low, high
+        {0xCA, 0x18, 0x16, 0},
+        {0xCA, 0x17, 0x16, 12 << 1, 0},  // INTNP delay in SFR 22
     };
     EXPECT_EQ(sent, want);
     EXPECT_TRUE(ep2().empty());  // the word waits in the port
@@ -181,7 +190,8 @@ TEST_F(Pages, EverySramOfAPassLandsAtThePageUPages) {
     EXPECT_EQ(mgr.current().error_code, 0);
     for (int ram = 0; ram < 6; ++ram) {
         EXPECT_EQ(sram_model().words(ram, 0x8000, 6),
-                  (Words{ram * 100u, ram * 100u + 1, ram * 100u + 2, ram * 100u + 3, ram * 100u + 4, ram * 100u + 5}))
+                  (Words{ram * 100u, ram * 100u + 1, ram * 100u + 2, ram * 100u + 3, ram * 100u + 4,
+                         ram * 100u + 5}))
             << "SRAM " << ram;
     }
 }
@@ -195,14 +205,16 @@ TEST_F(Pages, GpioPageWritesTheStreamIntoAFile) {
         MOL::TP out("gpio_wf.bin", MOL::TP_W, 16384);
         for (uint8_t pass = 0; pass < 2; ++pass) {
             mgr.rewind_gpio_user_page();
-            for (uint32_t i = 0; i < 7; ++i) mgr.write_word_stream_gpio_wf(out, 0x10203 * (i + 1) + pass, pass);
+            for (uint32_t i = 0; i < 7; ++i)
+                mgr.write_word_stream_gpio_wf(out, 0x10203 * (i + 1) + pass, pass);
         }
         mgr.conclude_gpio_wf(out);
         out.close();
     }
     std::string want;
     for (uint8_t pass = 0; pass < 2; ++pass) {
-        want += std::string("\xFF\x00", 2) + static_cast<char>(2 + pass) + std::string("\x00\x00\x04", 3);
+        want += std::string("\xFF\x00", 2) + static_cast<char>(2 + pass) +
+                std::string("\x00\x00\x04", 3);
         for (uint32_t i = 0; i < 7; ++i) {
             const uint32_t w = 0x10203 * (i + 1) + pass;
             want += static_cast<char>(w >> 16);
@@ -216,9 +228,11 @@ TEST_F(Pages, GpioPageWritesTheStreamIntoAFile) {
 
     mgr.gpio_user_page.log.close();
     const std::string log_text = zevra_test::read_file("GPIO_USER_PAGE.log");
-    EXPECT_EQ(log_text.rfind("\tGPIO User_Page ini RAM 1\n     0 010203\n     1 020406\n", 0), 0u) << log_text;
-    EXPECT_NE(log_text.find("\tGPIO_User_Page[ 0 ] ends\n\tGPIO_User_Page new uPgae 1\n     4 050A0F\n"),
-              std::string::npos);
+    EXPECT_EQ(log_text.rfind("\tGPIO User_Page ini RAM 1\n     0 010203\n     1 020406\n", 0), 0u)
+        << log_text;
+    EXPECT_NE(
+        log_text.find("\tGPIO_User_Page[ 0 ] ends\n\tGPIO_User_Page new uPgae 1\n     4 050A0F\n"),
+        std::string::npos);
 }
 
 TEST_F(Pages, DsmStreamWriterMarksTheEndOfTheData) {
@@ -238,13 +252,15 @@ TEST_F(Pages, DsmStreamWriterMarksTheEndOfTheData) {
     for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(sram_model().word(2, i), i + 1) << "word " << i;
     mgr.log.close();
     const std::string text = zevra_test::read_file("uPage_Manager.log");
-    EXPECT_EQ(text.rfind("\twrite word_stream_to_uPage assign RAM 0\nINTNP Bit: 22\nINTNP Delay: 12\nINTNP Width: 1\n"
+    EXPECT_EQ(text.rfind("\twrite word_stream_to_uPage assign RAM 0\nINTNP Bit: 22\nINTNP Delay: "
+                         "12\nINTNP Width: 1\n"
                          "000000 X:000000\n",
                          0),
               0u)
         << text.substr(0, 200);
     EXPECT_NE(text.find("000008 X:400008\t QNP=1\n"), std::string::npos);
-    EXPECT_NE(text.find("in write_word_stream_to_upage, Word Count larger than DL\n"), std::string::npos);
+    EXPECT_NE(text.find("in write_word_stream_to_upage, Word Count larger than DL\n"),
+              std::string::npos);
 }
 
 // Words handed over in blocks reach the module exactly as word by word: the
@@ -255,18 +271,20 @@ TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
     struct Case {
         uint32_t length, delay, width;
         bool control, logging;
-        uint32_t extra;  // words beyond the page's length
+        uint32_t extra;     // words beyond the page's length
         uint32_t high = 0;  // bits above the 24 a packet carries, set in every word
     } cases[] = {
-        {40000, 12, 3, true, false, 0}, {40000, 12, 1, false, false, 0}, {40000, 0, 2, true, false, 0},
-        {1000, 1000, 5, true, false, 0}, {7, 12, 1, true, false, 0},    {3000, 12, 2, true, true, 0},
+        {40000, 12, 3, true, false, 0}, {40000, 12, 1, false, false, 0},
+        {40000, 0, 2, true, false, 0},  {1000, 1000, 5, true, false, 0},
+        {7, 12, 1, true, false, 0},     {3000, 12, 2, true, true, 0},
         {2000, 12, 1, true, false, 5},  {5000, 12, 2, true, false, 0, 0xFF000000u},
     };
     const uint32_t pieces[] = {1, 339, 340, 341, 7, 4096};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.length << " words, delay " << c.delay << " width " << c.width
-                                        << (c.control ? " control" : "") << (c.logging ? " logged" : "")
-                                        << " extra " << c.extra << " high " << c.high);
+        SCOPED_TRACE(testing::Message()
+                     << c.length << " words, delay " << c.delay << " width " << c.width
+                     << (c.control ? " control" : "") << (c.logging ? " logged" : "") << " extra "
+                     << c.extra << " high " << c.high);
         asic.intnp_delay = c.delay;
         asic.intnp_width = c.width;
         module.intnp_bit = 22;
@@ -290,7 +308,8 @@ TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
             } else {
                 uint32_t at = 0;
                 for (size_t k = 0; at < words.size(); ++k) {
-                    const uint32_t n = std::min<uint32_t>(pieces[k % 6], static_cast<uint32_t>(words.size()) - at);
+                    const uint32_t n =
+                        std::min<uint32_t>(pieces[k % 6], static_cast<uint32_t>(words.size()) - at);
                     mgr.write_word_stream(words.data() + at, n);
                     at += n;
                 }
@@ -305,7 +324,8 @@ TEST_F(Pages, BlocksOfWordsSendWhatWordByWordSends) {
         EXPECT_FALSE(sent[0][1].empty());
         EXPECT_EQ(sent[1][0], sent[0][0]);
         ASSERT_EQ(sent[1][1].size(), sent[0][1].size());
-        for (size_t p = 0; p < sent[0][1].size(); ++p) ASSERT_EQ(sent[1][1][p], sent[0][1][p]) << "packet " << p;
+        for (size_t p = 0; p < sent[0][1].size(); ++p)
+            ASSERT_EQ(sent[1][1][p], sent[0][1][p]) << "packet " << p;
         EXPECT_EQ(states[1], states[0]);
         EXPECT_EQ(errors[1], errors[0]);
         EXPECT_EQ(waits[1], waits[0]);

@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint32_t>;
 
 class Pages : public ::testing::Test {
-protected:
+  protected:
     Sim::Sim_SRAM& sram_model() { return rig.sim<Sim::Sim_SRAM>(); }
     std::vector<Bytes> ep1() const { return rig.ep1(); }
     std::vector<Bytes> ep2() const { return rig.ep2(); }

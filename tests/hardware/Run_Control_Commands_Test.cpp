@@ -51,45 +51,100 @@ TEST(Module, CommandPacketsAndCopies) {
         std::function<bool(const MOL::Module&)> copy;
     };
     const Cmd_Case cases[] = {
-        {[](MOL::Module& m) { m.module_vref(750); }, {"3C 3A 00"}, [](const MOL::Module& m) { return m.VREF == 750; }},
+        {[](MOL::Module& m) { m.module_vref(750); },
+         {"3C 3A 00"},
+         [](const MOL::Module& m) { return m.VREF == 750; }},
         {[](MOL::Module& m) { m.module_vref(550); }, {"3C 2A 00"}, nullptr},
         {[](MOL::Module& m) { m.module_vref(3300); }, {"3C 00 00"}, nullptr},
         {[](MOL::Module& m) { m.module_vref(3400); }, {"3C 07 00"}, nullptr},
-        {[](MOL::Module& m) { m.module_datan(1650); }, {"3D 80 00"}, [](const MOL::Module& m) { return m.DATAN == 1650; }},
-        {[](MOL::Module& m) { m.set_sync_T1(255); }, {"16 00 00"}, [](const MOL::Module& m) { return m.sync_T1 == 0; }},
-        {[](MOL::Module& m) { m.set_sync_T1(9); }, {"16 0A 00"}, [](const MOL::Module& m) { return m.sync_T1 == 10; }},
-        {[](MOL::Module& m) { m.set_sync_T2(0x1FE); }, {"17 FF 00"}, [](const MOL::Module& m) { return m.sync_T2 == 0xFF; }},
-        {[](MOL::Module& m) { m.data_length_enable(7); }, {"12 07 00"}, [](const MOL::Module& m) { return m.cntrl[0] == 1; }},
-        {[](MOL::Module& m) { m.set_loop_count(0x1FF); }, {"18 FF 00"}, [](const MOL::Module& m) { return m.loop_count == 0xFF; }},
-        {[](MOL::Module& m) { m.set_upage_count(0x103); }, {"1A 03 00"}, [](const MOL::Module& m) { return m.upage_count == 3; }},
-        {[](MOL::Module& m) { m.set_doff(5); }, {"09 01 00"}, [](const MOL::Module& m) { return m.doff == 1; }},
-        {[](MOL::Module& m) { m.set_bwsl(3); }, {"64 03 00"}, [](const MOL::Module& m) { return m.BWSL == 1; }},
-        {[](MOL::Module& m) { m.set_bwsh(2); }, {"65 02 00"}, [](const MOL::Module& m) { return m.BWSH == 0; }},
-        {[](MOL::Module& m) { m.module_vref_write(900); }, {}, [](const MOL::Module& m) { return m.VREF_write == 900; }},
+        {[](MOL::Module& m) { m.module_datan(1650); },
+         {"3D 80 00"},
+         [](const MOL::Module& m) { return m.DATAN == 1650; }},
+        {[](MOL::Module& m) { m.set_sync_T1(255); },
+         {"16 00 00"},
+         [](const MOL::Module& m) { return m.sync_T1 == 0; }},
+        {[](MOL::Module& m) { m.set_sync_T1(9); },
+         {"16 0A 00"},
+         [](const MOL::Module& m) { return m.sync_T1 == 10; }},
+        {[](MOL::Module& m) { m.set_sync_T2(0x1FE); },
+         {"17 FF 00"},
+         [](const MOL::Module& m) { return m.sync_T2 == 0xFF; }},
+        {[](MOL::Module& m) { m.data_length_enable(7); },
+         {"12 07 00"},
+         [](const MOL::Module& m) { return m.cntrl[0] == 1; }},
+        {[](MOL::Module& m) { m.set_loop_count(0x1FF); },
+         {"18 FF 00"},
+         [](const MOL::Module& m) { return m.loop_count == 0xFF; }},
+        {[](MOL::Module& m) { m.set_upage_count(0x103); },
+         {"1A 03 00"},
+         [](const MOL::Module& m) { return m.upage_count == 3; }},
+        {[](MOL::Module& m) { m.set_doff(5); },
+         {"09 01 00"},
+         [](const MOL::Module& m) { return m.doff == 1; }},
+        {[](MOL::Module& m) { m.set_bwsl(3); },
+         {"64 03 00"},
+         [](const MOL::Module& m) { return m.BWSL == 1; }},
+        {[](MOL::Module& m) { m.set_bwsh(2); },
+         {"65 02 00"},
+         [](const MOL::Module& m) { return m.BWSH == 0; }},
+        {[](MOL::Module& m) { m.module_vref_write(900); },
+         {},
+         [](const MOL::Module& m) { return m.VREF_write == 900; }},
         {[](MOL::Module& m) { m.ddssel(1); }, {}, nullptr},
         {[](MOL::Module& m) { m.ready_for_restart(); }, {"05 00"}, nullptr},
         {[](MOL::Module& m) { m.module_trigger(); }, {"7B 00"}, nullptr},
         {[](MOL::Module& m) { m.module_flush(); }, {"36 01 00"}, nullptr},
         {[](MOL::Module& m) { m.trigger_auto(1); }, {"13 01 00"}, nullptr},
         {[](MOL::Module& m) {
-             m.marker_enable(1); m.synci_enable(2); m.synco_enable(3); m.synci_ki(4); m.set_kc1(5);
-             m.module_page(6); m.set_upage_start(7); m.sleep(8); m.ckrst(9);
+             m.marker_enable(1);
+             m.synci_enable(2);
+             m.synco_enable(3);
+             m.synci_ki(4);
+             m.set_kc1(5);
+             m.module_page(6);
+             m.set_upage_start(7);
+             m.sleep(8);
+             m.ckrst(9);
          },
-         {"0D 01 00", "0E 02 00", "0F 03 00", "19 04 00", "1E 05 00", "46 06 00", "48 07 00", "5A 08 00", "5B 09 00"},
+         {"0D 01 00", "0E 02 00", "0F 03 00", "19 04 00", "1E 05 00", "46 06 00", "48 07 00",
+          "5A 08 00", "5B 09 00"},
          nullptr},
         {[](MOL::Module& m) {
-             m.intnp_oe(1); m.int5_oe(1); m.int5_sel(2); m.mrkoe(1); m.mrksel(3); m.mrkoe1(0);
-             m.set_bws0(1); m.set_bws1(0);
+             m.intnp_oe(1);
+             m.int5_oe(1);
+             m.int5_sel(2);
+             m.mrkoe(1);
+             m.mrksel(3);
+             m.mrkoe1(0);
+             m.set_bws0(1);
+             m.set_bws1(0);
          },
-         {"5C 01 00", "5D 01 00", "5E 02 00", "5F 01 00", "60 03 00", "61 00 00", "66 01 00", "67 00 00"}, nullptr},
-        {[](MOL::Module& m) { m.multi_marker_enable(2, true); m.multi_marker_polarity(3, false); },
-         {"C8 01 02 01 00", "C8 02 03 00 00"}, nullptr},
+         {"5C 01 00", "5D 01 00", "5E 02 00", "5F 01 00", "60 03 00", "61 00 00", "66 01 00",
+          "67 00 00"},
+         nullptr},
         {[](MOL::Module& m) {
-             m.module_gal_rst(1); m.module_gal_pre(0); m.module_gal_rsel(1); m.module_gal_resel(0); m.module_gal_sesel(1);
+             m.multi_marker_enable(2, true);
+             m.multi_marker_polarity(3, false);
          },
-         {"50 01 00", "51 00 00", "52 01 00", "53 00 00", "54 01 00"}, nullptr},
-        {[](MOL::Module& m) { m.module_gal_tms(1); m.module_gal_tck(0); m.module_gal_tdi(1); m.module_gal_tdo(0); },
-         {"C8 0A 01 00", "C8 0B 00 00", "C8 0C 01 00", "C8 0D 00 00"}, nullptr},
+         {"C8 01 02 01 00", "C8 02 03 00 00"},
+         nullptr},
+        {[](MOL::Module& m) {
+             m.module_gal_rst(1);
+             m.module_gal_pre(0);
+             m.module_gal_rsel(1);
+             m.module_gal_resel(0);
+             m.module_gal_sesel(1);
+         },
+         {"50 01 00", "51 00 00", "52 01 00", "53 00 00", "54 01 00"},
+         nullptr},
+        {[](MOL::Module& m) {
+             m.module_gal_tms(1);
+             m.module_gal_tck(0);
+             m.module_gal_tdi(1);
+             m.module_gal_tdo(0);
+         },
+         {"C8 0A 01 00", "C8 0B 00 00", "C8 0C 01 00", "C8 0D 00 00"},
+         nullptr},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(i);
@@ -103,7 +158,11 @@ TEST(Module, CommandPacketsAndCopies) {
 }
 
 TEST(Module, RunSequences) {
-    struct Seq_Case { const char* name; std::function<void(MOL::Module&)> run; Strings packets; };
+    struct Seq_Case {
+        const char* name;
+        std::function<void(MOL::Module&)> run;
+        Strings packets;
+    };
     const Seq_Case cases[] = {
         {"arm", [](MOL::Module& m) { m.module_arm(); }, {"34 01 00", "15 00"}},
         {"free run", [](MOL::Module& m) { m.module_free_run(); }, {"34 01 00", "7C 00"}},
@@ -143,13 +202,28 @@ TEST(Module, StatusWordFollowsTheRunState) {
         {"slave 0", {[](Run_Rig& r) { r.module.module_slave(0); }}, MOL::ARMED},
         {"slave then stop", {[](Run_Rig& r) { r.module.module_slave(1); }, stop}, 0},
         {"auto trigger command", {[](Run_Rig& r) { r.module.trigger_auto(1); }}, MOL::AUTO_TRIG},
-        {"auto trigger off", {[](Run_Rig& r) { r.module.trigger_auto(1); r.module.trigger_auto(0); }}, 0},
-        {"burst mode and arm", {[](Run_Rig& r) { r.fpga.burst_mode_set(true); }, arm}, MOL::ARMED | MOL::BURST_MODE},
+        {"auto trigger off",
+         {[](Run_Rig& r) {
+             r.module.trigger_auto(1);
+             r.module.trigger_auto(0);
+         }},
+         0},
+        {"burst mode and arm",
+         {[](Run_Rig& r) { r.fpga.burst_mode_set(true); }, arm},
+         MOL::ARMED | MOL::BURST_MODE},
         {"FPGA auto trigger and guard page",
-         {[](Run_Rig& r) { r.fpga.auto_trig_enable_set(true); r.fpga.with_guard_page_set(true); }},
+         {[](Run_Rig& r) {
+             r.fpga.auto_trig_enable_set(true);
+             r.fpga.with_guard_page_set(true);
+         }},
          MOL::AUTO_TRIG | MOL::WITH_GUARD_PAGE},
         {"automatic signature", {[](Run_Rig& r) { r.fpga.auto_sgn_set(true); }}, MOL::AUTO_SGN},
-        {"burst mode off again", {[](Run_Rig& r) { r.fpga.burst_mode_set(true); r.fpga.burst_mode_set(false); }}, 0},
+        {"burst mode off again",
+         {[](Run_Rig& r) {
+             r.fpga.burst_mode_set(true);
+             r.fpga.burst_mode_set(false);
+         }},
+         0},
     };
     for (const Status_Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,8 +301,9 @@ TEST(Clock_Module, SynthesizerPackets) {
     clock.set_start(999.0);
     clock.set_stop(-1.0);
     clock.set_stop(1e15);
-    EXPECT_EQ(rig.ep1_hex(), (Strings{"FB 60 04 13 1E 84 80 00", "FB 60 04 03 00 00 05 00", "FB 60 04 23 20 0B 20 00",
-                                      "FB 60 04 33 00 03 E8 00", "FB 61 04 13 00 00 00 00", "FB 61 04 23 00 00 00 00",
+    EXPECT_EQ(rig.ep1_hex(), (Strings{"FB 60 04 13 1E 84 80 00", "FB 60 04 03 00 00 05 00",
+                                      "FB 60 04 23 20 0B 20 00", "FB 60 04 33 00 03 E8 00",
+                                      "FB 61 04 13 00 00 00 00", "FB 61 04 23 00 00 00 00",
                                       "FB 61 04 23 FF FF FF 00"}));
 }
 
@@ -236,13 +311,14 @@ TEST(Module_Debug, DumpsAndMaps) {
     Module_Rig rig;
     MOL::Module_Debug debug(rig.usb, rig.log);
     Sim::Sim_Debug& d = rig.sim<Sim::Sim_Debug>();
-    for (uint32_t i = 0; i < Sim::Sim_Debug::RAM_SIZE; ++i) d.ram[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
+    for (uint32_t i = 0; i < Sim::Sim_Debug::RAM_SIZE; ++i)
+        d.ram[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
     const std::string rule = "\n=========================================================\n";
 
     debug.module_debug_dump_ram(0x1000, 100);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"E6 02 00 10 00", "E6 02 40 10 00"}));
-    EXPECT_EQ(rig.log_text(), rule + "RAM Dump: 1000\n" + hex_dump(&d.ram[0x1000], 64) + "RAM Dump: 1040\n" +
-                                  hex_dump(&d.ram[0x1040], 36) + rule);
+    EXPECT_EQ(rig.log_text(), rule + "RAM Dump: 1000\n" + hex_dump(&d.ram[0x1000], 64) +
+                                  "RAM Dump: 1040\n" + hex_dump(&d.ram[0x1040], 36) + rule);
 
     rig.clear();
     rig.log.log_purge();
@@ -256,8 +332,8 @@ TEST(Module_Debug, DumpsAndMaps) {
     rig.log.log_purge();
     debug.module_debug_dump_rom(0xFFC0, 65);
     EXPECT_EQ(rig.ep1_hex(), (Strings{"E6 03 C0 FF 00", "E6 03 00 00 00"}));
-    EXPECT_EQ(rig.log_text(), rule + "ROM Dump: FFC0\n" + hex_dump(&boot[0xFFC0], 64) + "ROM Dump: 0000\n" +
-                                  hex_dump(&boot[0], 1) + rule);
+    EXPECT_EQ(rig.log_text(), rule + "ROM Dump: FFC0\n" + hex_dump(&boot[0xFFC0], 64) +
+                                  "ROM Dump: 0000\n" + hex_dump(&boot[0], 1) + rule);
 
     rig.clear();
     debug.module_debug_map_ram(0x20, 70);
@@ -296,12 +372,14 @@ TEST(Module_Debug, FullReadout) {
     std::copy(record, record + 6, d.clock_change);
     rig.clear();
     debug.module_debug();
-    EXPECT_EQ(rig.ep1_hex(), (Strings{"E6 00 00", "E6 01 00", "E6 02 00 00 00", "E6 02 40 00 00", "E6 05 00"}));
+    EXPECT_EQ(rig.ep1_hex(),
+              (Strings{"E6 00 00", "E6 01 00", "E6 02 00 00 00", "E6 02 40 00 00", "E6 05 00"}));
     const std::string log = rig.log_text();
     const char* lines[] = {
         "State: 81\nASIC_REG[0]:    0\nASIC_REG[1]:   5A\n",
         "IOE:           E4\nPage_Count:     C\nPage_Start:     0\n",
-        ("\n---- Clock Frequency Change\nOP       :  1\nClock    : 14\nClock_Old: 15\nCount    :  3\nWait     : 10\nWait2    : 20\n"
+        ("\n---- Clock Frequency Change\nOP       :  1\nClock    : 14\nClock_Old: 15\nCount    :  "
+         "3\nWait     : 10\nWait2    : 20\n"
          "\n=========================================================\n"),
     };
     for (const char* l : lines) EXPECT_NE(log.find(l), std::string::npos) << l;

@@ -25,28 +25,56 @@ namespace {
 std::string uda_text(unsigned seed) {
     std::mt19937 engine(seed);
     auto rng = [&engine] { return static_cast<unsigned>(engine()); };
-    static const char* HEADERS[] = {"",          "#type=5\n#hex=1\n", "#TYPE=6\r\n#hex=0\r\n", "#type=3\n#hex=0\n",
-                                    "#type=2\n", "#type=9\n",         "#hex=2\n",              "#type=x\n",
+    static const char* HEADERS[] = {"",
+                                    "#type=5\n#hex=1\n",
+                                    "#TYPE=6\r\n#hex=0\r\n",
+                                    "#type=3\n#hex=0\n",
+                                    "#type=2\n",
+                                    "#type=9\n",
+                                    "#hex=2\n",
+                                    "#type=x\n",
                                     "  #type= 7.9 ; note\n#other=1\n"};
     std::string t = HEADERS[rng() % (sizeof HEADERS / sizeof HEADERS[0])];
     const int n = static_cast<int>(rng() % 300);
     for (int i = 0; i < n; ++i) {
         char line[64];
         switch (rng() % 14) {
-            case 0: t += "; comment only\n"; continue;
-            case 1: t += "\r\n\r\n"; continue;
-            case 2: t += " \t,\n"; continue;
-            case 3: t += "{block\nspanning}"; continue;
-            case 4: t += "#late header\n"; continue;
-            case 5: std::snprintf(line, sizeof line, "0x%X\t%u ; c\r\n", rng() % 0x1000, rng() % 8); break;
-            case 6: std::snprintf(line, sizeof line, "%.3f %u\n", (rng() % 2000) / 1000.0 - 1.0, rng() % 8); break;
-            case 7: std::snprintf(line, sizeof line, "-%u\n", rng() % 100); break;
-            case 8: std::snprintf(line, sizeof line, "%X%s\r", rng(), rng() % 2 ? " FF" : ""); break;
-            default: std::snprintf(line, sizeof line, "%X %X\n", rng() % 0x1000, rng() % 8); break;
+            case 0:
+                t += "; comment only\n";
+                continue;
+            case 1:
+                t += "\r\n\r\n";
+                continue;
+            case 2:
+                t += " \t,\n";
+                continue;
+            case 3:
+                t += "{block\nspanning}";
+                continue;
+            case 4:
+                t += "#late header\n";
+                continue;
+            case 5:
+                std::snprintf(line, sizeof line, "0x%X\t%u ; c\r\n", rng() % 0x1000, rng() % 8);
+                break;
+            case 6:
+                std::snprintf(line, sizeof line, "%.3f %u\n", (rng() % 2000) / 1000.0 - 1.0,
+                              rng() % 8);
+                break;
+            case 7:
+                std::snprintf(line, sizeof line, "-%u\n", rng() % 100);
+                break;
+            case 8:
+                std::snprintf(line, sizeof line, "%X%s\r", rng(), rng() % 2 ? " FF" : "");
+                break;
+            default:
+                std::snprintf(line, sizeof line, "%X %X\n", rng() % 0x1000, rng() % 8);
+                break;
         }
         t += line;
     }
-    if (rng() % 3 == 0 && !t.empty()) t.resize(t.size() - 1 - rng() % 3 % t.size());  // ends mid-line
+    if (rng() % 3 == 0 && !t.empty())
+        t.resize(t.size() - 1 - rng() % 3 % t.size());  // ends mid-line
     return t;
 }
 
@@ -93,9 +121,11 @@ TEST(User_Data_Fast_Path, UdaImportMatchesTheTwoPasses) {
     for (size_t n = 0; n < texts.size(); ++n) {
         const std::string file = dir.file("in" + std::to_string(n) + ".uda");
         zevra_test::write_file(file, texts[n]);
-        EXPECT_EQ(import(file, true, false), import(file, false, false)) << "file " << n << ":\n" << texts[n];
+        EXPECT_EQ(import(file, true, false), import(file, false, false)) << "file " << n << ":\n"
+                                                                         << texts[n];
     }
-    EXPECT_EQ(import(dir.file("absent.uda"), true, false), import(dir.file("absent.uda"), false, false));
+    EXPECT_EQ(import(dir.file("absent.uda"), true, false),
+              import(dir.file("absent.uda"), false, false));
 }
 
 TEST(User_Data_Fast_Path, StreamImportMatchesTheWalk) {

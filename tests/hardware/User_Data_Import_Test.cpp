@@ -17,7 +17,7 @@ constexpr double CLOCK_2GHZ = 2000000000.0;
 constexpr uint32_t FULL_SCALE = 0x800;
 
 class User_Data_Import : public ::testing::Test {
-protected:
+  protected:
     zevra_test::Scratch_Dir dir;
     MOL::MY_LOG log;
     USER_DATA ud{log};
@@ -54,14 +54,25 @@ TEST_F(User_Data_Import, HeaderColumnsAndConversions) {
         bool has_control;
         Words control;
     } cases[] = {
-        {"marker column and comment", "#type=5\n#hex=1\n7FF 1\t; first sample\n", {0x7FF}, true, {1}},
+        {"marker column and comment",
+         "#type=5\n#hex=1\n7FF 1\t; first sample\n",
+         {0x7FF},
+         true,
+         {1}},
         {"keys are case-insensitive", "#TYPE=5\n#HEX=1\n7ff 1\n", {0x7FF}, true, {1}},
         {"blank before = is another key", "#type =5\n7FF 1\n", {0x7FF}, false, {}},
-        {"blanks after = are skipped", "  #type= 6\n#hex=0\n500000000 3\n", {0x40000000}, true, {3}},
+        {"blanks after = are skipped",
+         "  #type= 6\n#hex=0\n500000000 3\n",
+         {0x40000000},
+         true,
+         {3}},
         {"fraction of a header value is cut", "#type=5.9\n0x7FF 2\n", {0x7FF}, true, {2}},
         {"no header: type 1, hex", "10\n20\r\n", {0x10, 0x20}, false, {}},
         {"comments, empty lines and blocks are not samples",
-         "; head\n\n1\n\n; between\n\r\n2\n{3\n4}\n5", {1, 2, 5}, false, {}},
+         "; head\n\n1\n\n; between\n\r\n2\n{3\n4}\n5",
+         {1, 2, 5},
+         false,
+         {}},
         {"marker column missing gives 0", "#type=5\n7FF\n800 4\n", {0x7FF, 0x800}, true, {0, 4}},
         {"type 1 ignores a marker column", "#type=1\n7FF 1\n", {0x7FF}, false, {}},
         {"type 2 at 2 GHz, hex", "#type=2\n1DCD6500\n", {0x40000000}, false, {}},
@@ -89,7 +100,9 @@ TEST_F(User_Data_Import, LogsNameChannelAndSize) {
     EXPECT_EQ(import_text("1\n2\n3\n", 1), 3);
     EXPECT_EQ(ud.user_size(1), 3u);
     EXPECT_EQ(ud.user_size(0), 0u);
-    EXPECT_EQ(log_text(), "import_user_data filename: in.uda\nimport_user_data ch: 1\nimport_user_data::size = 3\n");
+    EXPECT_EQ(
+        log_text(),
+        "import_user_data filename: in.uda\nimport_user_data ch: 1\nimport_user_data::size = 3\n");
 }
 
 TEST_F(User_Data_Import, RefusedFilesKeepTheEarlierData) {
@@ -97,9 +110,9 @@ TEST_F(User_Data_Import, RefusedFilesKeepTheEarlierData) {
         const char* text;
         const char* why;
     } cases[] = {
-        {"#type=4\n1\n", "type 4"},   {"#type=0\n1\n", "type 0"},  {"#type=8\n1\n", "type 8"},
-        {"#type=-3\n1\n", "type -3"}, {"#hex=2\n1\n", "hex 2"},    {"#hex=-1\n1\n", "hex -1"},
-        {"#type=abc\n1\n", "type"},   {"#hex=\n1\n", "hex"},       {"#type=+\n1\n", "type"},
+        {"#type=4\n1\n", "type 4"},   {"#type=0\n1\n", "type 0"}, {"#type=8\n1\n", "type 8"},
+        {"#type=-3\n1\n", "type -3"}, {"#hex=2\n1\n", "hex 2"},   {"#hex=-1\n1\n", "hex -1"},
+        {"#type=abc\n1\n", "type"},   {"#hex=\n1\n", "hex"},      {"#type=+\n1\n", "type"},
     };
     ASSERT_EQ(import_text("#type=5\nA 1\nB 2\n"), 2);
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ namespace {
 
 // Restores the process-wide log folder after each test.
 class Logging : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { log_folder_store("."); }
     Scratch_Dir dir;
 };

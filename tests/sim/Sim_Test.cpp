@@ -34,7 +34,9 @@ void on_sub5(Sim::Virtual_Module& m, const uint8_t*, size_t) {
     m.state<Counter>().last = 5;
     m.reply()[1] = 0x55;
 }
-void silent(Sim::Virtual_Module& m, const uint8_t*, size_t) { m.state<Counter>().calls++; }
+void silent(Sim::Virtual_Module& m, const uint8_t*, size_t) {
+    m.state<Counter>().calls++;
+}
 ZEVRA_SIM_EP1(0x71, on_any);
 ZEVRA_SIM_EP1_SUB(0x71, 0x05, on_sub5);
 ZEVRA_SIM_EP1(0x72, silent);
@@ -42,7 +44,9 @@ ZEVRA_SIM_EP1(0x72, silent);
 struct Reenumerated {
     int times = 0;
 };
-void count_reenumeration(Sim::Virtual_Module& m) { m.state<Reenumerated>().times++; }
+void count_reenumeration(Sim::Virtual_Module& m) {
+    m.state<Reenumerated>().times++;
+}
 ZEVRA_SIM_ON_REENUMERATE(count_reenumeration);
 
 int ctrl_b0(Sim::Virtual_Module& m, const USB::Control_Setup& s, uint8_t* data) {
@@ -61,7 +65,8 @@ struct Away {
     uint64_t until = 0;
 };
 void come_back(Sim::Virtual_Module& m) {
-    if (!m.attached() && m.has_state<Away>() && MOL::Time_Source::instance().now_ms() >= m.state<Away>().until)
+    if (!m.attached() && m.has_state<Away>() &&
+        MOL::Time_Source::instance().now_ms() >= m.state<Away>().until)
         m.attach();
 }
 ZEVRA_SIM_ON_ENUMERATE(come_back);
@@ -100,7 +105,8 @@ TEST(Sim_Config, entries_give_the_identity_of_their_row) {
         EXPECT_EQ(id.sn, c.sn) << c.entry;
         EXPECT_EQ(id.has_firmware, c.vid != 0x04B4) << c.entry;
     }
-    const char* const after[][2] = {{"FX2:5>DSM_KB", "DSM_KB"}, {"FX2:5:after=AWG_KE", "AWG_KE"}, {"FX2:5", ""}};
+    const char* const after[][2] = {
+        {"FX2:5>DSM_KB", "DSM_KB"}, {"FX2:5:after=AWG_KE", "AWG_KE"}, {"FX2:5", ""}};
     for (const auto& a : after) {
         ASSERT_TRUE(Sim::configure(a[0]));
         EXPECT_EQ(Sim::module(0)->identity().after_load, a[1]) << a[0];
@@ -121,7 +127,8 @@ TEST(Sim_Config, every_model_of_the_table_is_accepted_in_order) {
     size_t n = 0;
     const Sim::Model_Row* rows = Sim::models(n);
     std::string entries;
-    for (size_t i = 0; i < n; i++) entries += (i ? "," : "") + std::string(rows[i].model) + ":" + std::to_string(i);
+    for (size_t i = 0; i < n; i++)
+        entries += (i ? "," : "") + std::string(rows[i].model) + ":" + std::to_string(i);
     Sim_Bus bus(entries);
     ASSERT_EQ(Sim::count(), n);
     for (size_t i = 0; i < n; i++) {
@@ -132,9 +139,24 @@ TEST(Sim_Config, every_model_of_the_table_is_accepted_in_order) {
 
 TEST(Sim_Config, malformed_entries_are_refused_whole) {
     const char* bad[] = {
-        "AWG_KE",            "AWG_KE:",           "AWG_KE:256",      "AWG_KE:x",          "AWG_KE:-1",
-        "NOPE:1",            "AWG_KE:7:aux",      "AWG_KE:7:aux=300", "AWG_KE:7:color=1", "AWG_KE:7,,AWG_KA:3",
-        "AWG_KA:3,AWG_KE:7:pid=0x10000", "awg_ke:7", "AWG_KE:0x", "AWG_KE:7:aux=", "FX2:0>NOPE", "FX2:0:after=NOPE", "FX2:>AWG_KE", "AWG_KE:7:level=x",
+        "AWG_KE",
+        "AWG_KE:",
+        "AWG_KE:256",
+        "AWG_KE:x",
+        "AWG_KE:-1",
+        "NOPE:1",
+        "AWG_KE:7:aux",
+        "AWG_KE:7:aux=300",
+        "AWG_KE:7:color=1",
+        "AWG_KE:7,,AWG_KA:3",
+        "AWG_KA:3,AWG_KE:7:pid=0x10000",
+        "awg_ke:7",
+        "AWG_KE:0x",
+        "AWG_KE:7:aux=",
+        "FX2:0>NOPE",
+        "FX2:0:after=NOPE",
+        "FX2:>AWG_KE",
+        "AWG_KE:7:level=x",
     };
     Sim_Bus bus("AWG_KA:1,AWG_KB:2");
     for (const char* entry : bad) {
@@ -209,7 +231,9 @@ TEST_F(Dispatch, only_a_prepared_reply_is_read_and_only_once) {
 struct Data_Seen {
     std::vector<uint8_t> first_bytes;
 };
-void take_data(Sim::Virtual_Module& m, const uint8_t* p, size_t) { m.state<Data_Seen>().first_bytes.push_back(p[0]); }
+void take_data(Sim::Virtual_Module& m, const uint8_t* p, size_t) {
+    m.state<Data_Seen>().first_bytes.push_back(p[0]);
+}
 void three_replies_then_data(Sim::Virtual_Module& m, const uint8_t*, size_t) {
     m.reply()[0] = 1;
     const uint8_t two = 2, three = 3;
@@ -231,8 +255,8 @@ TEST_F(Dispatch, queued_replies_and_claimed_data_packets) {
     for (uint8_t e : expected) EXPECT_EQ(reply_byte(0), e);
 
     usb.cpu_command0(0x74);
-    usb.cpu_command1(0x71, 0);  // claimed
-    usb.cpu_command1(0x71, 0);  // claimed
+    usb.cpu_command1(0x71, 0);     // claimed
+    usb.cpu_command1(0x71, 0);     // claimed
     usb.cpu_command1(0x71, 0x42);  // answers: a fresh reply drops the queue
     EXPECT_EQ(reply_byte(1), 0x42);
     EXPECT_EQ(reply_byte(0), 0);
@@ -333,7 +357,8 @@ TEST(Sim_History, keeps_the_last_transfers) {
         m.record({Sim::Received::EP1, {static_cast<uint8_t>(i & 0xFF)}, {}});
     ASSERT_EQ(m.received().size(), Sim::Virtual_Module::HISTORY);
     EXPECT_EQ(m.received().front().data[0], 10);
-    EXPECT_EQ(m.last_ep1(), std::vector<uint8_t>{static_cast<uint8_t>((Sim::Virtual_Module::HISTORY + 9) & 0xFF)});
+    EXPECT_EQ(m.last_ep1(), std::vector<uint8_t>{
+                                static_cast<uint8_t>((Sim::Virtual_Module::HISTORY + 9) & 0xFF)});
 }
 
 TEST(Sim_History, reused_entries_hold_only_the_new_transfer) {
@@ -348,7 +373,8 @@ TEST(Sim_History, reused_entries_hold_only_the_new_transfer) {
     size_t i = total - Sim::Virtual_Module::HISTORY;
     for (const Sim::Received& r : m.received()) {
         EXPECT_EQ(r.kind, i % 3 == 0 ? Sim::Received::EP2 : Sim::Received::EP1) << i;
-        EXPECT_EQ(r.data, std::vector<uint8_t>(i % 7 == 0 ? 1023 : i % 5, static_cast<uint8_t>(i))) << i;
+        EXPECT_EQ(r.data, std::vector<uint8_t>(i % 7 == 0 ? 1023 : i % 5, static_cast<uint8_t>(i)))
+            << i;
         i++;
     }
 }
@@ -367,7 +393,9 @@ TEST(Sim_History, received_shows_what_a_plain_deque_of_the_transfers_holds) {
             const size_t n = next % 11 == 0 ? 2000 : next % 13 == 0 ? 0 : 1 + next % 1024;
             std::vector<uint8_t> bytes(n);
             for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(next * 31 + i);
-            const Sim::Received::Kind kind = next % 3 == 0 ? Sim::Received::CONTROL : next % 3 == 1 ? Sim::Received::EP2 : Sim::Received::EP1;
+            const Sim::Received::Kind kind = next % 3 == 0   ? Sim::Received::CONTROL
+                                             : next % 3 == 1 ? Sim::Received::EP2
+                                                             : Sim::Received::EP1;
             USB::Control_Setup setup{};
             setup.value = static_cast<uint16_t>(next);
             m.record(kind, bytes.data(), n, setup);
@@ -403,7 +431,7 @@ TEST(Sim_History, received_shows_what_a_plain_deque_of_the_transfers_holds) {
 TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
     constexpr size_t B = Sim::Word_Memory::CHUNK_WORDS;
     struct Step {
-        size_t resize;   // size before the write (0: keep)
+        size_t resize;     // size before the write (0: keep)
         size_t at, count;  // words written
     } steps[] = {
         {5000, 0, 5000},                // one short block, three bytes a word
@@ -437,7 +465,8 @@ TEST(Sim_Word_Memory, matches_a_plain_vector_across_blocks) {
             EXPECT_EQ(mem.bytes(), 3u * 5000u);
         }
         ASSERT_EQ(mem.size(), ref.size());
-        ASSERT_EQ(mem.to_vector(), ref) << "after the step writing " << st.count << " words at " << st.at;
+        ASSERT_EQ(mem.to_vector(), ref)
+            << "after the step writing " << st.count << " words at " << st.at;
     }
     // Words of a block after its last written one read 0; set extends it.
     mem.resize(3 * B);
@@ -498,8 +527,7 @@ TEST(Zevra_List, lists_the_modules_of_ZEVRA_SIM) {
         int rc;
         const char* output;
     } cases[] = {
-        {"ZEVRA_SIM=AWG_KE:7,AWG_KA:3",
-         0,
+        {"ZEVRA_SIM=AWG_KE:7,AWG_KA:3", 0,
          "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1 family awg (VID 5168)\n"
          "PID 0100 SN 3 AWG_KA cat 1 subcat 2 aux 0 family awg (VID 5168)\n"},
         {"ZEVRA_SIM=FX2:0,WM_KA:2:subcat=2", 0,

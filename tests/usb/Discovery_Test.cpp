@@ -56,10 +56,15 @@ TEST(Discovery, ini_sn_opens_the_module_with_that_serial_number) {
     EXPECT_EQ(usb.fw_subver, 2u);
 
     const std::string m = usb.get_usb_message();
-    EXPECT_EQ(m.rfind("ini_sn( 0100, 7 )\nTotally 2 Devices\nWalk 0 device, VID:5168 PID:0100\n", 0), 0u) << m;
+    EXPECT_EQ(
+        m.rfind("ini_sn( 0100, 7 )\nTotally 2 Devices\nWalk 0 device, VID:5168 PID:0100\n", 0), 0u)
+        << m;
     EXPECT_EQ(occurrences(m, "\n\n---- Device Info ----\n\n"), 2u);
-    EXPECT_NE(m.find("SN          : 3\nSN: 3\nWalk 1 device, VID:5168 PID:0100\n"), std::string::npos) << m;
-    EXPECT_NE(m.find("SN          : 7\nSN: 7\nFound Device_VID5168_PID0100\n\n\n---- Firmware Info ----\n\n"),
+    EXPECT_NE(m.find("SN          : 3\nSN: 3\nWalk 1 device, VID:5168 PID:0100\n"),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("SN          : 7\nSN: 7\nFound Device_VID5168_PID0100\n\n\n---- Firmware Info "
+                     "----\n\n"),
               std::string::npos)
         << m;
     EXPECT_NE(m.find("Firmware Name    : AWG_KE Firmware\nFirmware Version : V1.2\n"
@@ -71,7 +76,8 @@ TEST(Discovery, ini_sn_opens_the_module_with_that_serial_number) {
 
     // The log gets the separator, how the bus was read, then the whole
     // message and the separator again.
-    const std::string sep = "\n//=================================================================\n\n";
+    const std::string sep =
+        "\n//=================================================================\n\n";
     const std::string log = read_file(dir.file("usb_phy.log"));
     EXPECT_NE(log.find(sep + "Bus: virtual bus: 2 modules\n" + m + sep), std::string::npos) << log;
 }
@@ -88,8 +94,10 @@ TEST(Discovery, searches_that_find_nothing) {
          "Device PID0100 SN:9 not found!!\n"},
         {"serial number above 255 never matches", [](USB::UIDC2& u) { u.ini_sn(0x100, 256); },
          "Device PID0100 SN:256 not found!!\n"},
-        {"product id not attached", [](USB::UIDC2& u) { u.ini(0x102, -1, 0); }, "Device PID0102 not found!!\n"},
-        {"category does not match", [](USB::UIDC2& u) { u.ini(0x101, 4, 0); }, "Device PID0101 not found!!\n"},
+        {"product id not attached", [](USB::UIDC2& u) { u.ini(0x102, -1, 0); },
+         "Device PID0102 not found!!\n"},
+        {"category does not match", [](USB::UIDC2& u) { u.ini(0x101, 4, 0); },
+         "Device PID0101 not found!!\n"},
     };
     for (const Case& c : cases) {
         USB::UIDC2 usb;
@@ -129,9 +137,12 @@ TEST(Discovery, a_listed_module_that_cannot_be_opened_is_passed_by) {
         EXPECT_FALSE(usb.device_exist()) << c.what;
         EXPECT_EQ(usb.fw_name, "No Zevra Firmware") << c.what;
         const std::string m = usb.get_usb_message();
-        EXPECT_NE(m.find("Walk 1 device, VID:5168 PID:0100\nDevice PID0100"), std::string::npos) << c.what << "\n" << m;
+        EXPECT_NE(m.find("Walk 1 device, VID:5168 PID:0100\nDevice PID0100"), std::string::npos)
+            << c.what << "\n"
+            << m;
         const std::string log = read_file(dir.file("usb_phy.log"));
-        EXPECT_NE(log.find("Open device 1: virtual module left the bus\n"), std::string::npos) << c.what;
+        EXPECT_NE(log.find("Open device 1: virtual module left the bus\n"), std::string::npos)
+            << c.what;
     }
     Sim_Bus bus("AWG_KA:3,AWG_KE:0");
     g_vanish = {&bus.module(3), &bus.module(0)};
@@ -157,7 +168,8 @@ TEST(Discovery, ini_by_category_and_any_category) {
     const std::string m = by_cat.get_usb_message();
     EXPECT_EQ(m.rfind("Totally 2 Devices\n", 0), 0u);
     EXPECT_NE(m.find("Found Device_VID5168_PID0101\n"), std::string::npos);
-    EXPECT_NE(m.find("SN          : 2\n"), std::string::npos) << "ini ends with the device information";
+    EXPECT_NE(m.find("SN          : 2\n"), std::string::npos)
+        << "ini ends with the device information";
     EXPECT_NE(read_file(dir.file("usb_phy.log")).find("Totally 2 Devices\n"), std::string::npos)
         << "ini also logs the device count";
 }
@@ -309,8 +321,11 @@ TEST(Discovery, a_vanished_module_fails_silently_until_reconnect) {
     for (int i = 0; i < 40; i++) usb.cpu_command0(0x14);
     const std::string flood = read_file(dir.file("usb_phy.log"));
     EXPECT_EQ(occurrences(flood, ": failed, TRANSFER_NO_DEVICE\n"), 16u);
-    EXPECT_EQ(occurrences(flood, "16 transfers failed in a row; further failures are not logged until one succeeds\n"),
-              1u);
+    EXPECT_EQ(
+        occurrences(
+            flood,
+            "16 transfers failed in a row; further failures are not logged until one succeeds\n"),
+        1u);
 
     m.attach();
     usb.cpu_command0(0x14);
@@ -331,8 +346,10 @@ TEST(Discovery, debugdump_sections) {
     usb.debugdump(f);
     std::fclose(f);
     const std::string d = read_file(dir.file("dump.txt"));
-    const char* order[] = {"USB_IDC::\n", "fw_name", "usb_message", "my_sn", "USBX::\n", "EP8_batch_count",
-                           "USB_DEVICE_INFO::\n", "End of USB_DEVICE_INFO\n", "End of USBX\n", "End of USB_IDC\n"};
+    const char* order[] = {
+        "USB_IDC::\n",   "fw_name",         "usb_message",         "my_sn",
+        "USBX::\n",      "EP8_batch_count", "USB_DEVICE_INFO::\n", "End of USB_DEVICE_INFO\n",
+        "End of USBX\n", "End of USB_IDC\n"};
     size_t at = 0;
     for (const char* key : order) {
         size_t next = d.find(key, at);
@@ -351,7 +368,9 @@ TEST(Group, lists_the_serial_numbers_of_one_product) {
     EXPECT_EQ(g.get_sn(1), 9u);
     EXPECT_EQ(g.get_sn(2), 2u);
     EXPECT_EQ(g.get_sn(3), 0u);
-    EXPECT_EQ(g.get_report().rfind("USB_Group -> Totally 4 Devices\nWalk 0 device, VID:5168 PID:0100\n", 0), 0u);
+    EXPECT_EQ(g.get_report().rfind(
+                  "USB_Group -> Totally 4 Devices\nWalk 0 device, VID:5168 PID:0100\n", 0),
+              0u);
     EXPECT_EQ(occurrences(g.get_report(), "---- Device Info ----"), 3u);
     g.ini(0x100);
     EXPECT_EQ(g.get_count(), 6u) << "serial numbers stay until kill";
@@ -362,7 +381,8 @@ TEST(Group, lists_the_serial_numbers_of_one_product) {
 TEST(Group, keeps_the_first_128_modules) {
     Scratch_Dir dir;
     std::string entries;
-    for (int i = 0; i < 130; i++) entries += (i ? "," : "") + std::string("WM_KA:") + std::to_string(i);
+    for (int i = 0; i < 130; i++)
+        entries += (i ? "," : "") + std::string("WM_KA:") + std::to_string(i);
     Sim_Bus bus(entries);
     USB::USB_Group g;
     g.ini(0x0002);

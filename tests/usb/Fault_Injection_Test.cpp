@@ -14,9 +14,10 @@
 using namespace zevra_test;
 
 TEST(Fault_keys, accepted_and_refused_forms) {
-    const char* good[] = {"unplug@ep2#12",     "replug@ep1in#3/200", "timeout@ep1in#40", "timeout@ep1out#1/7",
-                          "stall@ep2#3",       "stall@ctrl#2",       "short@ep1in#5/10", "garbage@ep1in#100",
-                          "unplug@ms#0",       "replug@ms#200/50"};
+    const char* good[] = {"unplug@ep2#12",      "replug@ep1in#3/200", "timeout@ep1in#40",
+                          "timeout@ep1out#1/7", "stall@ep2#3",        "stall@ctrl#2",
+                          "short@ep1in#5/10",   "garbage@ep1in#100",  "unplug@ms#0",
+                          "replug@ms#200/50"};
     for (const char* g : good) {
         Sim::Fault f;
         std::string why;
@@ -29,9 +30,18 @@ TEST(Fault_keys, accepted_and_refused_forms) {
     EXPECT_EQ(f.at, 5u);
     EXPECT_EQ(f.arg, 10u);
 
-    const char* bad[] = {"",          "unplug",          "unplug@ep2",     "melt@ep2#1",   "unplug@ep3#1",
-                         "stall@ep2#0", "stall@ep2#x",   "stall@ep2#3/1",  "garbage@ep1in#1/4",
-                         "short@ep1in#5/", "short@ep1in#5/-1", "unplug@ep2#12#3"};
+    const char* bad[] = {"",
+                         "unplug",
+                         "unplug@ep2",
+                         "melt@ep2#1",
+                         "unplug@ep3#1",
+                         "stall@ep2#0",
+                         "stall@ep2#x",
+                         "stall@ep2#3/1",
+                         "garbage@ep1in#1/4",
+                         "short@ep1in#5/",
+                         "short@ep1in#5/-1",
+                         "unplug@ep2#12#3"};
     for (const char* b : bad) {
         std::string why;
         EXPECT_FALSE(Sim::parse_fault(b, &f, &why)) << b;
@@ -39,13 +49,15 @@ TEST(Fault_keys, accepted_and_refused_forms) {
     }
     // Through an entry: several faults, and a malformed one refuses it whole.
     std::string error;
-    EXPECT_TRUE(Sim::configure("AWG_KE:7:fault=stall@ep2#3:fault=short@ep1in#5/10", &error)) << error;
+    EXPECT_TRUE(Sim::configure("AWG_KE:7:fault=stall@ep2#3:fault=short@ep1in#5/10", &error))
+        << error;
     ASSERT_EQ(Sim::count(), 1u);
     EXPECT_EQ(Sim::faults(*Sim::module(0)).size(), 2u);
     EXPECT_FALSE(Sim::configure("AWG_KE:7:fault=stall@ep9#3", &error));
     EXPECT_NE(error.find("AWG_KE:7:fault=stall@ep9#3"), std::string::npos) << error;
     EXPECT_NE(error.find("unknown point"), std::string::npos) << error;
-    for (const char* v : {"vanish=0", "vanish=", "vanish=3x"}) EXPECT_FALSE(Sim::configure(std::string("AWG_KE:7:") + v)) << v;
+    for (const char* v : {"vanish=0", "vanish=", "vanish=3x"})
+        EXPECT_FALSE(Sim::configure(std::string("AWG_KE:7:") + v)) << v;
     Sim::reset();
 }
 
@@ -85,8 +97,8 @@ TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
         b.usb.read_EP1(reply);
         EXPECT_EQ(b.usb.last_transfer_error(), "EP1IN: short transfer, 10 of 64 bytes");
         EXPECT_EQ(reply[0], 0xFD);
-        EXPECT_EQ(reply[4], 7);     // serial number: within the ten bytes
-        EXPECT_EQ(reply[10], 0);    // past them: zero ("AWG_KE" starts at byte 5)
+        EXPECT_EQ(reply[4], 7);   // serial number: within the ten bytes
+        EXPECT_EQ(reply[10], 0);  // past them: zero ("AWG_KE" starts at byte 5)
         EXPECT_EQ(reply[9], 'K');
     }
     {
@@ -97,7 +109,7 @@ TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
         EXPECT_EQ(b.usb.last_transfer_error(), "EP1IN: failed, TRANSFER_TIMEOUT");
         EXPECT_EQ(reply[0], 0xFD);  // the five bytes that arrived stay
         EXPECT_EQ(reply[4], 7);
-        EXPECT_EQ(reply[5], 0);     // the rest reads as zero ("AWG_KE" would start here)
+        EXPECT_EQ(reply[5], 0);  // the rest reads as zero ("AWG_KE" would start here)
     }
     {
         Bound b("AWG_KE:7:fault=garbage@ep1in#3");

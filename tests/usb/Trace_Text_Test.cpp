@@ -23,7 +23,7 @@ namespace {
 enum class Outcome { FULL, SHORT_BY_ALL_BUT_ONE, TIMEOUT, TIMEOUT_AFTER_ONE };
 
 class Scripted_Handle : public USB::Device_Handle {
-public:
+  public:
     explicit Scripted_Handle(Outcome o) : outcome_(o) {}
     int write_endpoint(uint8_t, const uint8_t*, size_t n, unsigned) override { return result(n); }
     int read_endpoint(uint8_t, uint8_t* data, size_t n, unsigned) override { return fill(data, n); }
@@ -31,14 +31,19 @@ public:
         return (s.request_type & 0x80) ? fill(data, s.length) : result(s.length);
     }
     std::string error_name(int) const override { return "LIBUSB_ERROR_TIMEOUT"; }
-    size_t arrived_before_failure() const override { return outcome_ == Outcome::TIMEOUT_AFTER_ONE ? 1 : 0; }
+    size_t arrived_before_failure() const override {
+        return outcome_ == Outcome::TIMEOUT_AFTER_ONE ? 1 : 0;
+    }
 
-private:
+  private:
     int result(size_t n) const {
         switch (outcome_) {
-            case Outcome::FULL: return static_cast<int>(n);
-            case Outcome::SHORT_BY_ALL_BUT_ONE: return 1;
-            default: return USB::TRANSFER_TIMEOUT;
+            case Outcome::FULL:
+                return static_cast<int>(n);
+            case Outcome::SHORT_BY_ALL_BUT_ONE:
+                return 1;
+            default:
+                return USB::TRANSFER_TIMEOUT;
         }
     }
     int fill(uint8_t* data, size_t n) const {
@@ -59,10 +64,22 @@ const uint32_t WORDS[3] = {1, 2, 3};
 
 const Transfer_Call CALLS[] = {
     {"command", [](USB::UIDC2& u) { u.cpu_command1(0x34, true); }},
-    {"reply", [](USB::UIDC2& u) { uint8_t r[64]; u.read_EP1(r); }},
-    {"data", [](USB::UIDC2& u) { const uint8_t d[2] = {0xAB, 0x01}; u.write_EP2(d, 2); }},
+    {"reply",
+     [](USB::UIDC2& u) {
+         uint8_t r[64];
+         u.read_EP1(r);
+     }},
+    {"data",
+     [](USB::UIDC2& u) {
+         const uint8_t d[2] = {0xAB, 0x01};
+         u.write_EP2(d, 2);
+     }},
     {"control out", [](USB::UIDC2& u) { u.write_rom(0x10, 3, WORDS); }},
-    {"control in", [](USB::UIDC2& u) { uint32_t got[4]; u.read_fw(0x20, 4, got); }},
+    {"control in",
+     [](USB::UIDC2& u) {
+         uint32_t got[4];
+         u.read_fw(0x20, 4, got);
+     }},
 };
 
 std::string reply_bytes(int n) {
@@ -84,26 +101,30 @@ struct Expected {
 std::vector<Expected> expected_lines() {
     return {
         {"no connection",
-         {"FAIL EP1OUT 3: not sent (no connection): 34 01 00", "FAIL EP1IN 64: not sent (no connection)",
+         {"FAIL EP1OUT 3: not sent (no connection): 34 01 00",
+          "FAIL EP1IN 64: not sent (no connection)",
           "FAIL EP2OUT 2: not sent (no connection): AB 01",
           "FAIL CTRL 40 A9 0010 0000 3: not sent (no connection): 01 02 03",
           "FAIL CTRL C0 A9 0020 0000 4: not sent (no connection)"}},
         {"failed",
-         {"FAIL EP1OUT 3: LIBUSB_ERROR_TIMEOUT got 0: 34 01 00", "FAIL EP1IN 64: LIBUSB_ERROR_TIMEOUT got 0",
+         {"FAIL EP1OUT 3: LIBUSB_ERROR_TIMEOUT got 0: 34 01 00",
+          "FAIL EP1IN 64: LIBUSB_ERROR_TIMEOUT got 0",
           "FAIL EP2OUT 2: LIBUSB_ERROR_TIMEOUT got 0: AB 01",
           "FAIL CTRL 40 A9 0010 0000 3: LIBUSB_ERROR_TIMEOUT got 0: 01 02 03",
           "FAIL CTRL C0 A9 0020 0000 4: LIBUSB_ERROR_TIMEOUT got 0"}},
         {"timed out after one byte",
-         {"FAIL EP1OUT 3: LIBUSB_ERROR_TIMEOUT got 1: 34 01 00", "FAIL EP1IN 64: LIBUSB_ERROR_TIMEOUT got 1: A0",
+         {"FAIL EP1OUT 3: LIBUSB_ERROR_TIMEOUT got 1: 34 01 00",
+          "FAIL EP1IN 64: LIBUSB_ERROR_TIMEOUT got 1: A0",
           "FAIL EP2OUT 2: LIBUSB_ERROR_TIMEOUT got 1: AB 01",
           "FAIL CTRL 40 A9 0010 0000 3: LIBUSB_ERROR_TIMEOUT got 1: 01 02 03",
           "FAIL CTRL C0 A9 0020 0000 4: LIBUSB_ERROR_TIMEOUT got 1: A0"}},
         {"short",
-         {"FAIL EP1OUT 3: short got 1: 34 01 00", "FAIL EP1IN 64: short got 1: A0", "FAIL EP2OUT 2: short got 1: AB 01",
-          "FAIL CTRL 40 A9 0010 0000 3: short got 1: 01 02 03", "FAIL CTRL C0 A9 0020 0000 4: short got 1: A0"}},
+         {"FAIL EP1OUT 3: short got 1: 34 01 00", "FAIL EP1IN 64: short got 1: A0",
+          "FAIL EP2OUT 2: short got 1: AB 01", "FAIL CTRL 40 A9 0010 0000 3: short got 1: 01 02 03",
+          "FAIL CTRL C0 A9 0020 0000 4: short got 1: A0"}},
         {"complete",
-         {"EP1OUT 3: 34 01 00", "EP1IN 64:" + reply_bytes(64), "EP2OUT 2: AB 01", "CTRL 40 A9 0010 0000 3: 01 02 03",
-          "CTRL C0 A9 0020 0000 4: A0 A1 A2 A3"}},
+         {"EP1OUT 3: 34 01 00", "EP1IN 64:" + reply_bytes(64), "EP2OUT 2: AB 01",
+          "CTRL 40 A9 0010 0000 3: 01 02 03", "CTRL C0 A9 0020 0000 4: A0 A1 A2 A3"}},
     };
 }
 
@@ -159,9 +180,11 @@ TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
     EXPECT_EQ(ev.pid, 0x100);
     ASSERT_TRUE(USB::trace_parse_line("EP1OUT 0:", ev, why));
     EXPECT_TRUE(ev.bytes.empty());
-    for (const char* bad : {"", "HELLO", "EP1OUT 3: 34 01", "EP1OUT 3: 34 01 0", "EP1OUT 65:", "EP3OUT 1: 00",
-                            "CTRL 40 A9 10000 0000 0:", "FAIL EP1IN 64: short got 64", "FAIL EP1IN 64: short got 2: A0",
-                            "FAIL EP1IN 4: TIMEOUT got 5", "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100"})
+    for (const char* bad :
+         {"", "HELLO", "EP1OUT 3: 34 01", "EP1OUT 3: 34 01 0", "EP1OUT 65:", "EP3OUT 1: 00",
+          "CTRL 40 A9 10000 0000 0:", "FAIL EP1IN 64: short got 64",
+          "FAIL EP1IN 64: short got 2: A0", "FAIL EP1IN 4: TIMEOUT got 5",
+          "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100"})
         EXPECT_FALSE(USB::trace_parse_line(bad, ev, why)) << bad;
 }
 

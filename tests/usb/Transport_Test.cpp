@@ -19,7 +19,9 @@ namespace {
 
 // Test-only command byte (unused by the system): replies with the packet's
 // bytes 1.. as reply bytes 0.., so a test chooses the reply it reads.
-void echo_reply(Sim::Virtual_Module& m, const uint8_t* p, size_t n) { m.reply(p + 1, n - 1); }
+void echo_reply(Sim::Virtual_Module& m, const uint8_t* p, size_t n) {
+    m.reply(p + 1, n - 1);
+}
 ZEVRA_SIM_EP1(0x77, echo_reply);
 
 struct Open_Connection : ::testing::Test {
@@ -54,19 +56,34 @@ TEST_F(Open_Connection, command_packets_carry_exactly_their_bytes) {
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"cpu_command0", [](USB::UIDC2& u) { u.cpu_command0(0x14); }, {0x14, 0x00}},
-        {"cpu_command1 true", [](USB::UIDC2& u) { u.cpu_command1(0x34, true); }, {0x34, 0x01, 0x00}},
-        {"cpu_command1 false", [](USB::UIDC2& u) { u.cpu_command1(0x34, false); }, {0x34, 0x00, 0x00}},
-        {"cpu_command1 value", [](USB::UIDC2& u) { u.cpu_command1(0x12, 0x1A5u); }, {0x12, 0xA5, 0x00}},
+        {"cpu_command1 true",
+         [](USB::UIDC2& u) { u.cpu_command1(0x34, true); },
+         {0x34, 0x01, 0x00}},
+        {"cpu_command1 false",
+         [](USB::UIDC2& u) { u.cpu_command1(0x34, false); },
+         {0x34, 0x00, 0x00}},
+        {"cpu_command1 value",
+         [](USB::UIDC2& u) { u.cpu_command1(0x12, 0x1A5u); },
+         {0x12, 0xA5, 0x00}},
         {"cpu_command1 int", [](USB::UIDC2& u) { u.cpu_command1(0x12, 2); }, {0x12, 0x02, 0x00}},
-        {"cpu_command2", [](USB::UIDC2& u) { u.cpu_command2(0xCA, 0x18, 0x2A); }, {0xCA, 0x18, 0x2A, 0x00}},
-        {"cpu_command3", [](USB::UIDC2& u) { u.cpu_command3(0x1C8, 0x301, 0x2, 0x3FF); }, {0xC8, 0x01, 0x02, 0xFF, 0x00}},
+        {"cpu_command2",
+         [](USB::UIDC2& u) { u.cpu_command2(0xCA, 0x18, 0x2A); },
+         {0xCA, 0x18, 0x2A, 0x00}},
+        {"cpu_command3",
+         [](USB::UIDC2& u) { u.cpu_command3(0x1C8, 0x301, 0x2, 0x3FF); },
+         {0xC8, 0x01, 0x02, 0xFF, 0x00}},
         {"write(0xFF, words)", [&](USB::UIDC2& u) { u.write(0xFF, words); }, full},
-        {"write_EP1(opcode, words, 64)", [&](USB::UIDC2& u) { u.write_EP1(0xA5u, words, 64); }, opcode64},
-        {"write_EP1(opcode, words, 2)", [&](USB::UIDC2& u) { u.write_EP1(0xA5u, words, 2); }, {0xA5, 0x00, 0x01}},
-        {"write_EP1(u8 opcode, bytes, 3)", [&](USB::UIDC2& u) { u.write_EP1(uint8_t(0x5A), raw, 3); },
+        {"write_EP1(opcode, words, 64)", [&](USB::UIDC2& u) { u.write_EP1(0xA5u, words, 64); },
+         opcode64},
+        {"write_EP1(opcode, words, 2)",
+         [&](USB::UIDC2& u) { u.write_EP1(0xA5u, words, 2); },
+         {0xA5, 0x00, 0x01}},
+        {"write_EP1(u8 opcode, bytes, 3)",
+         [&](USB::UIDC2& u) { u.write_EP1(uint8_t(0x5A), raw, 3); },
          {0x5A, 0x10, 0x20, 0x30}},
         {"write_EP1(bytes, 3)", [&](USB::UIDC2& u) { u.write_EP1(raw, 3); }, {0x10, 0x20, 0x30}},
-        {"write_EP1(words, 70) is cut to 64", [&](USB::UIDC2& u) { u.write_EP1(words, 70); }, words64},
+        {"write_EP1(words, 70) is cut to 64", [&](USB::UIDC2& u) { u.write_EP1(words, 70); },
+         words64},
         {"write(opcode, words, 1)", [&](USB::UIDC2& u) { u.write(0x33, words, 1); }, {0x33, 0x00}},
     };
     uint32_t count = usb.EP1OUT_batch_count;
@@ -124,8 +141,7 @@ TEST_F(Open_Connection, endpoint2_sends_at_most_1024_bytes) {
 }
 
 TEST_F(Open_Connection, traffic_dump_follows_op_bits) {
-    const std::string header =
-        "          0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
+    const std::string header = "          0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
     size_t before = log().size();
     usb.op = USB::OP_VERBOSE | USB::OP_DUMP_EP1 | (usb.op & USB::OP_OPEN);
     const uint32_t n = usb.EP1OUT_batch_count;
@@ -150,8 +166,9 @@ TEST_F(Open_Connection, traffic_dump_follows_op_bits) {
     std::snprintf(heading, sizeof heading, "EP1IN[%6u]-->>\n", in);
     std::string zeros16;
     for (int i = 0; i < 16; i++) zeros16 += " 00";
-    EXPECT_EQ(log().substr(before), std::string("\n") + heading + header + "      0 " + zeros16 + "\n" + "      1 " +
-                                        zeros16 + "\n" + "      2 " + zeros16 + "\n" + "      3 " + zeros16 + "\n");
+    EXPECT_EQ(log().substr(before), std::string("\n") + heading + header + "      0 " + zeros16 +
+                                        "\n" + "      1 " + zeros16 + "\n" + "      2 " + zeros16 +
+                                        "\n" + "      3 " + zeros16 + "\n");
 
     // Endpoint 2 needs bit 4 as well; a 17-byte block has rows 0 and 1.
     before = log().size();
@@ -262,7 +279,7 @@ TEST(Trace_format, lines_of_each_kind) {
         "OPEN 5168:0100",
         "EP1OUT 64: FD" + zeros63,  // device information, a full packet
         "",                         // (reply, checked below)
-        "FF request",  // (leftovers of the reply, checked below)
+        "FF request",               // (leftovers of the reply, checked below)
         "",
         "EP1OUT 3: 34 01 00",
         "EP1IN 64: 00" + zeros63,

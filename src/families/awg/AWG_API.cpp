@@ -17,15 +17,20 @@ namespace MOL {
 namespace AWG {
 
 namespace {
-const char* tf(bool b) { return b ? "true" : "false"; }
+const char* tf(bool b) {
+    return b ? "true" : "false";
+}
 }  // namespace
 
-AWG_API::AWG_API(std::unique_ptr<MOL_Common_Parser> device_object, std::unique_ptr<AWG_Device_Access> parts)
+AWG_API::AWG_API(std::unique_ptr<MOL_Common_Parser> device_object,
+                 std::unique_ptr<AWG_Device_Access> parts)
     : Common_API_AWG(std::move(device_object)), parts_(std::move(parts)) {
     construct();
 }
 
-AWG_API::~AWG_API() { Dispose(); }
+AWG_API::~AWG_API() {
+    Dispose();
+}
 
 void AWG_API::construct() {
     awg = device;
@@ -51,7 +56,8 @@ void AWG_API::ini(int32_t sn) {
     device->pid = PRODUCT_ID;
     using API_Family::Bind_Step;
     API_Family::bind(*this, static_cast<uint32_t>(sn),
-                     {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::COMMON_TAIL, Bind_Step::REDIRECT});
+                     {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::COMMON_TAIL,
+                      Bind_Step::REDIRECT});
     if (parts_) parts_->dac_reset(true);
 }
 
@@ -166,7 +172,9 @@ void AWG_API::parser(const std::string& text) {
     update();
 }
 
-void AWG_API::debugdump() { debugdump_to_file(); }
+void AWG_API::debugdump() {
+    debugdump_to_file();
+}
 
 // ---------------------------------------------------------------------- clock
 
@@ -234,7 +242,9 @@ void AWG_API::set_awg_ke_lddoc(uint32_t v) {
 
 // ------------------------------------------------------------- the generator
 
-uint64_t AWG_API::memory_data(uint32_t address) { return device ? device->wave.fc(address) : 0; }
+uint64_t AWG_API::memory_data(uint32_t address) {
+    return device ? device->wave.fc(address) : 0;
+}
 void AWG_API::dump_stream() {
     if (parts_) parts_->dump_stream();
 }
@@ -247,31 +257,41 @@ void AWG_API::set_wv_full_scale(int16_t bits) {
     device->wave.WV_FULL_SCALE = API_Tables::full_scale_from_bits(bits);
     device->log.log_report(device->wave.WV_FULL_SCALE, "Full Scale -> %X\n");
 }
-double AWG_API::get_wv_scaling_factor() { return device ? device->wave.WV_SCALING_FACTOR : 0.0; }
+double AWG_API::get_wv_scaling_factor() {
+    return device ? device->wave.WV_SCALING_FACTOR : 0.0;
+}
 void AWG_API::set_wv_scaling_factor(double v) {
     if (!device) return;
     device->wave.WV_SCALING_FACTOR = v;
     device->log.log_report(v, "Scaling FActor -> %g\n");
 }
-bool AWG_API::get_isinc_on() { return device && device->wave.filter_on != 0; }
+bool AWG_API::get_isinc_on() {
+    return device && device->wave.filter_on != 0;
+}
 void AWG_API::set_isinc_on(bool b) {
     if (!device) return;
     device->wave.filter_on = b ? 1 : 0;
     device->log.log_report(b ? "ON" : "OFF", "Inverse SINC Filter: %s\n");
 }
-uint8_t AWG_API::get_window() { return device ? static_cast<uint8_t>(device->wave.which_window) : 0; }
+uint8_t AWG_API::get_window() {
+    return device ? static_cast<uint8_t>(device->wave.which_window) : 0;
+}
 void AWG_API::set_window(uint8_t w) {
     if (!device) return;
     device->wave.which_window = w;
     device->log.log_report(static_cast<int32_t>(w), "Window Select %d\n");
 }
-double AWG_API::get_isinc_scaling_factor() { return device ? device->wave.G_isinc : 0.0; }
+double AWG_API::get_isinc_scaling_factor() {
+    return device ? device->wave.G_isinc : 0.0;
+}
 void AWG_API::set_isinc_scaling_factor(double v) {
     if (!device) return;
     device->wave.G_isinc = v;
     device->log.log_report(v, "G_isinc -> %g\n");
 }
-double AWG_API::get_isinc_freq_scaling_factor() { return device ? device->wave.F_isinc : 0.0; }
+double AWG_API::get_isinc_freq_scaling_factor() {
+    return device ? device->wave.F_isinc : 0.0;
+}
 void AWG_API::set_isinc_freq_scaling_factor(double v) {
     if (!device) return;
     device->wave.F_isinc = v;
@@ -280,12 +300,14 @@ void AWG_API::set_isinc_freq_scaling_factor(double v) {
 
 void AWG_API::set_para_u(int32_t i, uint64_t x) {
     Waveform::WF* r = record();
-    if (r && i >= 0 && static_cast<uint32_t>(i) < r->n_u && static_cast<size_t>(i) < r->para_u.size())
+    if (r && i >= 0 && static_cast<uint32_t>(i) < r->n_u &&
+        static_cast<size_t>(i) < r->para_u.size())
         r->para_u[static_cast<size_t>(i)] = static_cast<uint32_t>(x);
 }
 void AWG_API::set_para_d(int32_t i, double x) {
     Waveform::WF* r = record();
-    if (r && i >= 0 && static_cast<uint32_t>(i) < r->n_d && static_cast<size_t>(i) < r->para_d.size())
+    if (r && i >= 0 && static_cast<uint32_t>(i) < r->n_d &&
+        static_cast<size_t>(i) < r->para_d.size())
         r->para_d[static_cast<size_t>(i)] = x;
 }
 uint64_t AWG_API::get_para_u(int32_t i) {
@@ -299,7 +321,9 @@ double AWG_API::get_para_d(int32_t i) {
     return 0.0;
 }
 
-uint32_t AWG_API::para_n() { return waveform_specific_parameter_n(static_cast<uint32_t>(get_code())); }
+uint32_t AWG_API::para_n() {
+    return waveform_specific_parameter_n(static_cast<uint32_t>(get_code()));
+}
 std::string AWG_API::para_name(uint32_t i) {
     return waveform_specific_parameter_name(static_cast<uint32_t>(get_code()), i);
 }
@@ -309,13 +333,19 @@ uint32_t AWG_API::para_width(uint32_t j) {
 uint8_t AWG_API::waveform_parameter_type(uint32_t i) {
     return waveform_specific_parameter_type(static_cast<uint32_t>(get_code()), i);
 }
-std::string AWG_API::style() { return waveform_style(static_cast<uint32_t>(get_code())); }
-std::string AWG_API::style(uint32_t code) { return waveform_style(code); }
+std::string AWG_API::style() {
+    return waveform_style(static_cast<uint32_t>(get_code()));
+}
+std::string AWG_API::style(uint32_t code) {
+    return waveform_style(code);
+}
 bool AWG_API::get_need_list() {
-    return device && (device->wave.style_op(static_cast<uint32_t>(get_code())) & STYLE_NEED_LIST) != 0;
+    return device &&
+           (device->wave.style_op(static_cast<uint32_t>(get_code())) & STYLE_NEED_LIST) != 0;
 }
 bool AWG_API::get_need_double() {
-    return device && (device->wave.style_op(static_cast<uint32_t>(get_code())) & STYLE_NEED_DOUBLE) != 0;
+    return device &&
+           (device->wave.style_op(static_cast<uint32_t>(get_code())) & STYLE_NEED_DOUBLE) != 0;
 }
 void AWG_API::para_grid_ini(uint32_t x, uint32_t y) {
     if (device) device->wave.para_grid_ini(x, y);
@@ -323,7 +353,9 @@ void AWG_API::para_grid_ini(uint32_t x, uint32_t y) {
 void AWG_API::para_grid_assign(uint32_t x, uint32_t y, double z) {
     if (device) device->wave.para_grid_assign_member(x, y, z);
 }
-std::string AWG_API::get_name() { return "Garbage"; }
+std::string AWG_API::get_name() {
+    return "Garbage";
+}
 
 std::string AWG_API::waveform_style(uint32_t code) {
     const char* s = device ? device->wave.style_name(code) : nullptr;

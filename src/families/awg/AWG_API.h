@@ -22,7 +22,7 @@ namespace AWG {
 class AWG_CLR;
 
 class AWG_API : public Common_API_AWG {
-public:
+  public:
     static constexpr uint32_t PRODUCT_ID = 0x100;
     static constexpr const char* INI_FILE = "awg_win.ini";
 
@@ -120,13 +120,14 @@ public:
 
     MOL_Common_Parser* awg = nullptr;  // the AWG device object (also `device`)
 
-protected:
+  protected:
     // For a device object made elsewhere (tests): the construction steps
     // with that device and its AWG parts.
-    AWG_API(std::unique_ptr<MOL_Common_Parser> device_object, std::unique_ptr<AWG_Device_Access> parts);
+    AWG_API(std::unique_ptr<MOL_Common_Parser> device_object,
+            std::unique_ptr<AWG_Device_Access> parts);
     void dispose_family() override;
 
-private:
+  private:
     explicit AWG_API(AWG_CLR* device_object);  // takes ownership
     void construct();
     std::unique_ptr<AWG_Device_Access> parts_;

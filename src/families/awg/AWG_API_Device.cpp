@@ -11,7 +11,7 @@ namespace AWG {
 namespace {
 
 class AWG_CLR_Access : public AWG_Device_Access {
-public:
+  public:
     explicit AWG_CLR_Access(AWG_CLR& d) : d_(d) {}
     void dac_reset(bool on) override { d_.muxdac.DAC_reset(on ? 1 : 0); }
     void dac_select(uint8_t v) override { d_.muxdac.DAC_select(v); }
@@ -19,7 +19,7 @@ public:
     void parser(const char* line) override { d_.parser(line); }
     void dump_stream() override { d_.dump_stream(); }
 
-private:
+  private:
     AWG_CLR& d_;
 };
 
@@ -28,7 +28,8 @@ private:
 AWG_API::AWG_API() : AWG_API(new AWG_CLR()) {}
 
 AWG_API::AWG_API(AWG_CLR* d)
-    : AWG_API(std::unique_ptr<MOL_Common_Parser>(d), std::unique_ptr<AWG_Device_Access>(new AWG_CLR_Access(*d))) {}
+    : AWG_API(std::unique_ptr<MOL_Common_Parser>(d),
+              std::unique_ptr<AWG_Device_Access>(new AWG_CLR_Access(*d))) {}
 
 }  // namespace AWG
 }  // namespace MOL

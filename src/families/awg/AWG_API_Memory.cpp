@@ -17,7 +17,8 @@ std::vector<uint32_t> AWG_API::memory_image(uint32_t& passes, uint32_t& rams, ui
     const AWG_Geometry geo = module_geometry(device->module);
     const Waveform::WF& w = *device->wave.wf;
     const uint32_t n = waveform_padding(w.data_length, w.delay, geo.mux_factor);
-    AWG_Memory_Image image = host_memory_image(device->wave, geo, n, device->asic.intnp_delay, device->asic.intnp_width);
+    AWG_Memory_Image image =
+        host_memory_image(device->wave, geo, n, device->asic.intnp_delay, device->asic.intnp_width);
     // The RAMs of the other channel on the two-channel models are left as
     // they are by a download: zeros here, the shape kept.
     const AWG_Model* model = awg_model(device->module_0.module_id);

@@ -10,7 +10,7 @@
 namespace MOL {
 
 class AWG_Device_Access {
-public:
+  public:
     virtual ~AWG_Device_Access() = default;
     virtual void dac_reset(bool on) = 0;
     virtual void dac_select(uint8_t v) = 0;

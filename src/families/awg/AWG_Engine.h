@@ -16,7 +16,7 @@
 namespace MOL::AWG {
 
 class AWG_Engine : public MOL_Common_Parser {
-public:
+  public:
     AWG_Engine();
     ~AWG_Engine() override;
 
@@ -40,7 +40,7 @@ public:
 
     MUXDAC muxdac;
 
-private:
+  private:
     // The generator packs for the module the device is: its module type and
     // device AUX code follow the identity before each use.
     void generator_identity();

@@ -14,7 +14,7 @@ namespace MOL {
 namespace AWG {
 
 class AWG_Group_API {
-public:
+  public:
     static constexpr uint32_t PRODUCT_ID = 0x100;
 
     AWG_Group_API();  // scans the bus
@@ -28,7 +28,7 @@ public:
     // Forgets the list and releases the group (once).
     void Dispose();
 
-private:
+  private:
     std::unique_ptr<USB::USB_Group> ug;
 };
 

@@ -19,8 +19,8 @@ namespace Sim {
 struct Sim_AWG {
     bool bws0 = false;
     bool bws1 = false;
-    bool high_lane = false;      // the SRAM model holds the high halves
-    uint32_t lane_switches = 0;  // times the half being written changed
+    bool high_lane = false;              // the SRAM model holds the high halves
+    uint32_t lane_switches = 0;          // times the half being written changed
     Word_Memory other[Sim_SRAM::SRAMS];  // the half not being written
 
     // Word of the low or high half at address of SRAM sram (0 where nothing

@@ -42,7 +42,8 @@ struct DSM_Category {
 constexpr DSM_Category DSM_CATEGORIES[] = {
     {3, 1, 0x3300, "DSM_KB", 0x3A2, 4.0, Fpga::Present, Sgn::In_Eprom, Extra::None},
     {3, 2, 0x3700, "DSM_KD", 0x3A2, 4.0, Fpga::Keep, Sgn::Keep, Extra::KD_Reset_Bits},
-    {3, 3, 0x3301, "DSM_KB-4", 0x3A2, 4.0, Fpga::Present_By_Aux, Sgn::In_Eprom, Extra::KB4_Geometry},
+    {3, 3, 0x3301, "DSM_KB-4", 0x3A2, 4.0, Fpga::Present_By_Aux, Sgn::In_Eprom,
+     Extra::KB4_Geometry},
     {3, ANY, 0x3001, "DSM_KA", 0x3A2, KEEP_APP, Fpga::Absent, Sgn::None, Extra::None},
     {5, 1, 0x5001, "DST_KA", 0x3A2, KEEP_APP, Fpga::Present, Sgn::In_Eprom, Extra::None},
     {5, ANY, 0, "DSM_Unknown", 0x3A2, KEEP_APP, Fpga::Keep, Sgn::Keep, Extra::None},
@@ -71,11 +72,15 @@ constexpr uint32_t KD_RESET_BITS = 0x4000 | 0x2000;
 
 }  // namespace
 
-DSMX::DSMX() : DSM_Family_API(std::make_unique<DSM_CLR>()) { construct(); }
+DSMX::DSMX() : DSM_Family_API(std::make_unique<DSM_CLR>()) {
+    construct();
+}
 
 DSMX::DSMX(For_DST) : DSMX() {}
 
-DSMX::~DSMX() { Dispose(); }
+DSMX::~DSMX() {
+    Dispose();
+}
 
 void DSMX::construct() {
     API_Family::construct<Common_API_DSM>(*this, "DSM ini\n", "DSM API ini done!!\n", INI_FILE);
@@ -89,7 +94,9 @@ void DSMX::dispose_family() {
     DSM_Family_API::dispose_family();
 }
 
-Waveform::WF* DSMX::wf() { return device ? device->wave.wf : nullptr; }
+Waveform::WF* DSMX::wf() {
+    return device ? device->wave.wf : nullptr;
+}
 
 // ------------------------------------------------------------------- binding
 
@@ -129,7 +136,8 @@ void DSMX::ini(uint32_t sn) {
     }
     device->usb.kill();
     using API_Family::Bind_Step;
-    API_Family::bind(*this, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT}, true);
+    API_Family::bind(*this, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT},
+                     true);
     ini_default_value();
 }
 
@@ -137,7 +145,8 @@ void DSMX::ini_special(uint32_t sn) {
     if (!device) return;
     device->pid = PRODUCT_ID;
     using API_Family::Bind_Step;
-    API_Family::bind(*this, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT});
+    API_Family::bind(*this, sn,
+                     {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT});
 }
 
 void DSMX::module_ini() {
@@ -162,7 +171,8 @@ void DSMX::categorize() {
     set_version_asic(row.asic);
     if (row.app != KEEP_APP) set_version_app(row.app);
     switch (row.fpga) {
-        case Fpga::Keep: break;
+        case Fpga::Keep:
+            break;
         case Fpga::Absent:
             device->fpga.is_fpga_exist = false;
             device->fpga.version_fpga = 0;
@@ -176,7 +186,8 @@ void DSMX::categorize() {
             device->fpga.version_fpga = di.aux == 1 ? 0x100 : 1;
             break;
     }
-    if (row.sgn != Sgn::Keep && get_sgn_manager()) get_sgn_manager()->eprom_sgn_exist_set(row.sgn == Sgn::In_Eprom);
+    if (row.sgn != Sgn::Keep && get_sgn_manager())
+        get_sgn_manager()->eprom_sgn_exist_set(row.sgn == Sgn::In_Eprom);
     if (row.extra == Extra::KD_Reset_Bits) dsm->dds_reset_bit = KD_RESET_BITS;
     if (row.extra == Extra::KB4_Geometry) {
         pages.total_pn_set(KB4_UPAGES);
@@ -220,13 +231,19 @@ void DSMX::ini_default_value() {
     set_user_page(0);
 }
 
-void DSMX::ini_WF_manager() { create_manager(); }
+void DSMX::ini_WF_manager() {
+    create_manager();
+}
 
 // ----------------------------------------------------------- diagnostics
 
-void DSMX::debugdump() { debugdump_to_file(); }
+void DSMX::debugdump() {
+    debugdump_to_file();
+}
 
-uint64_t DSMX::memory_data(uint32_t address) { return dsm ? dsm->fc(address) : 0; }
+uint64_t DSMX::memory_data(uint32_t address) {
+    return dsm ? dsm->fc(address) : 0;
+}
 
 // ----------------------------------------------------------- family members
 
@@ -249,9 +266,15 @@ void DSMX::set_dds_reset(bool b) {
     if (dsm) dsm->phase_reset(b ? 1 : 0);
 }
 
-uint32_t DSMX::get_RESET_T1() { return wf() ? wf()->RESET_T1 : 0; }
-uint32_t DSMX::get_RESET_T2() { return wf() ? wf()->RESET_T2 : 0; }
-uint32_t DSMX::get_RESET_T3() { return wf() ? wf()->RESET_T3 : 0; }
+uint32_t DSMX::get_RESET_T1() {
+    return wf() ? wf()->RESET_T1 : 0;
+}
+uint32_t DSMX::get_RESET_T2() {
+    return wf() ? wf()->RESET_T2 : 0;
+}
+uint32_t DSMX::get_RESET_T3() {
+    return wf() ? wf()->RESET_T3 : 0;
+}
 
 void DSMX::set_RESET_T1(uint32_t v) {
     if (!wf()) return;

@@ -18,7 +18,7 @@ namespace DSM {
 class DSM_CLR;
 
 class DSMX : public DSM_Family_API<Common_API_DSM, DSM_CLR> {
-public:
+  public:
     static constexpr const char* INI_FILE = "dsm_win0.ini";
 
     DSMX();
@@ -74,13 +74,13 @@ public:
     void ini_default_value();
     void ini_WF_manager();
     void set_synci_delay(uint8_t d);
-    void module_ini();     // the DSM module steps
-    void categorize();     // the model table
-    void categorize_rom(); // the firmware file of a module to reload
+    void module_ini();      // the DSM module steps
+    void categorize();      // the model table
+    void categorize_rom();  // the firmware file of a module to reload
 
     bool __dds_reset_by_memory = false;
 
-protected:
+  protected:
     // For DST: the same object.
     struct For_DST {};
     explicit DSMX(For_DST);
@@ -88,7 +88,7 @@ protected:
     uint64_t chirp_word(int n) override;
     void set_chirp_word(int n, uint64_t v) override;
 
-private:
+  private:
     void construct();
     Waveform::WF* wf();
 };
@@ -99,7 +99,7 @@ namespace DST {
 
 // DST modules are driven through DSMX; this class cannot be built by clients.
 class DST : public DSM::DSMX {
-private:
+  private:
     DST();
 };
 

@@ -10,12 +10,13 @@ using namespace DDS_Properties;
 const Property_Table<DSM::DSMX>& DSM::DSMX::property_table() {
     using A = DSMX;
     static const Property_Table<A> table = table_of<A>({
-        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency, clock_value_refusal,
-                    "Module clock, applied with its signature (refused outside 0 .. 12.8 GHz)", "Hz"),
-        property<A>("dds_reset_by_memory", P, &A::get_dds_reset_by_memory, &A::set_dds_reset_by_memory,
-                    "DDS reset taken from the waveform memory", ""),
-        property<A>("dds_reset", P, nullptr, &A::set_dds_reset,
-                    "DDS phase reset", ""),
+        property<A>("Clock_Frequency", P, &A::get_Clock_Frequency, &A::set_Clock_Frequency,
+                    clock_value_refusal,
+                    "Module clock, applied with its signature (refused outside 0 .. 12.8 GHz)",
+                    "Hz"),
+        property<A>("dds_reset_by_memory", P, &A::get_dds_reset_by_memory,
+                    &A::set_dds_reset_by_memory, "DDS reset taken from the waveform memory", ""),
+        property<A>("dds_reset", P, nullptr, &A::set_dds_reset, "DDS phase reset", ""),
         property<A>("RESET_T1", P, &A::get_RESET_T1, &A::set_RESET_T1,
                     "DDS reset time T1 of the current waveform", ""),
         property<A>("RESET_T2", P, &A::get_RESET_T2, &A::set_RESET_T2,
@@ -36,16 +37,14 @@ const Property_Table<DSM::DSMX>& DSM::DSMX::property_table() {
                     "Marker enabled", ""),
         property<A>("marker_polarity", P, &A::get_marker_polarity, &A::set_marker_polarity,
                     "Marker polarity (true: active high)", ""),
-        property<A>("set_reset_AB", P, nullptr, &A::set_reset_AB,
-                    "DST reset of channels A and B", ""),
-        property<A>("set_IQ_A", P, nullptr, &A::set_IQ_A,
-                    "DST I/Q mode of channel A", ""),
-        property<A>("set_IQ_B", P, nullptr, &A::set_IQ_B,
-                    "DST I/Q mode of channel B", ""),
+        property<A>("set_reset_AB", P, nullptr, &A::set_reset_AB, "DST reset of channels A and B",
+                    ""),
+        property<A>("set_IQ_A", P, nullptr, &A::set_IQ_A, "DST I/Q mode of channel A", ""),
+        property<A>("set_IQ_B", P, nullptr, &A::set_IQ_B, "DST I/Q mode of channel B", ""),
         property<A>("mixed_mode", P, nullptr, &A::set_mixed_mode,
                     "Mixed mode: the auxiliary user page runs beside the main one", ""),
-        property<A>("synci_delay", I, nullptr, &A::set_synci_delay,
-                    "DSM_KB-4 DDS sync-input delay", ""),
+        property<A>("synci_delay", I, nullptr, &A::set_synci_delay, "DSM_KB-4 DDS sync-input delay",
+                    ""),
     });
     return table;
 }

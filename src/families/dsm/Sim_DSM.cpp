@@ -14,7 +14,9 @@ constexpr uint8_t CAT_DSM = 3;
 constexpr uint8_t CAT_DST = 5;
 constexpr uint32_t DSM_RAM_WORDS = 0x80000;
 
-uint32_t unpack(uint32_t t) { return (t & 0xFFFFu) | ((t >> 6) & 0x30000u); }
+uint32_t unpack(uint32_t t) {
+    return (t & 0xFFFFu) | ((t >> 6) & 0x30000u);
+}
 
 void strobe_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
     if (n < 2 || (p[0] != BWS_LOW && p[0] != BWS_HIGH)) {
@@ -63,7 +65,9 @@ uint32_t Sim_DSM::frequency_word(uint32_t address) const {
     return ((half_word(HIGH, address) & 0x3FFFu) << 18) | half_word(LOW, address);
 }
 
-uint32_t Sim_DSM::control_bits(uint32_t address) const { return half_word(HIGH, address) & 0x3C000u; }
+uint32_t Sim_DSM::control_bits(uint32_t address) const {
+    return half_word(HIGH, address) & 0x3C000u;
+}
 
 ZEVRA_SIM_EP1_OBSERVER(strobe_commands);
 ZEVRA_SIM_ON_CREATE(dsm_geometry);

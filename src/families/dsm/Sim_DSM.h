@@ -21,8 +21,8 @@ struct Sim_DSM {
 
     std::vector<uint32_t> bank[2];  // transfer words by address
     int selected = NONE;
-    uint32_t packets_seen = 0;      // Sim_SRAM packets already latched
-    uint32_t strobes = 0;           // strobe commands received
+    uint32_t packets_seen = 0;  // Sim_SRAM packets already latched
+    uint32_t strobes = 0;       // strobe commands received
 
     // The 18-bit half-word of a bank at address (0 where nothing was written).
     uint32_t half_word(int b, uint32_t address) const;

@@ -26,12 +26,17 @@ constexpr DSM2_Category DSM2_CATEGORIES[] = {{0, true, false}, {2, true, true}, 
 
 DSMX2::DSMX2() : DSM_Family_API(std::make_unique<DSM2_CLR>()) {
     with_level_control = false;
-    API_Family::construct<Common_API_DSM2>(*this, "DSM2::DSM2 ini\n", "DSM2::DSM API ini done!!\n", INI_FILE);
+    API_Family::construct<Common_API_DSM2>(*this, "DSM2::DSM2 ini\n", "DSM2::DSM API ini done!!\n",
+                                           INI_FILE);
 }
 
-DSMX2::~DSMX2() { Dispose(); }
+DSMX2::~DSMX2() {
+    Dispose();
+}
 
-void DSMX2::ini(uint32_t sn) { API_Family::bind_with_defaults(*this, sn); }
+void DSMX2::ini(uint32_t sn) {
+    API_Family::bind_with_defaults(*this, sn);
+}
 
 void DSMX2::module_ini() {
     if (!device) return;
@@ -72,7 +77,9 @@ void DSMX2::ini_WF_manager() {
 
 // ----------------------------------------------------------------- controls
 
-bool DSMX2::get_is_with_full_length_marker() { return dsm && dsm->with_full_length_marker; }
+bool DSMX2::get_is_with_full_length_marker() {
+    return dsm && dsm->with_full_length_marker;
+}
 
 void DSMX2::set_free_run(bool b) {
     if (!dsm) return;
@@ -145,9 +152,15 @@ void DSMX2::claculate_datalength() {
     if (n < 64) set_marker_width(n / 4);
 }
 
-uint64_t DSMX2::get_reset_t1() { return dsm ? dsm->reset_t1_get() : 0; }
-uint64_t DSMX2::get_reset_t2() { return dsm ? dsm->reset_t2_get() : 0; }
-uint64_t DSMX2::get_reset_t3() { return dsm ? dsm->reset_t3_get() : 0; }
+uint64_t DSMX2::get_reset_t1() {
+    return dsm ? dsm->reset_t1_get() : 0;
+}
+uint64_t DSMX2::get_reset_t2() {
+    return dsm ? dsm->reset_t2_get() : 0;
+}
+uint64_t DSMX2::get_reset_t3() {
+    return dsm ? dsm->reset_t3_get() : 0;
+}
 void DSMX2::set_reset_t1(uint64_t v) {
     if (dsm) dsm->reset_t1_set(static_cast<uint32_t>(v));
 }
@@ -158,23 +171,33 @@ void DSMX2::set_reset_t3(uint64_t v) {
     if (dsm) dsm->reset_t3_set(static_cast<uint32_t>(v));
 }
 
-bool DSMX2::get_marker_enable() { return dsm && dsm->marker_enable_get(); }
+bool DSMX2::get_marker_enable() {
+    return dsm && dsm->marker_enable_get();
+}
 void DSMX2::set_marker_enable(bool b) {
     if (dsm) dsm->marker_enable_set(b);
 }
-bool DSMX2::get_marker_polarity() { return dsm && dsm->marker_polarity_get(); }
+bool DSMX2::get_marker_polarity() {
+    return dsm && dsm->marker_polarity_get();
+}
 void DSMX2::set_marker_polarity(bool b) {
     if (dsm) dsm->marker_polarity_set(b);
 }
-uint32_t DSMX2::get_marker_start() { return dsm ? dsm->marker_start_get() : 0; }
+uint32_t DSMX2::get_marker_start() {
+    return dsm ? dsm->marker_start_get() : 0;
+}
 void DSMX2::set_marker_start(uint32_t v) {
     if (dsm) dsm->marker_start_set(v);
 }
-uint32_t DSMX2::get_marker_width() { return dsm ? dsm->marker_width_get() : 0; }
+uint32_t DSMX2::get_marker_width() {
+    return dsm ? dsm->marker_width_get() : 0;
+}
 void DSMX2::set_marker_width(uint32_t v) {
     if (dsm) dsm->marker_width_set(v);
 }
-uint32_t DSMX2::get_datalength() { return dsm ? dsm->datalength_get() : 0; }
+uint32_t DSMX2::get_datalength() {
+    return dsm ? dsm->datalength_get() : 0;
+}
 void DSMX2::set_datalength(uint32_t v) {
     if (dsm) dsm->datalength_set(v);
 }

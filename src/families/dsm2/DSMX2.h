@@ -17,7 +17,7 @@ namespace DSM2 {
 class DSM2_CLR;
 
 class DSMX2 : public DSM_Family_API<Common_API_DSM2, DSM2_CLR> {
-public:
+  public:
     static constexpr const char* INI_FILE = "dsm2_win0.ini";
 
     DSMX2();
@@ -71,12 +71,12 @@ public:
 
     bool with_level_control = false;
 
-protected:
+  protected:
     // After each chirp word: the data length worked out again.
     uint64_t chirp_word(int n) override;
     void set_chirp_word(int n, uint64_t v) override;
 
-private:
+  private:
     // After each chirp setter: the data length (and, for short chirps, the
     // marker width) from the three chirp words.
     // The operation's name as the system spells it; kept on purpose.

@@ -34,7 +34,9 @@ FHM_API::FHM_API(FHM_CLR* device_object)
     ini_file_name = "FHM_win0.ini";
 }
 
-FHM_API::~FHM_API() { Dispose(); }
+FHM_API::~FHM_API() {
+    Dispose();
+}
 
 void FHM_API::dispose_family() {
     Common_API::dispose_family();
@@ -50,7 +52,9 @@ void FHM_API::ini() {
     ini_default_value();
 }
 
-void FHM_API::module_steps() { categorize_module(*this, *fhm, FHM_CATEGORIES); }
+void FHM_API::module_steps() {
+    categorize_module(*this, *fhm, FHM_CATEGORIES);
+}
 
 void FHM_API::ini_default_value() {
     if (!fhm) return;
@@ -61,7 +65,8 @@ void FHM_API::ini_default_value() {
 
 void FHM_API::parser(const std::string& text) {
     if (!fhm) return;
-    API_Family::command_entry(*device, text, "FHM CMD: %s\n", [this](const char* line) { fhm->parser(line); });
+    API_Family::command_entry(*device, text, "FHM CMD: %s\n",
+                              [this](const char* line) { fhm->parser(line); });
     update();
 }
 

@@ -19,7 +19,7 @@ namespace FHM {
 class FHM_CLR;
 
 class FHM_API : public Common_API {
-public:
+  public:
     static constexpr uint32_t DATAN_MV = 1100;
     static constexpr uint8_t SFR_RUN = 11;
     static constexpr uint8_t SFR_RUN_VALUE = 1;
@@ -51,10 +51,10 @@ public:
     uint32_t my_series_number = 0;
     bool __is_device_exist = false;
 
-protected:
+  protected:
     void dispose_family() override;
 
-private:
+  private:
     explicit FHM_API(FHM_CLR* device_object);
     void module_steps();
 };

@@ -11,44 +11,44 @@
 namespace MOL {
 
 class Common_Module_API : public Common_API {
-protected:
+  protected:
     explicit Common_Module_API(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 
 class Common_API_AWG : public Common_Module_API {
-public:
+  public:
     // intnp_bit 15, mux_factor 4.
     void ini();
 
-protected:
+  protected:
     // Sets the waveform extension "wfa".
     explicit Common_API_AWG(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 
 // The DSM family: extension "wf"; its ini does nothing.
 class Common_API_DSM : public Common_Module_API {
-public:
+  public:
     void ini() {}
 
-protected:
+  protected:
     explicit Common_API_DSM(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 
 // The DSM2 family: extension "wf2"; ini names the module "DSM2".
 class Common_API_DSM2 : public Common_API {
-public:
+  public:
     void ini();
 
-protected:
+  protected:
     explicit Common_API_DSM2(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 
 // The SYN family: extension "???"; ini names the module "SYN".
 class Common_API_SYN : public Common_API {
-public:
+  public:
     void ini();
 
-protected:
+  protected:
     explicit Common_API_SYN(std::unique_ptr<MOL_Common_Parser> device_object);
 };
 

@@ -15,7 +15,7 @@ class USB_Group;
 namespace MOL {
 
 class DDS_Group_API {
-public:
+  public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
 
     DDS_Group_API();  // scans the bus
@@ -29,7 +29,7 @@ public:
     // Forgets the list and releases the group (once).
     void Dispose();
 
-private:
+  private:
     std::unique_ptr<USB::USB_Group> ug;
 };
 

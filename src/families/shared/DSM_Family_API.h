@@ -15,7 +15,7 @@ namespace MOL {
 
 template <class Family_Base, class Device>
 class DSM_Family_API : public Family_Base {
-public:
+  public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
 
     // Family command entry: the line (without the front-end's last
@@ -37,7 +37,7 @@ public:
 
     Device* dsm = nullptr;  // the device object (also `device`)
 
-protected:
+  protected:
     explicit DSM_Family_API(std::unique_ptr<Device> device_object);
     // The family part of Dispose: the INI file name and `dsm`.
     void dispose_family() override;

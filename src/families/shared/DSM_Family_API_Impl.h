@@ -22,7 +22,8 @@ void DSM_Family_API<Family_Base, Device>::dispose_family() {
 template <class Family_Base, class Device>
 void DSM_Family_API<Family_Base, Device>::parser(const std::string& text) {
     if (!dsm) return;
-    API_Family::command_entry(*this->device, text, "DSM CMD: %s\n", [this](const char* line) { dsm->parser(line); });
+    API_Family::command_entry(*this->device, text, "DSM CMD: %s\n",
+                              [this](const char* line) { dsm->parser(line); });
     this->update();
 }
 

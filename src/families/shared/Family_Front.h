@@ -15,8 +15,9 @@ namespace MOL {
 // The logs a WM or FHM device object opens when it is built: the command log
 // in the working folder with its first line, and the named function log,
 // switched on and opened at once with its own first line.
-inline void family_logs_open(MOL_Common_Parser& d, const char* command_log, const char* command_first,
-                             const char* function_log, const char* function_first) {
+inline void family_logs_open(MOL_Common_Parser& d, const char* command_log,
+                             const char* command_first, const char* function_log,
+                             const char* function_first) {
     d.command_log_open(command_log, command_first);
     d.log.set_name(function_log);
     d.log.log_on();
@@ -25,8 +26,8 @@ inline void family_logs_open(MOL_Common_Parser& d, const char* command_log, cons
 }
 
 template <class Device, size_t N>
-void family_front(Device& d, const Keyword<Device> (&table)[N], const char* line, const char* entry_format,
-                  const char* catch_format) {
+void family_front(Device& d, const Keyword<Device> (&table)[N], const char* line,
+                  const char* entry_format, const char* catch_format) {
     const char* received = line ? line : "";
     d.front_reset();
     d.log.log_report(received, entry_format);

@@ -9,10 +9,13 @@
 namespace MOL {
 
 namespace {
-bool matches(int32_t want, uint32_t have) { return want < 0 || static_cast<uint32_t>(want) == have; }
+bool matches(int32_t want, uint32_t have) {
+    return want < 0 || static_cast<uint32_t>(want) == have;
+}
 }  // namespace
 
-void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row* rows, size_t n) {
+void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row* rows,
+                       size_t n) {
     // A search that found nothing leaves the identity of the last module it
     // walked in the record: an unbound object categorises the empty identity.
     const bool bound = device.usb.is_device_exist();

@@ -26,7 +26,8 @@ struct Category_Row {
 // no module is bound), then logs the FPGA presence and the identity values.
 template <size_t N>
 void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row (&rows)[N]);
-void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row* rows, size_t n);
+void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row* rows,
+                       size_t n);
 template <size_t N>
 void categorize_module(Common_API& api, MOL_Common_Parser& device, const Category_Row (&rows)[N]) {
     categorize_module(api, device, rows, N);

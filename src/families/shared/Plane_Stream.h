@@ -25,7 +25,7 @@ class Module_USB_CPU;
 namespace WM {
 
 class Plane_Stream {
-public:
+  public:
     static constexpr size_t HEADER = 3;
     static constexpr size_t PACKET_SIZE = 1024;
     static constexpr size_t MAX_DATA = PACKET_SIZE - HEADER;  // 1021
@@ -59,7 +59,7 @@ public:
     uint32_t count() const { return count_; }
     bool first() const { return first_; }
 
-private:
+  private:
     USB::UIDC2& usb_;
     MY_LOG& log_;
     Module_USB_CPU& usb_cpu_;

@@ -15,17 +15,22 @@ constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
 
 SYN::SYN() : Common_API_SYN(std::make_unique<SYN_CLR>()) {
     syn = static_cast<SYN_CLR*>(device);
-    API_Family::construct<Common_API_SYN>(*this, "SYN::SYN ini\n", "SYN::syn API ini done!!\n", INI_FILE);
+    API_Family::construct<Common_API_SYN>(*this, "SYN::SYN ini\n", "SYN::syn API ini done!!\n",
+                                          INI_FILE);
 }
 
-SYN::~SYN() { Dispose(); }
+SYN::~SYN() {
+    Dispose();
+}
 
 void SYN::dispose_family() {
     Common_API::dispose_family();
     syn = nullptr;
 }
 
-void SYN::ini(uint32_t sn) { API_Family::bind_with_defaults(*this, sn); }
+void SYN::ini(uint32_t sn) {
+    API_Family::bind_with_defaults(*this, sn);
+}
 
 void SYN::module_ini() {
     if (!device) return;
@@ -44,7 +49,8 @@ void SYN::ini_default_value() {
 
 void SYN::parser(const std::string& text) {
     if (!syn) return;
-    API_Family::command_entry(*device, text, "SYN CMD: %s\n", [this](const char* line) { syn->parser(line); });
+    API_Family::command_entry(*device, text, "SYN CMD: %s\n",
+                              [this](const char* line) { syn->parser(line); });
     update();
 }
 

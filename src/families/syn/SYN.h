@@ -15,7 +15,7 @@ namespace SYN {
 class SYN_CLR;
 
 class SYN : public Common_API_SYN {
-public:
+  public:
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "syn_win0.ini";
 
@@ -43,7 +43,7 @@ public:
 
     SYN_CLR* syn = nullptr;
 
-protected:
+  protected:
     void dispose_family() override;
 };
 

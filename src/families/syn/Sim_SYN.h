@@ -26,7 +26,7 @@ struct Sim_SYN {
     std::vector<Write> writes;  // every SFR write, in order
     Channel loaded[2];          // codes taken over by the last strobe
     uint32_t strobes = 0;
-    uint8_t strobe_reg = 0;     // SFR 11 as last written
+    uint8_t strobe_reg = 0;  // SFR 11 as last written
 };
 
 }  // namespace Sim

@@ -47,7 +47,8 @@ void plane_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
 }
 
 void register_edges(Virtual_Module& m, const uint8_t* p, size_t n) {
-    if (!is_wm(m) || n < 4 || p[0] != FPGA_ACCESS || p[1] != SFR_WRITE || p[2] >= Sim_WM::REGS) return;
+    if (!is_wm(m) || n < 4 || p[0] != FPGA_ACCESS || p[1] != SFR_WRITE || p[2] >= Sim_WM::REGS)
+        return;
     Sim_WM& w = m.state<Sim_WM>();
     const uint8_t reg = p[2], before = w.last_sfr[reg], after = p[3];
     for (int b = 0; b < 8; ++b)
@@ -62,7 +63,9 @@ void on_create(Virtual_Module& m) {
 
 }  // namespace
 
-bool is_wm(const Virtual_Module& m) { return m.identity().pid == Sim_WM::PID; }
+bool is_wm(const Virtual_Module& m) {
+    return m.identity().pid == Sim_WM::PID;
+}
 
 uint32_t Sim_WM::sample(uint32_t i, bool eight_phase) const {
     const Layout& l = eight_phase ? EIGHT : FOUR;

@@ -31,10 +31,14 @@ constexpr size_t SLOT_SIZE = 8;
 
 uint32_t field_value(const WM_Signature& s, Slot_Field f) {
     switch (f) {
-        case Slot_Field::SEL: return s.sel;
-        case Slot_Field::TSEL1: return s.tsel1;
-        case Slot_Field::TSEL0_PHASE: return s.tsel0_phase;
-        case Slot_Field::TSEL2_PHASE: return s.tsel2_phase;
+        case Slot_Field::SEL:
+            return s.sel;
+        case Slot_Field::TSEL1:
+            return s.tsel1;
+        case Slot_Field::TSEL0_PHASE:
+            return s.tsel0_phase;
+        case Slot_Field::TSEL2_PHASE:
+            return s.tsel2_phase;
         case Slot_Field::TC: {
             uint32_t v = 0;
             for (uint32_t k = 0; k < WM_API::TC_COUNT; ++k)
@@ -47,10 +51,18 @@ uint32_t field_value(const WM_Signature& s, Slot_Field f) {
 
 void field_store(WM_Signature& s, Slot_Field f, uint32_t v) {
     switch (f) {
-        case Slot_Field::SEL: s.sel = static_cast<uint8_t>(v); break;
-        case Slot_Field::TSEL1: s.tsel1 = static_cast<uint8_t>(v); break;
-        case Slot_Field::TSEL0_PHASE: s.tsel0_phase = static_cast<uint8_t>(v); break;
-        case Slot_Field::TSEL2_PHASE: s.tsel2_phase = static_cast<uint8_t>(v); break;
+        case Slot_Field::SEL:
+            s.sel = static_cast<uint8_t>(v);
+            break;
+        case Slot_Field::TSEL1:
+            s.tsel1 = static_cast<uint8_t>(v);
+            break;
+        case Slot_Field::TSEL0_PHASE:
+            s.tsel0_phase = static_cast<uint8_t>(v);
+            break;
+        case Slot_Field::TSEL2_PHASE:
+            s.tsel2_phase = static_cast<uint8_t>(v);
+            break;
         case Slot_Field::TC:
             for (uint32_t k = 0; k < WM_API::TC_COUNT; ++k) s.tc[k] = ((v >> k) & 1u) != 0;
             break;
@@ -69,13 +81,15 @@ void WM_Signature::pack(uint8_t* out8) const {
     for (size_t i = 0; i < SLOT_SIZE; ++i) out8[i] = 0;
     for (const Slot_Bits& b : SLOT_LAYOUT) {
         const uint32_t mask = (1u << b.width) - 1u;
-        out8[b.byte] = static_cast<uint8_t>(out8[b.byte] | ((field_value(*this, b.field) & mask) << b.lo));
+        out8[b.byte] =
+            static_cast<uint8_t>(out8[b.byte] | ((field_value(*this, b.field) & mask) << b.lo));
     }
 }
 
 WM_Signature WM_Signature::unpack(const uint8_t* in8) {
     WM_Signature s;
-    for (const Slot_Bits& b : SLOT_LAYOUT) field_store(s, b.field, (in8[b.byte] >> b.lo) & ((1u << b.width) - 1u));
+    for (const Slot_Bits& b : SLOT_LAYOUT)
+        field_store(s, b.field, (in8[b.byte] >> b.lo) & ((1u << b.width) - 1u));
     return s;
 }
 
@@ -89,7 +103,9 @@ WM_API::WM_API(WM_CLR* device_object)
     ini_file_name = "WM_win0.ini";
 }
 
-WM_API::~WM_API() { Dispose(); }
+WM_API::~WM_API() {
+    Dispose();
+}
 
 void WM_API::dispose_family() {
     Common_API::dispose_family();
@@ -105,13 +121,18 @@ void WM_API::ini(uint32_t sn) {
     for (bool& f : __tc) f = false;
 }
 
-void WM_API::module_steps() { categorize_module(*this, *wm, WM_CATEGORIES); }
+void WM_API::module_steps() {
+    categorize_module(*this, *wm, WM_CATEGORIES);
+}
 
-void WM_API::ini_default_value() { set_dac_reset(false); }
+void WM_API::ini_default_value() {
+    set_dac_reset(false);
+}
 
 void WM_API::parser(const std::string& text) {
     if (!wm) return;
-    API_Family::command_entry(*device, text, "WM CMD: %s\n", [this](const char* line) { wm->parser(line); });
+    API_Family::command_entry(*device, text, "WM CMD: %s\n",
+                              [this](const char* line) { wm->parser(line); });
     update();
 }
 
@@ -128,7 +149,9 @@ void WM_API::set_sel(uint8_t v) {
     if (wm) wm->sel(v);
     __sel = v;
 }
-uint8_t WM_API::get_tsel0() { return wm ? wm->tsel0_get() : 0; }
+uint8_t WM_API::get_tsel0() {
+    return wm ? wm->tsel0_get() : 0;
+}
 void WM_API::set_tsel0(uint8_t v) {
     if (wm) wm->tsel0(v);
 }
@@ -136,7 +159,9 @@ void WM_API::set_tsel1(uint8_t v) {
     if (wm) wm->tsel1(v);
     __tsel1 = v;
 }
-uint8_t WM_API::get_tsel2() { return wm ? wm->tsel2_get() : 0; }
+uint8_t WM_API::get_tsel2() {
+    return wm ? wm->tsel2_get() : 0;
+}
 void WM_API::set_tsel2(uint8_t v) {
     if (wm) wm->tsel2(v);
     __tsel2 = v;
@@ -144,20 +169,28 @@ void WM_API::set_tsel2(uint8_t v) {
 void WM_API::set_tsel3(uint8_t v) {
     if (wm) wm->tsel3(v);
 }
-uint32_t WM_API::get_freq_A() { return wm ? wm->get_freq_A() : 0; }
+uint32_t WM_API::get_freq_A() {
+    return wm ? wm->get_freq_A() : 0;
+}
 void WM_API::set_freq_A(uint32_t v) {
     if (wm) wm->set_freq_A(v);
 }
-uint32_t WM_API::get_freq_B() { return wm ? wm->get_freq_B() : 0; }
+uint32_t WM_API::get_freq_B() {
+    return wm ? wm->get_freq_B() : 0;
+}
 void WM_API::set_freq_B(uint32_t v) {
     if (wm) wm->set_freq_B(v);
 }
-uint8_t WM_API::get_tsel0_phase() { return wm ? wm->tsel0_phase_get() : 0; }
+uint8_t WM_API::get_tsel0_phase() {
+    return wm ? wm->tsel0_phase_get() : 0;
+}
 void WM_API::set_tsel0_phase(uint8_t p) {
     if (wm) wm->tsel0_phase_set(p);
     __tsel0_phase = p;
 }
-uint8_t WM_API::get_tsel2_phase() { return wm ? wm->tsel2_phase_get() : 0; }
+uint8_t WM_API::get_tsel2_phase() {
+    return wm ? wm->tsel2_phase_get() : 0;
+}
 void WM_API::set_tsel2_phase(uint8_t p) {
     if (wm) wm->tsel2_phase_set(p);
     __tsel2_phase = p;
@@ -191,7 +224,9 @@ void WM_API::tc_set(uint8_t x, bool y) {
     if (x < TC_COUNT) __tc[x] = y;
 }
 
-bool WM_API::tc_get(uint32_t x) const { return x < TC_COUNT && __tc[x]; }
+bool WM_API::tc_get(uint32_t x) const {
+    return x < TC_COUNT && __tc[x];
+}
 
 void WM_API::set_Clock(uint16_t mhz) {
     __Clock = mhz;
@@ -241,9 +276,13 @@ void WM_API::signature_report(double mhz, const uint8_t* s) {
 
 // ---------------------------------------------------------------- group
 
-WM_Group_API::WM_Group_API() : ug(new USB::USB_Group) { ug->ini(WM_CLR::PID); }
+WM_Group_API::WM_Group_API() : ug(new USB::USB_Group) {
+    ug->ini(WM_CLR::PID);
+}
 
-WM_Group_API::~WM_Group_API() { Dispose(); }
+WM_Group_API::~WM_Group_API() {
+    Dispose();
+}
 
 void WM_Group_API::Dispose() {
     if (!ug) return;
@@ -251,7 +290,9 @@ void WM_Group_API::Dispose() {
     ug.reset();
 }
 
-uint16_t WM_Group_API::get_number() const { return ug ? static_cast<uint16_t>(ug->get_count()) : 0; }
+uint16_t WM_Group_API::get_number() const {
+    return ug ? static_cast<uint16_t>(ug->get_count()) : 0;
+}
 
 uint16_t WM_Group_API::get_sn(uint16_t i) const {
     return ug && i < ug->get_count() ? static_cast<uint16_t>(ug->get_sn(i)) : 0;

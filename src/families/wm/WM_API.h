@@ -37,7 +37,7 @@ struct WM_Signature {
 };
 
 class WM_API : public Common_API {
-public:
+  public:
     static constexpr int TC_COUNT = 8;
     static constexpr uint16_t DEFAULT_CLOCK_MHZ = 4000;
 
@@ -97,17 +97,17 @@ public:
     bool __tc[TC_COUNT] = {false, false, false, false, false, false, false, false};
     uint16_t __Clock = DEFAULT_CLOCK_MHZ;
 
-protected:
+  protected:
     void dispose_family() override;
 
-private:
+  private:
     explicit WM_API(WM_CLR* device_object);
     void module_steps();
 };
 
 // The serial numbers of the attached WM modules, taken once at construction.
 class WM_Group_API {
-public:
+  public:
     WM_Group_API();
     ~WM_Group_API();
     WM_Group_API(const WM_Group_API&) = delete;
@@ -117,7 +117,7 @@ public:
     uint16_t get_sn(uint16_t i) const;
     void Dispose();
 
-private:
+  private:
     std::unique_ptr<USB::USB_Group> ug;
 };
 

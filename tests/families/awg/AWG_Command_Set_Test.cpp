@@ -17,7 +17,7 @@ using zevra_test::Scratch_Dir;
 namespace {
 
 class Recording_Commands : public AWG_Commands {
-public:
+  public:
     std::string calls;
     std::string common_lines;
     int32_t common_result = 0;
@@ -60,7 +60,7 @@ public:
 };
 
 class AwgCommandSet : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { log.ini("awg_cmd"); }
     int32_t run(const char* text) {
         char line[256];
@@ -73,7 +73,10 @@ protected:
 };
 
 TEST_F(AwgCommandSet, EveryFamilyKeywordRunsItsActionAndReachesTheCommonInterpreter) {
-    struct Case { const char* line; const char* calls; } cases[] = {
+    struct Case {
+        const char* line;
+        const char* calls;
+    } cases[] = {
         {"!mux_selx 1 2", "mux_sel 1 2;"},
         {"!mux_sel 2", "mux_sel all 2;"},
         {"!mux_rstx 3 1", "mux_rst 3 1;"},
@@ -111,7 +114,8 @@ TEST_F(AwgCommandSet, EveryFamilyKeywordRunsItsActionAndReachesTheCommonInterpre
 }
 
 TEST_F(AwgCommandSet, UnknownLinesReturnTheCommonResultAndRunNothing) {
-    const char* lines[] = {"!arm", "!download", "@xyz 1", "Wq", "W", "m2", "mx", "r2 1F", "", "!mux"};
+    const char* lines[] = {"!arm", "!download", "@xyz 1", "Wq", "W",
+                           "m2",   "mx",        "r2 1F",  "",   "!mux"};
     for (const char* l : lines) {
         cmd.calls.clear();
         cmd.common_lines.clear();

@@ -50,11 +50,12 @@ const Model_Case MODELS[] = {
 };
 
 enum Record { SINE, PULSE_MARKERS, USER_MARKERS, PNS_FILTER, QPSK, PNS_STEP_EVERY_CALL };
-const char* const RECORD_NAMES[] = {"sine", "pulse with markers", "user data with markers", "PNS with filter",
-                                    "QPSK", "PNS of chip length 0"};
+const char* const RECORD_NAMES[] = {
+    "sine", "pulse with markers",  "user data with markers", "PNS with filter",
+    "QPSK", "PNS of chip length 0"};
 
 class AwgDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Time_Source::instance().set_virtual(true); }
     void TearDown() override {
         dev.reset();
@@ -160,15 +161,16 @@ protected:
     // RAM's control pass.
     void expect_memory_matches_host(uint32_t n, const std::vector<bool>& written) {
         const Module& m = dev->module;
-        const AWG_Memory_Image host =
-            host_memory_image(dev->wave, module_geometry(m), n, dev->asic.intnp_delay, dev->asic.intnp_width);
+        const AWG_Memory_Image host = host_memory_image(
+            dev->wave, module_geometry(m), n, dev->asic.intnp_delay, dev->asic.intnp_width);
         ASSERT_EQ(host.passes, m.ram_word_loop);
         ASSERT_EQ(host.rams, m.ram_number);
         for (uint32_t w = 0; w < m.ram_word_loop; ++w)
             for (uint32_t r = 0; r < m.ram_number; ++r) {
                 if (!written[r]) continue;
                 for (uint32_t a = 0; a < n; ++a)
-                    ASSERT_EQ(stored(w, r, a), host.at(w, r, a)) << "pass " << w << " RAM " << r << " address " << a;
+                    ASSERT_EQ(stored(w, r, a), host.at(w, r, a))
+                        << "pass " << w << " RAM " << r << " address " << a;
             }
     }
 
@@ -202,8 +204,8 @@ protected:
         AWG_Rebuilt rebuilt;
         const bool six_words = id != 0x1000 && id != 1;
         if (six_words) {
-            ASSERT_TRUE(rebuild_samples(stored_image(n), g.module_type, g.device_aux, module_geometry(dev->module),
-                                        rebuilt));
+            ASSERT_TRUE(rebuild_samples(stored_image(n), g.module_type, g.device_aux,
+                                        module_geometry(dev->module), rebuilt));
         }
         for (uint32_t a = 0; a < n; ++a) {
             uint32_t samples[2][16] = {{0}};
@@ -224,7 +226,8 @@ protected:
                 ASSERT_LE(rebuilt.per_address, 16u);
                 for (uint32_t c = 0; c < (rebuilt.dual ? 2u : 1u); ++c)
                     for (uint32_t k = 0; k < rebuilt.per_address; ++k) {
-                        samples[c][k] = rebuilt.samples[c][static_cast<size_t>(a) * rebuilt.per_address + k];
+                        samples[c][k] =
+                            rebuilt.samples[c][static_cast<size_t>(a) * rebuilt.per_address + k];
                         carried[c][k] = rebuilt.carried[c][k];
                     }
                 markers = rebuilt.markers[a];
@@ -235,7 +238,8 @@ protected:
             for (uint32_t c = 0; c < (dual ? 2u : 1u); ++c) {
                 if (dual) g.wf = c == 0 ? &g.wfa : &g.wfb;
                 for (uint32_t k = 0; k < S; ++k)
-                    ASSERT_EQ(samples[c][k], g.fc(S * a + k, g.wf->code) & g.MaskBank[k] & carried[c][k])
+                    ASSERT_EQ(samples[c][k],
+                              g.fc(S * a + k, g.wf->code) & g.MaskBank[k] & carried[c][k])
                         << "address " << a << " channel " << c << " sample " << k;
             }
             const uint32_t first = S * a;
@@ -309,7 +313,7 @@ TEST_F(AwgDevice, StatefulCodesDownloadTheWordsOfTheWholeSampleGroups) {
 }
 
 TEST_F(AwgDevice, OutOfUpagesLeavesProgress100AndTheFinaleUndone) {
-    bind(MODELS[3]);  // AWG_KB, 16 uPages of 0xFFF0 words
+    bind(MODELS[3]);                    // AWG_KB, 16 uPages of 0xFFF0 words
     set_record(SINE, 17 * 0xFFF0 * 8);  // needs 17 uPages
     dev->parser("!download");
     EXPECT_EQ(dev->progress, 100u);
@@ -329,15 +333,18 @@ TEST_F(AwgDevice, ConstructionLogsAndBindingLines) {
         EXPECT_EQ(d.progress, 100u);
         EXPECT_EQ(d.op, 0u);
         EXPECT_EQ(read_file("AWG_module_API.log"), "AWG Generic API Log File initiated!!\n");
-        EXPECT_EQ(read_file("AWG_module_function.log"), "AWG generic function log file initiadted\n");
+        EXPECT_EQ(read_file("AWG_module_function.log"),
+                  "AWG generic function log file initiadted\n");
         d.device_ini(3);
         EXPECT_TRUE(d.usb.is_device_exist());
         EXPECT_EQ(d.module_0.sn, 3u);
         const std::string msg = d.usb.get_usb_message();
-        EXPECT_NE(msg.find("Module PID: 0100\nModule S/N: 0003\nInternal Module ID: 0000\n"), std::string::npos);
+        EXPECT_NE(msg.find("Module PID: 0100\nModule S/N: 0003\nInternal Module ID: 0000\n"),
+                  std::string::npos);
         d.device_ini(0x102, 44);  // not attached: the identity lines all the same
         EXPECT_EQ(d.module_0.module_id, 2u);
-        EXPECT_NE(std::string(d.usb.get_usb_message()).find("Module PID: 0102\nModule S/N: 0044\nInternal Module ID: 0002\n"),
+        EXPECT_NE(std::string(d.usb.get_usb_message())
+                      .find("Module PID: 0102\nModule S/N: 0044\nInternal Module ID: 0002\n"),
                   std::string::npos);
     }
 }
@@ -362,7 +369,8 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
         const std::string dump = read_file("wave_dump.txt");
         const size_t at = dump.find("WV_SINC_XSCALE");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_NE(dump.substr(at, dump.find('\n', at) - at).find("2.500000e-01"), std::string::npos);
+        EXPECT_NE(dump.substr(at, dump.find('\n', at) - at).find("2.500000e-01"),
+                  std::string::npos);
     }
     EXPECT_EQ(dev->wave.filter_on, 1);
     // DAC select 3 lands in bits 0-1 of register 46 and, on AWG_KD, bits 2-3 of 47.
@@ -381,7 +389,8 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
               std::string::npos);
     EXPECT_NE(log.find("AWG_Parser catches: ( s3 )\n"), std::string::npos);
     // A family-only "!" keyword is reported by the common interpreter as well.
-    EXPECT_NE(read_file("AWG_module_API.log").find("NULL Command !filter_on 1\n"), std::string::npos);
+    EXPECT_NE(read_file("AWG_module_API.log").find("NULL Command !filter_on 1\n"),
+              std::string::npos);
 }
 
 TEST_F(AwgDevice, DacControlsWithoutFpgaAreEndpointMessages) {
@@ -424,7 +433,7 @@ TEST_F(AwgDevice, StreamFileImportsBackAsTheRecordsSamplesAndMarkers) {
 }
 
 TEST_F(AwgDevice, ImageFileAndFirmwareTablesFromTheCommandLanguage) {
-    bind(MODELS[3]);  // AWG_KB
+    bind(MODELS[3]);               // AWG_KB
     set_record(SINE, 8 * 12 - 3);  // 12 words a RAM
     dev->parser("%fw_data");
     const std::string text = read_file("AWG_FW.dat");

@@ -24,7 +24,7 @@ using zevra_test::Scratch_Dir;
 namespace {
 
 class AwgDownload : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Time_Source::instance().set_virtual(true);
         log.ini("awg_fn");
@@ -40,7 +40,8 @@ protected:
     std::vector<uint32_t> rams_written() const {
         std::vector<uint32_t> r;
         for (const auto& e : ports.events)
-            if (e.rfind("ram ", 0) == 0) r.push_back(static_cast<uint32_t>(std::stoul(e.substr(4))));
+            if (e.rfind("ram ", 0) == 0)
+                r.push_back(static_cast<uint32_t>(std::stoul(e.substr(4))));
         return r;
     }
     // Progress values set from the start of the RAM loop to the end.
@@ -74,12 +75,30 @@ TEST_F(AwgDownload, RamSetsProgressStepsAndStrobesPerModel) {
         {0x1400, 0, {0, 1, 2, 3, 4, 5}, {0, 16, 32, 48, 64, 80, 96, 91, 100, 100}, 0, 0},
         {0x1700, 1, {1, 2, 4, 5}, {0, 15, 30, 45, 60, 91, 100, 100}, 0, 0},
         {0x1700, 0, {0, 1, 3, 4}, {0, 15, 30, 45, 60, 91, 100, 100}, 0, 0},
-        {0x1600, 0, {0, 1, 3, 4, 0, 1, 3, 4}, {0, 7, 14, 21, 28, 35, 42, 49, 56, 91, 100, 100}, 1, 1},
-        {0x1600, 1, {1, 2, 4, 5, 1, 2, 4, 5}, {0, 7, 14, 21, 28, 35, 42, 49, 56, 91, 100, 100}, 1, 1},
-        {0x1800, 0, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 91, 100, 100}, 1, 1},
-        {0x2200, 0, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 91, 100, 100}, 1, 1},
+        {0x1600,
+         0,
+         {0, 1, 3, 4, 0, 1, 3, 4},
+         {0, 7, 14, 21, 28, 35, 42, 49, 56, 91, 100, 100},
+         1,
+         1},
+        {0x1600,
+         1,
+         {1, 2, 4, 5, 1, 2, 4, 5},
+         {0, 7, 14, 21, 28, 35, 42, 49, 56, 91, 100, 100},
+         1,
+         1},
+        {0x1800,
+         0,
+         {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 91, 100, 100},
+         1,
+         1},
+        {0x2200,
+         0,
+         {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 91, 100, 100},
+         1,
+         1},
     };
     for (const Case& c : cases) {
         ports = Recording_Ports();
@@ -98,9 +117,12 @@ TEST_F(AwgDownload, RamSetsProgressStepsAndStrobesPerModel) {
         }
         // The two-channel models file the current record under the selected channel.
         const AWG_Model* m = awg_model(c.id);
-        EXPECT_EQ(ports.count("channel_record " + std::to_string(c.channel)), m->two_channel ? 1u : 0u);
+        EXPECT_EQ(ports.count("channel_record " + std::to_string(c.channel)),
+                  m->two_channel ? 1u : 0u);
         // The page is allocated for the padded word count.
-        EXPECT_EQ(ports.count("ini_user_page " + std::to_string(waveform_padding(0x40, 0, m->mux_factor))), 1u);
+        EXPECT_EQ(ports.count("ini_user_page " +
+                              std::to_string(waveform_padding(0x40, 0, m->mux_factor))),
+                  1u);
         EXPECT_EQ(ports.prog, 100u);
     }
 }
@@ -178,7 +200,11 @@ TEST_F(AwgDownload, OutOfUpagesStopsAfterThePreludeAtProgress100) {
 }
 
 TEST_F(AwgDownload, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
-    struct Case { uint32_t busy; size_t status_lines; size_t errors; } cases[] = {
+    struct Case {
+        uint32_t busy;
+        size_t status_lines;
+        size_t errors;
+    } cases[] = {
         {0, 3, 0},      // idle at the first poll of each of the 3 RAMs
         {2, 9, 0},      // two busy answers, then idle
         {100, 300, 3},  // never idle within the 100 polls: error, next RAM
@@ -195,11 +221,15 @@ TEST_F(AwgDownload, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
         x.dump_data();
         const std::string text = read_file("poll.log");
         size_t lines = 0, errors = 0;
-        for (size_t p = 0; (p = text.find("; Waiting USB_EP2_IN_SERVICE!!\n", p)) != std::string::npos; ++p) ++lines;
-        for (size_t p = 0; (p = text.find("Error in Downloading!!\n", p)) != std::string::npos; ++p) ++errors;
+        for (size_t p = 0;
+             (p = text.find("; Waiting USB_EP2_IN_SERVICE!!\n", p)) != std::string::npos; ++p)
+            ++lines;
+        for (size_t p = 0; (p = text.find("Error in Downloading!!\n", p)) != std::string::npos; ++p)
+            ++errors;
         EXPECT_EQ(lines, c.status_lines) << c.busy;
         EXPECT_EQ(errors, c.errors) << c.busy;
-        EXPECT_NE(text.find("Status:    1; Waiting"), c.busy ? std::string::npos : text.npos + 1) << c.busy;
+        EXPECT_NE(text.find("Status:    1; Waiting"), c.busy ? std::string::npos : text.npos + 1)
+            << c.busy;
         EXPECT_EQ(rams_written().size(), 3u);
         // 100 ms per poll on top of the fixed waits (prelude 600, finale 600, end 100).
         EXPECT_EQ(Time_Source::instance().waited_ms() - before, 100u * c.status_lines + 1300u);
@@ -207,7 +237,11 @@ TEST_F(AwgDownload, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
 }
 
 TEST_F(AwgDownload, PreludeParksTheAnalogSettingsAndFinaleRestoresThem) {
-    struct Case { uint32_t id, asic, vref; size_t ckrst_on; bool datan; } cases[] = {
+    struct Case {
+        uint32_t id, asic, vref;
+        size_t ckrst_on;
+        bool datan;
+    } cases[] = {
         {0x1400, 0x3A2, 820, 1, false},  // VREF_write on ASIC 0x3A2; no second clock reset
         {0x1000, 0x396, 750, 2, false},  // 750 otherwise; clock reset again
         {3, 0x396, 750, 1, true},        // module id 3: DATAN 1800
@@ -302,7 +336,8 @@ TEST_F(AwgDownload, MemoryDumpFileNamedBySerialHoldsEveryRam) {
     std::string expected;
     for (uint32_t r = 0; r < 3; ++r) {
         expected += std::string("**************** RAM[") + char('A' + r) + "] ***************\n";
-        for (uint32_t a = 0; a < 4; ++a) expected += dump_line(a, Recording_Ports::word_of(r, a, 1, false));
+        for (uint32_t a = 0; a < 4; ++a)
+            expected += dump_line(a, Recording_Ports::word_of(r, a, 1, false));
     }
     EXPECT_EQ(read_file("dumps/AWG_042.dat"), expected);
     EXPECT_TRUE(ports.dump);
@@ -321,7 +356,8 @@ TEST_F(AwgDownload, FirmwareTablesBreakLinesAfterFiveThenEverySix) {
         for (uint32_t a = 0; a < 12; ++a) {
             const uint32_t t = pack(Recording_Ports::word_of(r, a, 1, false));
             char item[40];
-            std::snprintf(item, sizeof item, "0x%02X, 0x%02X, 0x%02X", t & 0xFF, (t >> 8) & 0xFF, t >> 16);
+            std::snprintf(item, sizeof item, "0x%02X, 0x%02X, 0x%02X", t & 0xFF, (t >> 8) & 0xFF,
+                          t >> 16);
             expected += (a == 0 ? "" : (a == 5 || a == 11) ? ", \n\t" : " , ");
             expected += item;
             const size_t at = (r * 12 + a) * 3;

@@ -39,12 +39,26 @@ void apply(WAVEFORM& g, Waveform::WF& wf, uint32_t code, uint8_t ch, uint32_t le
     wf.para_u.assign(8, 1);
     wf.para_d.assign(8, 1.0);
     switch (code) {
-        case SINE: wf.para_d[0] = 1.7e8; break;
-        case PULSE: wf.para_u = {20, 30, 200, 50, 1, 1, 1, 1}; wf.para_d[0] = 0.8; break;
-        case PNS: wf.para_u = {15, 0, 3, 1, 1, 1, 1, 1}; wf.para_d = {0.2, 0.3, 0.9, 1, 1, 1, 1, 1}; break;
-        case QPSK: wf.para_u[0] = 3; wf.para_d[0] = 0.1; break;
-        case RAMP: wf.para_u = {7, 3, 1, 1, 1, 1, 1, 1}; break;
-        default: break;
+        case SINE:
+            wf.para_d[0] = 1.7e8;
+            break;
+        case PULSE:
+            wf.para_u = {20, 30, 200, 50, 1, 1, 1, 1};
+            wf.para_d[0] = 0.8;
+            break;
+        case PNS:
+            wf.para_u = {15, 0, 3, 1, 1, 1, 1, 1};
+            wf.para_d = {0.2, 0.3, 0.9, 1, 1, 1, 1, 1};
+            break;
+        case QPSK:
+            wf.para_u[0] = 3;
+            wf.para_d[0] = 0.1;
+            break;
+        case RAMP:
+            wf.para_u = {7, 3, 1, 1, 1, 1, 1, 1};
+            break;
+        default:
+            break;
     }
     if (code == BITWORD) {
         g.para_grid_ini(3, 3);
@@ -55,20 +69,22 @@ void apply(WAVEFORM& g, Waveform::WF& wf, uint32_t code, uint8_t ch, uint32_t le
 }
 
 class AwgPassWords : public ::testing::Test {
-protected:
+  protected:
     zevra_test::Scratch_Dir dir;
     MY_LOG log;
 };
 
 TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
     const Code_Setup setups[] = {
-        {"sine", SINE, false},  {"sine+filter", SINE, true}, {"pns", PNS, false},
-        {"pns+filter", PNS, true}, {"qpsk", QPSK, false},    {"qpsk+filter", QPSK, true},
+        {"sine", SINE, false},        {"sine+filter", SINE, true},   {"pns", PNS, false},
+        {"pns+filter", PNS, true},    {"qpsk", QPSK, false},         {"qpsk+filter", QPSK, true},
         {"bit word", BITWORD, false}, {"pulse+filter", PULSE, true}, {"ramp", RAMP, false},
-        {"ramp+filter", RAMP, true},  {"chirp+filter", 22, true}, {"sinc", 32, false},
+        {"ramp+filter", RAMP, true},  {"chirp+filter", 22, true},    {"sinc", 32, false},
     };
     // Model 2 writes one RAM with the run-control defaults; its packing has three words.
-    struct Model { uint32_t id, aux, rams; } models[] = {
+    struct Model {
+        uint32_t id, aux, rams;
+    } models[] = {
         {0x1000, 0, 3}, {0x0001, 0, 3}, {0x0002, 0, 1}, {0x0002, 0, 3}, {0x1400, 0, 6},
         {0x1600, 0, 6}, {0x1600, 1, 6}, {0x1700, 0, 6}, {0x1800, 0, 6}, {0x2200, 0, 6},
     };
@@ -99,7 +115,8 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
             for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
                 walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
                 reference_pass_words(walk, rams, n, s.code, ref.data());
-                for (uint32_t r = 0; r < rams; ++r) ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
+                for (uint32_t r = 0; r < rams; ++r)
+                    ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
                 SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass "
                                                 << pass << " " << s.what);
                 for (uint32_t i = 0; i < rams * n; ++i)
@@ -107,7 +124,8 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
                 // Any run of addresses gives the same words as the whole RAM.
                 std::vector<uint32_t> part(11);
                 ASSERT_TRUE(groups.ram_words(quick, rams - 1, n - 13, 11, part.data()));
-                for (uint32_t i = 0; i < 11; ++i) ASSERT_EQ(part[i], ref[(rams - 1) * n + n - 13 + i]);
+                for (uint32_t i = 0; i < 11; ++i)
+                    ASSERT_EQ(part[i], ref[(rams - 1) * n + n - 13 + i]);
             }
         }
 }
@@ -117,7 +135,9 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
 // every RAM's words, and runs of addresses across block edges, equal the
 // walk's on every packing.
 TEST_F(AwgPassWords, LongRecordsWithEveryMarkerEqualTheWalk) {
-    struct Model { uint32_t id, aux, rams; } models[] = {
+    struct Model {
+        uint32_t id, aux, rams;
+    } models[] = {
         {0x1000, 0, 3}, {0x0001, 0, 3}, {0x0002, 0, 1}, {0x0002, 0, 3}, {0x1400, 0, 6},
         {0x1600, 0, 6}, {0x1600, 1, 6}, {0x1700, 0, 6}, {0x1800, 0, 6}, {0x2200, 0, 6},
     };
@@ -150,17 +170,19 @@ TEST_F(AwgPassWords, LongRecordsWithEveryMarkerEqualTheWalk) {
             for (uint32_t pass = 0; pass < row->ram_word_loop; ++pass) {
                 walk.high_half_word = quick.high_half_word = static_cast<uint8_t>(pass);
                 reference_pass_words(walk, m.rams, n, code, ref.data());
-                SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass " << pass
-                                                << " code " << std::dec << code);
+                SCOPED_TRACE(testing::Message() << std::hex << m.id << " aux " << m.aux << " pass "
+                                                << pass << " code " << std::dec << code);
                 for (uint32_t r = 0; r < m.rams; ++r) {
                     ASSERT_TRUE(groups.ram_words(quick, r, fast.data() + r * n));
                     for (uint32_t a = 0; a < n; ++a)
-                        ASSERT_EQ(fast[r * n + a], ref[r * n + a]) << "RAM " << r << " address " << a;
+                        ASSERT_EQ(fast[r * n + a], ref[r * n + a])
+                            << "RAM " << r << " address " << a;
                     for (const auto& run : runs) {
                         std::vector<uint32_t> part(run[1] + 1, 0xDEAD);
                         ASSERT_TRUE(groups.ram_words(quick, r, run[0], run[1], part.data()));
                         for (uint32_t i = 0; i < run[1]; ++i)
-                            ASSERT_EQ(part[i], ref[r * n + run[0] + i]) << "RAM " << r << " from " << run[0];
+                            ASSERT_EQ(part[i], ref[r * n + run[0] + i])
+                                << "RAM " << r << " from " << run[0];
                         EXPECT_EQ(part[run[1]], 0xDEADu);  // nothing written beyond the run
                     }
                 }

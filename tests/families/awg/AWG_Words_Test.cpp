@@ -10,13 +10,15 @@ using namespace MOL::AWG;
 namespace {
 
 TEST(AwgWords, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
-    struct Case { uint32_t length, delay, mux, words; } cases[] = {
-        {1000, 0, 8, 128},      // 125 rounded up
-        {0x10, 0x10, 16, 4},    // 2 rounded up
-        {0x400, 0, 4, 0x100},   // exact
-        {1, 0, 16, 4},          // one partial address
-        {17, 0, 16, 4},         // 2 addresses
-        {0x80, 3, 4, 36},       // 131 samples: 33 addresses, rounded to 36
+    struct Case {
+        uint32_t length, delay, mux, words;
+    } cases[] = {
+        {1000, 0, 8, 128},     // 125 rounded up
+        {0x10, 0x10, 16, 4},   // 2 rounded up
+        {0x400, 0, 4, 0x100},  // exact
+        {1, 0, 16, 4},         // one partial address
+        {17, 0, 16, 4},        // 2 addresses
+        {0x80, 3, 4, 36},      // 131 samples: 33 addresses, rounded to 36
         {0, 0, 4, 0},
     };
     for (const Case& c : cases)
@@ -25,7 +27,9 @@ TEST(AwgWords, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
 }
 
 TEST(AwgWords, PackMovesBits16And17ToTheTopByteAndUnpackInverts) {
-    struct Case { uint32_t word, transfer; } cases[] = {
+    struct Case {
+        uint32_t word, transfer;
+    } cases[] = {
         {0x3FFFF, 0xC0FFFF}, {0x1ABCD, 0x40ABCD}, {0x2FFFF, 0x80FFFF}, {0x0FFFF, 0x00FFFF}, {0, 0},
     };
     for (const Case& c : cases) {
@@ -42,7 +46,10 @@ TEST(AwgWords, DumpLineGroupsBitsAfter16_12_8_4) {
 }
 
 TEST(AwgWords, StreamFileNameKeepsBlankRuleAndNeutralisesPathCharacters) {
-    struct Case { const char* name; const char* file; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
         {"my wave", "X_SN007_my_wave.udas"},
         {"../../etc/passwd", "X_SN007_.._.._etc_passwd.udas"},
         {"a\\b:c*d?e\"f<g>h|i", "X_SN007_a_b_c_d_e_f_g_h_i.udas"},
@@ -54,7 +61,8 @@ TEST(AwgWords, StreamFileNameKeepsBlankRuleAndNeutralisesPathCharacters) {
     EXPECT_EQ(stream_file_name("AWG_KE", 1234, "w"), "AWG_KE_SN1234_w.udas");
     // The waveform part is cut at 127 characters.
     const std::string longest(300, 'q');
-    EXPECT_EQ(stream_file_name("X", 7, longest.c_str()), "X_SN007_" + std::string(127, 'q') + ".udas");
+    EXPECT_EQ(stream_file_name("X", 7, longest.c_str()),
+              "X_SN007_" + std::string(127, 'q') + ".udas");
 }
 
 TEST(AwgModels, TwoChannelModelsSkipTheOtherChannelsRams) {

@@ -15,7 +15,7 @@
 namespace awg_test {
 
 class Recording_Ports : public MOL::AWG::AWG_Ports {
-public:
+  public:
     // Geometry and id of one row of the model table.
     void use_model(const MOL::AWG::AWG_Model& m) {
         id = m.module_id;
@@ -30,7 +30,10 @@ public:
         return ((ram * 0x9E37u) ^ (address * 0x2F1u) ^ (code << 3) ^ (high ? 0x2A000u : 0u)) &
                0x3FFFFu;
     }
-    std::string ev(const std::string& what) { events.push_back(what); return what; }
+    std::string ev(const std::string& what) {
+        events.push_back(what);
+        return what;
+    }
     std::string ev(const char* fmt, uint32_t a, uint32_t b = 0) {
         char buf[96];
         std::snprintf(buf, sizeof buf, fmt, a, b);
@@ -78,7 +81,10 @@ public:
     uint32_t version_asic() override { return asic; }
     uint8_t channel_select() override { return channel; }
     uint32_t progress() override { return prog; }
-    void set_progress(uint32_t p) override { prog = p; ev("progress %u", p); }
+    void set_progress(uint32_t p) override {
+        prog = p;
+        ev("progress %u", p);
+    }
     bool memory_dump() override { return dump; }
     void set_memory_dump(bool on) override { dump = on; }
     std::string dump_directory() override { return dump_dir; }
@@ -95,28 +101,52 @@ public:
     void ckrst(uint32_t v) override { ev("ckrst %u", v); }
     uint32_t vref() override { return vref_v; }
     uint32_t vref_write() override { return vref_w; }
-    void module_vref(uint32_t mv) override { vref_v = mv; ev("vref %u", mv); }
+    void module_vref(uint32_t mv) override {
+        vref_v = mv;
+        ev("vref %u", mv);
+    }
     uint32_t datan() override { return datan_v; }
-    void module_datan(uint32_t mv) override { datan_v = mv; ev("datan %u", mv); }
+    void module_datan(uint32_t mv) override {
+        datan_v = mv;
+        ev("datan %u", mv);
+    }
     uint8_t doff() override { return doff_v; }
-    void set_doff(uint32_t on) override { doff_v = static_cast<uint8_t>(on); ev("doff %u", on); }
+    void set_doff(uint32_t on) override {
+        doff_v = static_cast<uint8_t>(on);
+        ev("doff %u", on);
+    }
     bool gal_rsel() override { return rsel; }
-    void module_gal_rsel(uint32_t v) override { rsel = v != 0; ev("rsel %u", v); }
+    void module_gal_rsel(uint32_t v) override {
+        rsel = v != 0;
+        ev("rsel %u", v);
+    }
     void multi_marker_enable(uint32_t n, bool on) override { ev("mrk_en %u %u", n, on); }
     void multi_marker_polarity(uint32_t n, bool on) override { ev("mrk_pol %u %u", n, on); }
     // ---- ASIC
     bool asic_pe() override { return pe; }
-    void asic_set_pe(bool on) override { pe = on; ev("pe %u", on); }
+    void asic_set_pe(bool on) override {
+        pe = on;
+        ev("pe %u", on);
+    }
     bool asic_ck2s() override { return ck2s; }
-    void asic_set_ck2s(bool on) override { ck2s = on; ev("ck2s %u", on); }
+    void asic_set_ck2s(bool on) override {
+        ck2s = on;
+        ev("ck2s %u", on);
+    }
     bool asic_ate() override { return ate; }
-    void asic_set_ate(bool on) override { ate = on; ev("ate %u", on); }
+    void asic_set_ate(bool on) override {
+        ate = on;
+        ev("ate %u", on);
+    }
     uint32_t intnp_width() override { return 1; }
     uint32_t intnp_delay() override { return 12; }
     // ---- USB CPU
     uint32_t polls_left = 0;
     uint32_t usb_status() override {
-        if (polls_left > 0) { --polls_left; return 0x1; }
+        if (polls_left > 0) {
+            --polls_left;
+            return 0x1;
+        }
         return 0x0;
     }
     void DAC_reset(uint32_t on) override { ev("dac_reset %u", on); }
@@ -137,7 +167,8 @@ public:
         return true;
     }
     void fast_ram_words(uint32_t r, uint32_t first, uint32_t count, uint32_t* words) override {
-        for (uint32_t a = first; a < first + count && a < fast_n; ++a) *words++ = word_of(r, a, fast_code, high);
+        for (uint32_t a = first; a < first + count && a < fast_n; ++a)
+            *words++ = word_of(r, a, fast_code, high);
     }
     void release_fast_words() override { ev("release_fast"); }
     uint32_t sample(uint32_t i) override { return (i * 37u) & 0xFFFu; }
@@ -154,19 +185,31 @@ public:
     uint32_t aux_upage_length() override { return aux_length; }
     void ini_aux_upage(uint32_t d, uint32_t l) override { ev("aux %u %u", d, l); }
     uint32_t total_pn() override { return 16; }
-    bool ini_user_page(uint32_t words) override { ev("ini_user_page %u", words); return out_of_upages; }
+    bool ini_user_page(uint32_t words) override {
+        ev("ini_user_page %u", words);
+        return out_of_upages;
+    }
     void user_page_set_wf() override { ev("set_wf"); }
     void page_report() override {}
-    void assign_ram(uint32_t r) override { current_ram = r; ev("ram %u", r); streams.emplace_back(); }
+    void assign_ram(uint32_t r) override {
+        current_ram = r;
+        ev("ram %u", r);
+        streams.emplace_back();
+    }
     void rewind_user_page() override {}
-    void is_control(bool on) override { if (on) ev("control %u", current_ram); }
+    void is_control(bool on) override {
+        if (on) ev("control %u", current_ram);
+    }
     void write_word_stream(uint32_t word) override { streams.back().push_back(word); }
     void write_word_stream(const uint32_t* words, uint32_t count) override {
         ++stream_blocks;
         streams.back().insert(streams.back().end(), words, words + count);
     }
     uint32_t stream_blocks = 0;
-    void flush() override { progress_at_flush.push_back(prog); polls_left = busy_polls; }
+    void flush() override {
+        progress_at_flush.push_back(prog);
+        polls_left = busy_polls;
+    }
     void ini_gpio_user_page(uint32_t words) override { ev("ini_gpio %u", words); }
     void assign_ram_gpio_user_page(uint32_t r) override { ev("gpio_ram %u", r); }
     void rewind_gpio_user_page() override {}

@@ -23,7 +23,7 @@ using MOL::DSM::DSMX;
 namespace {
 
 class DSMX_Test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         api.reset();
         Sim::reset();
@@ -117,8 +117,9 @@ TEST_F(DSMX_Test, DefaultsOfTheRecord) {
     EXPECT_FALSE(api->get_dds_reset_by_memory());
     EXPECT_EQ(api->dsm->dds.phase_reset_bit, 0u);
     const std::string log = function_log();
-    for (const char* line : {"Ping USB Device PID0101 SN3\n", "device_ini done\n", "Device CAT:    3\n",
-                             "Device SUBCAT: 1\n", "Device AUX: 0\n", "module_ini done\n", "redirect_by_sn done\n"})
+    for (const char* line :
+         {"Ping USB Device PID0101 SN3\n", "device_ini done\n", "Device CAT:    3\n",
+          "Device SUBCAT: 1\n", "Device AUX: 0\n", "module_ini done\n", "redirect_by_sn done\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
@@ -139,10 +140,12 @@ TEST_F(DSMX_Test, ModuleNeedingReloadLoadsItsFirmwareFirst) {
         api.reset();
         Sim::reset();
         ASSERT_TRUE(Sim::configure(c.entry));
-        zevra_test::write_file("downloader.hex",
-                               zevra_test::hex_file({zevra_test::hex_data(0x0000, {0x02}), zevra_test::hex_eof()}));
+        zevra_test::write_file(
+            "downloader.hex",
+            zevra_test::hex_file({zevra_test::hex_data(0x0000, {0x02}), zevra_test::hex_eof()}));
         for (const char* f : {"dst_ka.hex", "dsm_kb.hex"})
-            zevra_test::write_file(f, zevra_test::hex_file({zevra_test::hex_data(0x0000, {0x03}), zevra_test::hex_eof()}));
+            zevra_test::write_file(f, zevra_test::hex_file({zevra_test::hex_data(0x0000, {0x03}),
+                                                            zevra_test::hex_eof()}));
         {
             // The module's EEPROM identity carries the option byte.
             MOL::DSM::DSM_CLR prep;
@@ -161,10 +164,12 @@ TEST_F(DSMX_Test, ModuleNeedingReloadLoadsItsFirmwareFirst) {
         const std::string option = c.option == 2 ? "Device Option: 02\n" : "Device Option: 01\n";
         EXPECT_NE(log.find(option), std::string::npos);
         if (c.loaded) {
-            EXPECT_NE(log.find(std::string("Loading HEX \"") + c.file + "\" done\nUSB device re-numeration done\n"),
+            EXPECT_NE(log.find(std::string("Loading HEX \"") + c.file +
+                               "\" done\nUSB device re-numeration done\n"),
                       std::string::npos);
         } else {
-            EXPECT_NE(log.find("USB device cannot be Renumerated by the bootup loader\n"), std::string::npos);
+            EXPECT_NE(log.find("USB device cannot be Renumerated by the bootup loader\n"),
+                      std::string::npos);
         }
         remove_logs();
     }
@@ -214,7 +219,8 @@ TEST_F(DSMX_Test, DownloadThroughTheApiLandsInTheModule) {
     ASSERT_NE(vm, nullptr);
     Sim::dsm_latch(*vm);
     const Sim::Sim_DSM& banks = vm->state<Sim::Sim_DSM>();
-    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(banks.frequency_word(i), api->dsm->wave_function(0, i)) << i;
+    for (uint32_t i = 0; i < 32; ++i)
+        EXPECT_EQ(banks.frequency_word(i), api->dsm->wave_function(0, i)) << i;
     EXPECT_EQ(banks.frequency_word(5), 0x10000000u + 5 * 0x40000u);
 }
 

@@ -26,7 +26,7 @@ struct Chirp {
 };
 
 class DSM_Test : public zevra_test::DDS_Family_Fixture<DSM_CLR> {
-protected:
+  protected:
     void SetUp() override { model("DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB); }
 
     // Binds and sets what the DSM categorisation sets for the model.
@@ -76,19 +76,26 @@ TEST_F(DSM_Test, ChirpSequences) {
         {"rising wraps to chirp1 past chirp2, then holds chirp1 past the data length",
          {0, 2, 1, 0, 0, 100, 130, 10, 6, 0.0},
          {0, 0, 100, 100, 110, 120, 130, 100, 110, 100}},
-        {"triangle turns at chirp2", {1, 2, 1, 0, 0, 100, 130, 10, 6, 0.0}, {0, 0, 100, 100, 110, 120, 130, 120}},
-        {"code 254 is the triangle", {254, 2, 1, 0, 0, 100, 130, 10, 6, 0.0}, {0, 0, 100, 100, 110, 120, 130, 120}},
+        {"triangle turns at chirp2",
+         {1, 2, 1, 0, 0, 100, 130, 10, 6, 0.0},
+         {0, 0, 100, 100, 110, 120, 130, 120}},
+        {"code 254 is the triangle",
+         {254, 2, 1, 0, 0, 100, 130, 10, 6, 0.0},
+         {0, 0, 100, 100, 110, 120, 130, 120}},
         {"falling steps by chirp3 + 1 and restarts below chirp2",
          {2, 2, 1, 0, 0, 130, 100, 10, 6, 0.0},
          {0, 0, 130, 130, 119, 108, 130, 119}},
-        {"code 253 is the falling chirp", {253, 0, 1, 0, 0, 130, 100, 10, 6, 0.0}, {130, 130, 119, 108, 130}},
+        {"code 253 is the falling chirp",
+         {253, 0, 1, 0, 0, 130, 100, 10, 6, 0.0},
+         {130, 130, 119, 108, 130}},
         {"application 4.0 holds 0 through the reset times",
          {0, 2, 1, 3, 0, 100, 130, 10, 6, 4.0},
          {0, 0, 100, 0, 0, 0, 100, 110, 120, 100}},
         {"before 3.0 the chirp steps through the reset times",
          {0, 2, 1, 3, 0, 100, 130, 10, 6, 0.0},
          {0, 0, 100, 110, 120, 130, 100, 110, 120, 100}},
-        {"32-bit wrap of the rising step", {0, 0, 1, 0, 0, 0xFFFFFFF0u, 0xFFFFFFFFu, 0x20, 4, 0.0},
+        {"32-bit wrap of the rising step",
+         {0, 0, 1, 0, 0, 0xFFFFFFF0u, 0xFFFFFFFFu, 0x20, 4, 0.0},
          {0xFFFFFFF0u, 0xFFFFFFF0u, 0x10, 0x30, 0x50, 0xFFFFFFF0u}},
     };
     for (const Case& c : cases) {
@@ -178,10 +185,10 @@ TEST_F(DSM_Test, UserDataDownloadCarriesControlWordsAndTheModelShift) {
         uint32_t high14, low18, bits;  // bits 14, 15 (INTNP at sample 0), 17
     };
     const Case cases[] = {
-        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 3, 0x12345678u >> 18, 0x12345678u & 0x3FFFF,
-         0x2C000},
-        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 1, 0x12345678u >> 18, 0x12345678u & 0x3FFFF,
-         0x28000},
+        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 3, 0x12345678u >> 18,
+         0x12345678u & 0x3FFFF, 0x2C000},
+        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 1, 0x12345678u >> 18,
+         0x12345678u & 0x3FFFF, 0x28000},
         {"DSM_KD:6", 6, DSM_Engine::MODULE_ID_DSM_KD, 0x12345678, 0, 0x4, 0x23456, 0x8000},
         {"DST_KA:8", 8, DSM_Engine::MODULE_ID_DST_KA, 0x12345678, 2, 0x4, 0x23456, 0xC000},
     };
@@ -229,9 +236,11 @@ TEST_F(DSM_Test, TextDumpOfTheWords) {
     dev->common.memory_dump = true;
     dev->write_data(0);
     const std::string text = zevra_test::read_file("DSM_up.dat");
-    EXPECT_NE(text.find("Waveform Name: up\nCode: 0\nDelay: 1\nData Length: 3\n"), std::string::npos);
+    EXPECT_NE(text.find("Waveform Name: up\nCode: 0\nDelay: 1\nData Length: 3\n"),
+              std::string::npos);
     EXPECT_NE(text.find("Chirp1: 100\nChirp2: 130\nChirp3: 10\n"
-                        "00000 00000000 0C000\n00001 00000100 28000\n00002 00000100 28000\n00003 00000110 28000\n"),
+                        "00000 00000000 0C000\n00001 00000100 28000\n00002 00000100 28000\n00003 "
+                        "00000110 28000\n"),
               std::string::npos)
         << text;
 
@@ -241,14 +250,16 @@ TEST_F(DSM_Test, TextDumpOfTheWords) {
     dev->wave.wf->set_name("../up");
     dev->write_data(0);
     int inside = 0;
-    for (const auto& e : std::filesystem::directory_iterator("dumps")) inside += e.path().extension() == ".dat";
+    for (const auto& e : std::filesystem::directory_iterator("dumps"))
+        inside += e.path().extension() == ".dat";
     EXPECT_EQ(inside, 1);
     EXPECT_EQ(zevra_test::read_file("DSM_up.dat"), text);  // the first dump is untouched
 
     dev->wave.wf->set_name("up");
     dev->common.dump_directory = "no/such/folder";
     dev->write_data(1);
-    EXPECT_STREQ(dev->message.Message_error_get(), "No such file or directory: no/such/folder\\up\n");
+    EXPECT_STREQ(dev->message.Message_error_get(),
+                 "No such file or directory: no/such/folder\\up\n");
 }
 
 TEST_F(DSM_Test, FirmwareTableHasTheLowThenTheHighHalves) {
@@ -262,10 +273,11 @@ TEST_F(DSM_Test, FirmwareTableHasTheLowThenTheHighHalves) {
     // f = 0x00FC0001 + i * 0x40000: the low half stays 0x00001, the high
     // half counts up from 0x3F; sample 0 carries INTNP and the marker.
     const std::string low_item = "0x01, 0x00, 0x00";
-    EXPECT_EQ(lines[0], "BYTE\txdata\tRAM_DATA_L[] = {" + low_item + " , " + low_item + " , " + low_item + " , " +
-                            low_item + " , " + low_item + ", ");
+    EXPECT_EQ(lines[0], "BYTE\txdata\tRAM_DATA_L[] = {" + low_item + " , " + low_item + " , " +
+                            low_item + " , " + low_item + " , " + low_item + ", ");
     EXPECT_EQ(lines[2], "\t" + low_item + "\t};");
-    const size_t high = text.find("\nBYTE\txdata\tRAM_DATA_H[] = {0x3F, 0x80, 0x80 , 0x40, 0x80, 0x00 , 0x41, 0x80, 0x00");
+    const size_t high = text.find(
+        "\nBYTE\txdata\tRAM_DATA_H[] = {0x3F, 0x80, 0x80 , 0x40, 0x80, 0x00 , 0x41, 0x80, 0x00");
     EXPECT_NE(high, std::string::npos) << text;
 }
 
@@ -289,9 +301,15 @@ TEST_F(DSM_Test, CommandLines) {
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {"!iqsela 1", {"CA 01 01 00"}},  {"!iqsync 2", {"CA 00 02 00"}}, {"!iqselb 3", {"CA 02 03 00"}},
-        {"!iqsel1a 4", {"CA 03 04 00"}}, {"!iqsel1b 5", {"CA 04 05 00"}}, {"R1", {"6A 01 00 00"}},
-        {"R0\n", {"6A 00 00 00"}},       {".", {"05 00"}},                {"!dds_reset_memory 1", {"6B 01 00"}},
+        {"!iqsela 1", {"CA 01 01 00"}},
+        {"!iqsync 2", {"CA 00 02 00"}},
+        {"!iqselb 3", {"CA 02 03 00"}},
+        {"!iqsel1a 4", {"CA 03 04 00"}},
+        {"!iqsel1b 5", {"CA 04 05 00"}},
+        {"R1", {"6A 01 00 00"}},
+        {"R0\n", {"6A 00 00 00"}},
+        {".", {"05 00"}},
+        {"!dds_reset_memory 1", {"6B 01 00"}},
         {"!ddssel 1", {}},
     };
     for (const Case& c : cases) {
@@ -301,7 +319,8 @@ TEST_F(DSM_Test, CommandLines) {
         std::vector<std::string> got = wire();
         got.resize(std::min(got.size(), c.sent.size()));
         EXPECT_EQ(got, c.sent);
-        EXPECT_NE(log_text().find(std::string("DSM_Parser catches: ( ") + c.line + " )\n"), std::string::npos);
+        EXPECT_NE(log_text().find(std::string("DSM_Parser catches: ( ") + c.line + " )\n"),
+                  std::string::npos);
     }
     EXPECT_EQ(dev->module.cntrl[0] & 2, 2);
     dev->DSM_Parser::parser("!dds_reset_memory 0");
@@ -360,7 +379,8 @@ TEST_F(DSM_Test, GuardPageDownloadRunsThePreludeAndFinale) {
             dev->dump_data_aux(5, 9);
         }
         const std::vector<std::string> sent = wire();
-        const auto on = std::find(sent.begin(), sent.end(), "6A 01 00 00");  // prelude: phase reset on
+        const auto on =
+            std::find(sent.begin(), sent.end(), "6A 01 00 00");  // prelude: phase reset on
         const auto request = std::find(sent.begin(), sent.end(), c.request);
         ASSERT_NE(on, sent.end());
         ASSERT_NE(request, sent.end());

@@ -18,12 +18,14 @@ using MOL::DSM2::DSM2_Engine;
 namespace {
 
 class DSM2_Test : public zevra_test::DDS_Family_Fixture<DSM2_CLR> {
-protected:
+  protected:
     void SetUp() override {
         bind("DSM_KC:9", 9, "MY_LOG.log");
         dev->common.version_asic = 0;  // as the categorisation of a DSM_KC sets it
     }
-    bool caught(const std::string& line) { return DDS_Family_Fixture::caught(line, "DSM2_CLR::parser catches: ( "); }
+    bool caught(const std::string& line) {
+        return DDS_Family_Fixture::caught(line, "DSM2_CLR::parser catches: ( ");
+    }
     Sim::Sim_FPGA& regs() { return vm->state<Sim::Sim_FPGA>(); }
     uint32_t module_u32(int reg) {
         uint32_t v = 0;
@@ -34,8 +36,8 @@ protected:
 
 TEST_F(DSM2_Test, ChirpOneIsSentLowByteFirstToTheLowestRegister) {
     dev->chirp1_set(0x12345678);
-    EXPECT_EQ(wire(), (std::vector<std::string>{"CA 17 0A 78 00", "CA 17 0B 56 00", "CA 17 0C 34 00",
-                                                "CA 17 0D 12 00"}));
+    EXPECT_EQ(wire(), (std::vector<std::string>{"CA 17 0A 78 00", "CA 17 0B 56 00",
+                                                "CA 17 0C 34 00", "CA 17 0D 12 00"}));
 }
 
 TEST_F(DSM2_Test, ThirtyTwoBitValuesReachTheirRegistersAndReadBack) {
@@ -84,7 +86,8 @@ TEST_F(DSM2_Test, ClockRegisterChangesOnlyItsFieldOfTheHostCopy) {
         regs().sfr[8] = 0xAA;  // the module's value is not read
         clear();
         c.op(*dev);
-        EXPECT_EQ(wire(), (std::vector<std::string>{"CA 17 08 " + zevra_test::hex_bytes({c.written}) + " 00"}));
+        EXPECT_EQ(wire(), (std::vector<std::string>{"CA 17 08 " +
+                                                    zevra_test::hex_bytes({c.written}) + " 00"}));
         EXPECT_EQ(regs().sfr[8], c.written);
     }
     regs().sfr[8] = 0x14;
@@ -98,8 +101,10 @@ TEST_F(DSM2_Test, ControlBitsAreChangedOnTheModulesValue) {
         int bit;
     };
     const Case cases[] = {
-        {"free_run", &DSM2_Engine::free_run, 1}, {"arm", &DSM2_Engine::arm, 2},
-        {"abort", &DSM2_Engine::abort, 4},       {"ddsrst", &DSM2_Engine::ddsrst, 5},
+        {"free_run", &DSM2_Engine::free_run, 1},
+        {"arm", &DSM2_Engine::arm, 2},
+        {"abort", &DSM2_Engine::abort, 4},
+        {"ddsrst", &DSM2_Engine::ddsrst, 5},
         {"triangle", &DSM2_Engine::triangle_chirp, 6},
     };
     for (const Case& c : cases) {
@@ -126,9 +131,13 @@ TEST_F(DSM2_Test, MarkerWindowTakesTheModulesForm) {
     };
     const Case cases[] = {
         {false, &DSM2_Engine::marker_start_set, {"CA 17 1C 23 00"}},
-        {true, &DSM2_Engine::marker_start_set, {"CA 17 22 23 00", "CA 17 23 01 00", "CA 17 24 00 00", "CA 17 25 00 00"}},
+        {true,
+         &DSM2_Engine::marker_start_set,
+         {"CA 17 22 23 00", "CA 17 23 01 00", "CA 17 24 00 00", "CA 17 25 00 00"}},
         {false, &DSM2_Engine::marker_width_set, {"CA 17 1D 23 00"}},
-        {true, &DSM2_Engine::marker_width_set, {"CA 17 26 23 00", "CA 17 27 01 00", "CA 17 28 00 00", "CA 17 29 00 00"}},
+        {true,
+         &DSM2_Engine::marker_width_set,
+         {"CA 17 26 23 00", "CA 17 27 01 00", "CA 17 28 00 00", "CA 17 29 00 00"}},
     };
     for (const Case& c : cases) {
         dev->with_full_length_marker = c.full;
@@ -172,7 +181,8 @@ TEST_F(DSM2_Test, ClockFrequencyStrobesAndReadsStatusNine) {
     regs().hsr[9] = 42;
     dev->fpga.sfr[22] = 0x80;
     dev->parser("!freq");
-    EXPECT_EQ(wire_starting("CA 17 16"), (std::vector<std::string>{"CA 17 16 81 00", "CA 17 16 80 00"}));
+    EXPECT_EQ(wire_starting("CA 17 16"),
+              (std::vector<std::string>{"CA 17 16 81 00", "CA 17 16 80 00"}));
     EXPECT_NE(log_text().find("Detected Clock Freq: 42\n"), std::string::npos);
 }
 
@@ -235,7 +245,8 @@ TEST_F(DSM2_Test, DatanIsSkippedOnSynKa) {
     clear();
     dev->parser("!datan 900");
     EXPECT_EQ(dev->module.DATAN, 900u);
-    for (const std::string& p : wire()) EXPECT_EQ(std::find(on_kc.begin(), on_kc.end(), p), on_kc.end()) << p;
+    for (const std::string& p : wire())
+        EXPECT_EQ(std::find(on_kc.begin(), on_kc.end(), p), on_kc.end()) << p;
     dev->module.DATAN = 0;
     dev->parser("!datan 1200");
     EXPECT_EQ(dev->module.DATAN, 0u);

@@ -21,7 +21,7 @@ using MOL::DSM2::DSMX2;
 namespace {
 
 class DSMX2_Test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         api.reset();
         Sim::reset();
@@ -77,12 +77,12 @@ TEST_F(DSMX2_Test, Categorisation) {
 
 TEST_F(DSMX2_Test, DefaultsLeaveLengthSixteenAndWidthSeven) {
     bind("DSM_KC:9");
-    EXPECT_EQ(api->get_datalength(), 16u);  // (0x10000000 - 0x1000000) / 0x1000000 + 1
+    EXPECT_EQ(api->get_datalength(), 16u);   // (0x10000000 - 0x1000000) / 0x1000000 + 1
     EXPECT_EQ(api->get_marker_width(), 7u);  // the computation gave 3, the default then 7
     EXPECT_EQ(api->get_chirp1(), 0x1000000u);
     EXPECT_EQ(api->get_chirp2(), 0x10000000u);
     EXPECT_EQ(api->get_chirp3(), 0x1000000u);
-    EXPECT_EQ(regs().sfr[8], 0x09);  // clock on, divider 2
+    EXPECT_EQ(regs().sfr[8], 0x09);         // clock on, divider 2
     EXPECT_EQ(regs().sfr[9] & 0x26, 0x02);  // free run, not armed, no DDS reset
     EXPECT_EQ(api->dsm->module.DATAN, 1200u);
     // The three lines went through the family command entry.

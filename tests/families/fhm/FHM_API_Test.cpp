@@ -47,7 +47,9 @@ TEST(FHM_API_Binding, FirstModuleFoundAtConstruction) {
         EXPECT_EQ(api.get_module_id(), known ? 0x3600u : 0u) << c.entries;
         const std::string log = read_file("FHM_KA_function.log");
         EXPECT_NE(log.find("FHM::FHM API ini done!!\n"), std::string::npos);
-        EXPECT_NE(log.find(known ? "FPGA Exist: true\n" : "FPGA Exist: faalse\n"), std::string::npos) << c.entries;
+        EXPECT_NE(log.find(known ? "FPGA Exist: true\n" : "FPGA Exist: faalse\n"),
+                  std::string::npos)
+            << c.entries;
         if (known) {
             const Sim::Sim_FPGA& fpga = Sim::find(c.sn)->state<Sim::Sim_FPGA>();
             EXPECT_EQ(fpga.sfr[11], 1);

@@ -77,8 +77,10 @@ TEST(FHM_Gains, MicrocontrollerRequests) {
     for (const Gain_Case& c : cases) {
         for (bool with_fpga : {true, false}) {
             Rig rig(ENTRY, SN, with_fpga);
-            if (c.i) rig.dev->gain_i(c.v);
-            else rig.dev->gain_q(c.v);
+            if (c.i)
+                rig.dev->gain_i(c.v);
+            else
+                rig.dev->gain_q(c.v);
             EXPECT_EQ(rig.ep1(), (std::vector<std::string>{c.wire}));
             const auto& sim = rig.sim<Sim::Sim_FHM>();
             EXPECT_EQ(c.i ? sim.gain_i : sim.gain_q, c.v);
@@ -120,7 +122,8 @@ TEST(FHM_Registers, DdsBits) {
                 EXPECT_TRUE(rig.ep1().empty()) << c.name;
                 continue;
             }
-            const uint8_t want = on ? static_cast<uint8_t>(before | (1u << c.bit)) : static_cast<uint8_t>(before & ~(1u << c.bit));
+            const uint8_t want = on ? static_cast<uint8_t>(before | (1u << c.bit))
+                                    : static_cast<uint8_t>(before & ~(1u << c.bit));
             EXPECT_EQ(fpga.sfr[c.reg], want) << c.name;
             EXPECT_EQ(rig.ep1_starting("CA 17").size(), 1u) << c.name;
         }
@@ -144,8 +147,8 @@ struct Line_Case {
 
 TEST(FHM_Parser, Lines) {
     const Line_Case cases[] = {
-        {"!A", true, false},        {"!Anything", true, false}, {"!D", true, true},
-        {"!D\r\n", true, true},     {"!X", false, false},       {"D", false, false},
+        {"!A", true, false},    {"!Anything", true, false}, {"!D", true, true},
+        {"!D\r\n", true, true}, {"!X", false, false},       {"D", false, false},
         {"", false, false},
     };
     for (const Line_Case& c : cases) {
@@ -153,7 +156,9 @@ TEST(FHM_Parser, Lines) {
         rig.dev->parser(c.line);
         EXPECT_EQ(rig.ep2().size(), c.download ? 1u : 0u) << c.line;
         const std::string log = rig.log_text();
-        EXPECT_NE(log.find(std::string("FHM_Parser::parser( ") + c.line + " )\n"), std::string::npos) << c.line;
+        EXPECT_NE(log.find(std::string("FHM_Parser::parser( ") + c.line + " )\n"),
+                  std::string::npos)
+            << c.line;
         EXPECT_EQ(log.find("FHM_CLR::parser catches: ( ") != std::string::npos, c.caught) << c.line;
         EXPECT_EQ(log.find("Null Command: ( ") != std::string::npos, !c.caught) << c.line;
         EXPECT_EQ(log.find("Dump Data\n") != std::string::npos, c.download) << c.line;
@@ -173,7 +178,8 @@ TEST(FHM_Device, LogsAndBinding) {
     EXPECT_EQ(zevra_test::read_file("FHM_KA.log"), "FHM_KA Default Log File initiated!!\n");
     EXPECT_EQ(rig.dev->log.name(), "FHM_KA_function");
     FHM_CLR fresh;
-    EXPECT_EQ(zevra_test::read_file("FHM_KA_function.log"), "FHM generic function log file initiadted\n");
+    EXPECT_EQ(zevra_test::read_file("FHM_KA_function.log"),
+              "FHM generic function log file initiadted\n");
     EXPECT_EQ(fresh.fc(77), 77u);
 }
 

@@ -25,7 +25,8 @@ TEST(DDS_Shell, SessionsDriveTheBoundModule) {
         {MOL::shell_bind_syn, 4, "syn: SYN_KA SN 4"},
         {MOL::shell_bind_dsm, 3, "dsm: DSM_KB SN 3"},
         {MOL::shell_bind_dst, 3, "dst: DSM_KB SN 3"},
-        {MOL::shell_bind_dsm2, 7, "dsm2: no module with serial number 7 (the object stays unbound)"},
+        {MOL::shell_bind_dsm2, 7,
+         "dsm2: no module with serial number 7 (the object stays unbound)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner);

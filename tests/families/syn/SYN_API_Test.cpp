@@ -18,7 +18,7 @@ using W = Sim::Sim_SYN::Write;
 namespace {
 
 class SYN_API_Test : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         api.reset();
         Sim::reset();
@@ -47,7 +47,8 @@ TEST_F(SYN_API_Test, CategorisationAndDefaults) {
     // The common binding tail switches burst mode on (SFR 10 bit 2, which on
     // this module is half of the rz pair); then the defaults: reset off,
     // sync-in pulse, rz off, which clears it again.
-    EXPECT_EQ(syn().writes, (std::vector<W>{{10, 0x04}, {10, 0x04}, {10, 0x54}, {10, 0xA4}, {10, 0xA0}}));
+    EXPECT_EQ(syn().writes,
+              (std::vector<W>{{10, 0x04}, {10, 0x04}, {10, 0x54}, {10, 0xA4}, {10, 0xA0}}));
 
     bind("DSM_KC:4");
     EXPECT_EQ(api->get_module_name_string(), "Unknown Device");
@@ -71,7 +72,8 @@ TEST_F(SYN_API_Test, CommandEntry) {
     bind("SYN_KA:4");
     api->parser("!phaseb 100\n");
     EXPECT_EQ(syn().loaded[1].phase, 0x100u);
-    EXPECT_NE(zevra_test::read_file("SYN_KA_SN004_API.log").find("SYN CMD: !phaseb 100\n"), std::string::npos);
+    EXPECT_NE(zevra_test::read_file("SYN_KA_SN004_API.log").find("SYN CMD: !phaseb 100\n"),
+              std::string::npos);
 }
 
 TEST_F(SYN_API_Test, GroupsOfTheSharedProductId) {

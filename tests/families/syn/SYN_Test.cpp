@@ -18,21 +18,24 @@ using W = Sim::Sim_SYN::Write;
 namespace {
 
 class SYN_Test : public zevra_test::DDS_Family_Fixture<SYN_CLR> {
-protected:
+  protected:
     void SetUp() override {
         bind("SYN_KA:4", 4, "MY_LOG.log");
         dev->common.version_asic = 0;  // as the SYN categorisation sets it
         dev->module_0.module_id = 0x3100;
         syn().writes.clear();
     }
-    bool caught(const std::string& line) { return DDS_Family_Fixture::caught(line, "SYN_CLR::parser catches: ( "); }
+    bool caught(const std::string& line) {
+        return DDS_Family_Fixture::caught(line, "SYN_CLR::parser catches: ( ");
+    }
     Sim::Sim_SYN& syn() { return vm->state<Sim::Sim_SYN>(); }
 };
 
 TEST_F(SYN_Test, FrequencyLoadWritesTheCodeThenPulsesResetSyncStrobeSync) {
     dev->vina_set(0x01020304);
-    const std::vector<W> expect = {{30, 0x04}, {31, 0x03}, {32, 0x02}, {33, 0x01}, {10, 0x03}, {10, 0x00},
-                                   {10, 0x50}, {10, 0xA0}, {11, 0x03}, {11, 0x00}, {10, 0x50}, {10, 0xA0}};
+    const std::vector<W> expect = {{30, 0x04}, {31, 0x03}, {32, 0x02}, {33, 0x01},
+                                   {10, 0x03}, {10, 0x00}, {10, 0x50}, {10, 0xA0},
+                                   {11, 0x03}, {11, 0x00}, {10, 0x50}, {10, 0xA0}};
     EXPECT_EQ(syn().writes, expect);
     EXPECT_EQ(syn().loaded[0].frequency, 0x01020304u);
     EXPECT_EQ(syn().strobes, 1u);
@@ -56,9 +59,11 @@ TEST_F(SYN_Test, LoadSequencesInOrder) {
     const Case cases[] = {
         {"vinb_set", &SYN_Engine::vinb_set, 0xA0B0C0D0,
          cat({{{40, 0xD0}, {41, 0xC0}, {42, 0xB0}, {43, 0xA0}}, reset_sync, strobe, sync})},
-        {"pina_set", &SYN_Engine::pina_set, 0x1ABC, cat({reset_sync, {{34, 0xBC}, {35, 0x0A}}, strobe, sync})},
+        {"pina_set", &SYN_Engine::pina_set, 0x1ABC,
+         cat({reset_sync, {{34, 0xBC}, {35, 0x0A}}, strobe, sync})},
         // Channel B's phase load has no closing sync-in pulse.
-        {"pinb_set", &SYN_Engine::pinb_set, 0x0FED, cat({reset_sync, {{44, 0xED}, {45, 0x0F}}, strobe})},
+        {"pinb_set", &SYN_Engine::pinb_set, 0x0FED,
+         cat({reset_sync, {{44, 0xED}, {45, 0x0F}}, strobe})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -59,7 +59,9 @@ TEST(WM_API_Binding, Categorisation) {
         EXPECT_EQ(api.get_module_name_string(), c.name) << c.entry;
         EXPECT_EQ(api.get_is_fpga_exist(), c.fpga) << c.entry;
         const std::string log = read_file("Waveform_Module_function.log");
-        EXPECT_NE(log.find(c.fpga ? "FPGA Exist: true\n" : "FPGA Exist: faalse\n"), std::string::npos) << c.entry;
+        EXPECT_NE(log.find(c.fpga ? "FPGA Exist: true\n" : "FPGA Exist: faalse\n"),
+                  std::string::npos)
+            << c.entry;
         EXPECT_NE(log.find(c.cat_line), std::string::npos) << c.entry;
         EXPECT_NE(log.find("WM::WM API ini done!!\n"), std::string::npos);
         EXPECT_EQ(api.ini_file_name, "WM_win0.ini");
@@ -74,7 +76,7 @@ TEST(WM_API_Binding, Categorisation) {
 }
 
 class WM_API_Bound : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         api.ini(3);
         vm = Sim::find(3);
@@ -101,10 +103,13 @@ TEST_F(WM_API_Bound, SignatureSave) {
     api.tc_set(3, true);
     api.signature_save();
     const uint8_t* slot = Sim::signature_slots(*vm).slot[40];  // 4000 MHz
-    EXPECT_EQ(std::vector<uint8_t>(slot, slot + 8), (std::vector<uint8_t>{0x12, 0x09, 0x95, 0, 0, 0, 0, 0}));
-    EXPECT_NE(log().find("Save Signature at 4000 MHz\nS[0]:12 S[1]:09 S[2]:95 S[3]:00 S[4]:00 S[5]:00 S[6]:00 "
-                         "S[7]:00 \nTSEL1:       1\nTSEL0 Phase: 5\nTSEL2 Phase: 9\n"),
-              std::string::npos);
+    EXPECT_EQ(std::vector<uint8_t>(slot, slot + 8),
+              (std::vector<uint8_t>{0x12, 0x09, 0x95, 0, 0, 0, 0, 0}));
+    EXPECT_NE(
+        log().find(
+            "Save Signature at 4000 MHz\nS[0]:12 S[1]:09 S[2]:95 S[3]:00 S[4]:00 S[5]:00 S[6]:00 "
+            "S[7]:00 \nTSEL1:       1\nTSEL0 Phase: 5\nTSEL2 Phase: 9\n"),
+        std::string::npos);
 }
 
 TEST_F(WM_API_Bound, SignatureReportClock) {
@@ -162,8 +167,9 @@ TEST_F(WM_API_Bound, ClockRecallsTheSlot) {
 TEST_F(WM_API_Bound, ResetPllOrder) {
     api.reset_pll();
     EXPECT_EQ(wire_starting(*vm, "CA 17"),
-              (std::vector<std::string>{"CA 17 0F 08 00", "CA 17 0F 00 00", "CA 17 0F 04 00", "CA 17 0F 00 00",
-                                        "CA 17 0F 20 00", "CA 17 0F 00 00", "CA 17 0E 02 00", "CA 17 0E 00 00"}));
+              (std::vector<std::string>{"CA 17 0F 08 00", "CA 17 0F 00 00", "CA 17 0F 04 00",
+                                        "CA 17 0F 00 00", "CA 17 0F 20 00", "CA 17 0F 00 00",
+                                        "CA 17 0E 02 00", "CA 17 0E 00 00"}));
 }
 
 TEST_F(WM_API_Bound, TimingControlCache) {
@@ -172,7 +178,10 @@ TEST_F(WM_API_Bound, TimingControlCache) {
         bool y;
         uint8_t sfr14;
         bool cached;
-    } steps[] = {{3, true, 0x08, true}, {7, true, 0x88, true}, {3, false, 0x80, false}, {9, true, 0x80, false}};
+    } steps[] = {{3, true, 0x08, true},
+                 {7, true, 0x88, true},
+                 {3, false, 0x80, false},
+                 {9, true, 0x80, false}};
     for (const auto& s : steps) {
         const size_t writes = wire_starting(*vm, "CA 17 0E").size();
         api.tc_set(s.x, s.y);

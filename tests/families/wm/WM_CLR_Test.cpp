@@ -27,10 +27,14 @@ struct Sample_Case {
 
 TEST(WM_Samples, KindsAndScale) {
     const Sample_Case cases[] = {
-        {MOL::WM::SINE, 1, 32, 0, 0, 2022},    {MOL::WM::SINE, 1, 32, 0, 8, 4044},
-        {MOL::WM::SINE, 1, 32, 0, 16, 2022},   {MOL::WM::SINE, 1, 32, 0, 24, 0},
-        {MOL::WM::SINE, 2, 32, 0, 4, 4044},    {MOL::WM::RAMP, 1, 32, 0, 31, 0},
-        {MOL::WM::RAMP, 1, 32, 0, 64, 2},      {MOL::WM::RAMP, 3, 2, 0, 5, 7},
+        {MOL::WM::SINE, 1, 32, 0, 0, 2022},
+        {MOL::WM::SINE, 1, 32, 0, 8, 4044},
+        {MOL::WM::SINE, 1, 32, 0, 16, 2022},
+        {MOL::WM::SINE, 1, 32, 0, 24, 0},
+        {MOL::WM::SINE, 2, 32, 0, 4, 4044},
+        {MOL::WM::RAMP, 1, 32, 0, 31, 0},
+        {MOL::WM::RAMP, 1, 32, 0, 64, 2},
+        {MOL::WM::RAMP, 3, 2, 0, 5, 7},
         // the product wraps at 32 bits before the division
         {MOL::WM::RAMP, 0x10000, 1, 0, 0x10001, 0x10000},
         {MOL::WM::CONSTANT, 1, 32, 0xFFF, 77, 0xFFF},
@@ -42,7 +46,8 @@ TEST(WM_Samples, KindsAndScale) {
         rig.dev->constant_value = c.constant;
         rig.dev->set_freq_A(c.a);
         ASSERT_TRUE(rig.dev->set_freq_B(c.b));
-        EXPECT_EQ(rig.dev->fc(c.i), c.expected) << "kind " << c.kind << " A " << c.a << " B " << c.b << " i " << c.i;
+        EXPECT_EQ(rig.dev->fc(c.i), c.expected)
+            << "kind " << c.kind << " A " << c.a << " B " << c.b << " i " << c.i;
     }
 }
 
@@ -69,11 +74,11 @@ TEST(WM_Parser, KeywordsSetTheGenerator) {
     const Line_Case cases[] = {
         {"!A 40", 0, 0, 0x40, 32, true},
         {"!B 10", 0, 0, 1, 0x10, true},
-        {"!Axyz", 0, 0, 1, 32, true},           // matched on the letter, value unreadable
-        {"!ABC", 0, 0, 0xBC, 32, true},         // the letter matches, the rest is the value
+        {"!Axyz", 0, 0, 1, 32, true},    // matched on the letter, value unreadable
+        {"!ABC", 0, 0, 0xBC, 32, true},  // the letter matches, the rest is the value
         {"!ramp", 1, 0, 1, 32, true},
         {"!constant FFF", 2, 0xFFF, 1, 32, true},
-        {"!constant", 2, 0, 1, 32, true},       // no value: constant_value unchanged
+        {"!constant", 2, 0, 1, 32, true},         // no value: constant_value unchanged
         {"!A 40\r\n!B 2", 0, 0, 0x40, 32, true},  // the copy ends at the first CR
         {"!X", 0, 0, 1, 32, false},
         {"A 40", 0, 0, 1, 32, false},
@@ -87,7 +92,8 @@ TEST(WM_Parser, KeywordsSetTheGenerator) {
         EXPECT_EQ(rig.dev->get_freq_A(), c.a) << c.line;
         EXPECT_EQ(rig.dev->get_freq_B(), c.b) << c.line;
         const std::string log = rig.log_text();
-        EXPECT_NE(log.find(std::string("WM_Parser::parser( ") + c.line + " )\n"), std::string::npos) << c.line;
+        EXPECT_NE(log.find(std::string("WM_Parser::parser( ") + c.line + " )\n"), std::string::npos)
+            << c.line;
         EXPECT_EQ(log.find("WM_CLR::parser catches: ( ") != std::string::npos, c.caught) << c.line;
         EXPECT_EQ(log.find("Null Command: ( ") != std::string::npos, !c.caught) << c.line;
     }
@@ -155,9 +161,12 @@ struct End_To_End_Case {
 
 TEST(WM_Download, VirtualModuleRebuildsTheSamples) {
     const End_To_End_Case cases[] = {
-        {MOL::WM::SINE, 1, 32, 0, 0},   {MOL::WM::SINE, 3, 64, 0, 1},  {MOL::WM::RAMP, 1, 1, 0, 0},
-        {MOL::WM::RAMP, 5, 3, 0, 1},    {MOL::WM::CONSTANT, 1, 32, 0xA5C, 0},
-        {MOL::WM::SINE, 1, 32, 0, 2},   // anything but 1 is the four-phase layout
+        {MOL::WM::SINE, 1, 32, 0, 0},
+        {MOL::WM::SINE, 3, 64, 0, 1},
+        {MOL::WM::RAMP, 1, 1, 0, 0},
+        {MOL::WM::RAMP, 5, 3, 0, 1},
+        {MOL::WM::CONSTANT, 1, 32, 0xA5C, 0},
+        {MOL::WM::SINE, 1, 32, 0, 2},  // anything but 1 is the four-phase layout
     };
     for (const End_To_End_Case& c : cases) {
         Rig rig(ENTRY, SN);
@@ -347,7 +356,8 @@ TEST(WM_Registers, ResetMaster) {
     rig.sim<Sim::Sim_FPGA>().sfr[12] = 0x23;
     rig.dev->reset_master();
     std::vector<std::string> writes = rig.ep1_starting("CA 17");
-    EXPECT_EQ(writes, (std::vector<std::string>{"CA 17 0C 03 00", "CA 17 0C 23 00", "CA 17 0F 01 00", "CA 17 0F 00 00"}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"CA 17 0C 03 00", "CA 17 0C 23 00",
+                                                "CA 17 0F 01 00", "CA 17 0F 00 00"}));
 }
 
 struct Phase_Case {
@@ -360,18 +370,18 @@ struct Phase_Case {
 
 TEST(WM_Registers, PhaseSearch) {
     const Phase_Case cases[] = {
-        {true, {1, 5, 1, 1}, 5, {0, 1}, true},
-        {true, {5, 5, 5, 5}, 5, {0}, true},
-        {true, {1, 2, 3, 4}, 9, {0, 1, 2, 3}, false},
-        {false, {7, 8, 9, 6}, 6, {0, 1, 2, 3}, true},
+        {true, {1, 5, 1, 1}, 5, {0, 1}, true},        {true, {5, 5, 5, 5}, 5, {0}, true},
+        {true, {1, 2, 3, 4}, 9, {0, 1, 2, 3}, false}, {false, {7, 8, 9, 6}, 6, {0, 1, 2, 3}, true},
         {false, {7, 8, 9, 6}, 8, {0, 1}, true},
     };
     for (const Phase_Case& c : cases) {
         Rig rig(ENTRY, SN);
         auto& wm = rig.sim<Sim::Sim_WM>();
         for (int t = 0; t < 4; ++t) (c.tsel0 ? wm.tsel0_phase : wm.tsel2_phase)[t] = c.table[t];
-        if (c.tsel0) rig.dev->tsel0_phase_set(c.wanted);
-        else rig.dev->tsel2_phase_set(c.wanted);
+        if (c.tsel0)
+            rig.dev->tsel0_phase_set(c.wanted);
+        else
+            rig.dev->tsel2_phase_set(c.wanted);
 
         std::vector<uint8_t> settings;
         for (const std::string& w : rig.ep1_starting("CA 17 0E")) {
@@ -379,7 +389,8 @@ TEST(WM_Registers, PhaseSearch) {
             settings.push_back(c.tsel0 ? (v >> 4) & 3 : (v >> 2) & 3);
         }
         EXPECT_EQ(settings, c.settings) << int(c.wanted);
-        const char* line = c.tsel0 ? "Found TSEL0 Signed Phase!!\n" : "Found TSEL2 Signed Phase!!\n";
+        const char* line =
+            c.tsel0 ? "Found TSEL0 Signed Phase!!\n" : "Found TSEL2 Signed Phase!!\n";
         EXPECT_EQ(rig.log_text().find(line) != std::string::npos, c.found) << int(c.wanted);
         EXPECT_EQ(c.tsel0 ? rig.dev->tsel0_phase_get() : rig.dev->tsel2_phase_get(),
                   c.found ? c.wanted : c.table[3]);
@@ -393,7 +404,8 @@ TEST(WM_Device, LogsAndBinding) {
     EXPECT_EQ(rig.dev->log.name(), "Waveform_Module_function");
 
     WM_CLR fresh;
-    EXPECT_EQ(zevra_test::read_file("Waveform_Module_function.log"), "WM generic function log file initiadted\n");
+    EXPECT_EQ(zevra_test::read_file("Waveform_Module_function.log"),
+              "WM generic function log file initiadted\n");
     EXPECT_EQ(fresh.get_freq_A(), 1u);
     EXPECT_EQ(fresh.get_freq_B(), 32u);
     EXPECT_EQ(fresh.wave_kind, 0u);
@@ -418,9 +430,11 @@ TEST(WM_Device, DebugDumpHoldsTheGeneratorFields) {
     const size_t at = dump.find("WM_CLR::\n");
     ASSERT_NE(at, std::string::npos);
     char line[128];
-    for (const auto& field : {std::make_pair("wave_kind", 2), std::make_pair("constant_value", 0xABC),
-                              std::make_pair("freq_A", 0x40), std::make_pair("freq_B", 32)}) {
-        std::snprintf(line, sizeof line, "\t%32s %8x (%10d)\n", field.first, field.second, field.second);
+    for (const auto& field :
+         {std::make_pair("wave_kind", 2), std::make_pair("constant_value", 0xABC),
+          std::make_pair("freq_A", 0x40), std::make_pair("freq_B", 32)}) {
+        std::snprintf(line, sizeof line, "\t%32s %8x (%10d)\n", field.first, field.second,
+                      field.second);
         EXPECT_NE(dump.find(line, at), std::string::npos) << field.first;
     }
     // the common parts follow
