@@ -33,11 +33,14 @@ std::vector<std::string> read_all(const std::string& stream, size_t chunk) {
     Scpi_Reader r(32, 16);
     std::vector<std::string> out;
     for (size_t i = 0; i < stream.size(); i += chunk)
-        r.feed(stream.data() + i, std::min(chunk, stream.size() - i), [&](Scpi_Message&& m) { out.push_back(shown(m)); });
+        r.feed(stream.data() + i, std::min(chunk, stream.size() - i),
+               [&](Scpi_Message&& m) { out.push_back(shown(m)); });
     return out;
 }
 
-void PrintTo(const Read_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Read_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Reader : public ::testing::TestWithParam<Read_Case> {};
 
@@ -51,19 +54,24 @@ TEST_P(Reader, CutsTheStreamIntoMessages) {
 
 const Read_Case READ_CASES[] = {
     {"lines", "*IDN?\n:loop_count 3\r\n\n  \n", {"*IDN?", ":loop_count 3"}},
-    {"block_holding_line_feeds", std::string(":UPL:SAMP #15a\nb\0c\n*OPC?\n", 25),
+    {"block_holding_line_feeds",
+     std::string(":UPL:SAMP #15a\nb\0c\n*OPC?\n", 25),
      {":UPL:SAMP |a\nb" + std::string(1, '\0') + "c", "*OPC?"}},
     {"empty_block", ":UPL:DEF #10\n", {":UPL:DEF |"}},
     {"module_lines_take_no_block", "!x #15abcde\n", {"!x #15abcde"}},
     {"indefinite_block", ":UPL:DEF #0abc\n*IDN?\n", {"!-161", "*IDN?"}},
     {"length_not_a_number", ":UPL:DEF #2x1ab\n*IDN?\n", {"!-161", "*IDN?"}},
     {"text_after_the_block", ":UPL:DEF #13abcdef\n*IDN?\n", {"!-161", "*IDN?"}},
-    {"block_beyond_the_limit_read_on", ":UPL:DEF #217" + std::string(17, '\n') + "\n*IDN?\n", {"!-223", "*IDN?"}},
+    {"block_beyond_the_limit_read_on",
+     ":UPL:DEF #217" + std::string(17, '\n') + "\n*IDN?\n",
+     {"!-223", "*IDN?"}},
     {"line_beyond_the_limit", std::string(40, 'x') + "\n*IDN?\n", {"!-223", "*IDN?"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, Reader, ::testing::ValuesIn(READ_CASES),
-                         [](const ::testing::TestParamInfo<Read_Case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Read_Case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(Reader, KnowsWhenAClientLeftInTheMiddleOfABlock) {
     Scpi_Reader r(32, 16);
@@ -88,7 +96,8 @@ TEST(Status, ErrorsSetTheirClassEventAndTheQueueEndsInOverflow) {
     s.clear();
     for (int i = 0; i < 40; ++i) s.error(-100);
     EXPECT_EQ(s.error_count(), Scpi_Status::QUEUE_MAX);
-    for (size_t i = 1; i < Scpi_Status::QUEUE_MAX; ++i) EXPECT_EQ(s.next_error(), "-100,\"Command error\"");
+    for (size_t i = 1; i < Scpi_Status::QUEUE_MAX; ++i)
+        EXPECT_EQ(s.next_error(), "-100,\"Command error\"");
     EXPECT_EQ(s.next_error(), "-350,\"Queue overflow\"");
 }
 
@@ -129,24 +138,27 @@ TEST(Allow, TheLoopbackAndTheAllowedNetworksOnly) {
         sockaddr_storage peer;
         bool allowed;
     } cases[] = {
-        {v4("127.0.0.1"), true},         {v4("127.9.9.9"), true},     {v6("::1"), true},
-        {v4("192.168.7.255"), true},     {v4("192.168.8.0"), false},  {v4("10.1.2.3"), true},
-        {v4("10.1.2.4"), false},         {v6("fd12::1"), true},       {v6("fe80::1"), false},
+        {v4("127.0.0.1"), true},          {v4("127.9.9.9"), true},       {v6("::1"), true},
+        {v4("192.168.7.255"), true},      {v4("192.168.8.0"), false},    {v4("10.1.2.3"), true},
+        {v4("10.1.2.4"), false},          {v6("fd12::1"), true},         {v6("fe80::1"), false},
         {v6("::ffff:192.168.5.1"), true}, {v6("::ffff:8.8.8.8"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(allow.allows(reinterpret_cast<const sockaddr*>(&c.peer)), c.allowed) << peer_name(c.peer);
+        EXPECT_EQ(allow.allows(reinterpret_cast<const sockaddr*>(&c.peer)), c.allowed)
+            << peer_name(c.peer);
     EXPECT_FALSE(Allow_List().allows(reinterpret_cast<const sockaddr*>(&cases[3].peer)));
 }
 
 TEST(Allow, MalformedNetworksAreRefusedByName) {
     std::vector<Net_Prefix> nets;
     std::string why;
-    for (const char* bad : {"192.168.1.0/33", "fd00::/129", "example.org/8", "10.0.0.0/", "10.0.0.0/8,"}) {
+    for (const char* bad :
+         {"192.168.1.0/33", "fd00::/129", "example.org/8", "10.0.0.0/", "10.0.0.0/8,"}) {
         EXPECT_FALSE(parse_allow_list(bad, nets, why)) << bad;
         EXPECT_NE(why.find('\''), std::string::npos) << why;
     }
-    EXPECT_TRUE(is_loopback_address("127.0.0.1") && is_loopback_address("::1") && !is_loopback_address("0.0.0.0"));
+    EXPECT_TRUE(is_loopback_address("127.0.0.1") && is_loopback_address("::1") &&
+                !is_loopback_address("0.0.0.0"));
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ void walk(const CLI::App& app, std::vector<const CLI::App*>& out) {
     }
 }
 
-bool hidden(const CLI::Option* o) { return o->get_group().empty(); }
+bool hidden(const CLI::Option* o) {
+    return o->get_group().empty();
+}
 
 std::string roff_escape(const std::string& text) {
     std::string out;
@@ -60,7 +62,10 @@ std::string roff_escape(const std::string& text) {
     return out;
 }
 
-std::string roff_block(const std::string& text) { return ".nf\n" + roff_escape(text) + (text.empty() || text.back() == '\n' ? "" : "\n") + ".fi\n"; }
+std::string roff_block(const std::string& text) {
+    return ".nf\n" + roff_escape(text) + (text.empty() || text.back() == '\n' ? "" : "\n") +
+           ".fi\n";
+}
 
 // The words an option's value completes to: "@file", "@dir", a list of
 // choices, or "" (any text).
@@ -103,11 +108,15 @@ int run_doc_options(const CLI::App& app) {
 std::string man_page(const CLI::App& app) {
     std::string m;
     m += ".TH ZEVRA 1 \"\" \"zevra " ZEVRA_VERSION_TEXT "\" \"User Commands\"\n";
-    m += ".SH NAME\nzevra \\- " + roff_escape(app.get_description().substr(app.get_description().find(": ") + 2)) + "\n";
-    m += ".SH SYNOPSIS\n.B zevra\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n.br\n.B zevra\n\\-\\-help | \\-\\-version\n";
+    m += ".SH NAME\nzevra \\- " +
+         roff_escape(app.get_description().substr(app.get_description().find(": ") + 2)) + "\n";
+    m += ".SH SYNOPSIS\n.B zevra\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n.br\n.B "
+         "zevra\n\\-\\-help | \\-\\-version\n";
     m += ".SH DESCRIPTION\n";
-    m += "Drives Zevra waveform modules (real ones through libusb, or virtual ones named by ZEVRA_SIM) and looks at "
-         "waveform definition files without a module. Options take their value as \\fB\\-\\-opt value\\fR or "
+    m += "Drives Zevra waveform modules (real ones through libusb, or virtual ones named by "
+         "ZEVRA_SIM) and looks at "
+         "waveform definition files without a module. Options take their value as \\fB\\-\\-opt "
+         "value\\fR or "
          "\\fB\\-\\-opt=value\\fR; every command has \\fB\\-h\\fR, \\fB\\-\\-help\\fR.\n";
     m += ".SH COMMANDS\n";
     std::vector<const CLI::App*> all;
@@ -115,7 +124,8 @@ std::string man_page(const CLI::App& app) {
     for (const CLI::App* sub : all) {
         if (!sub->get_subcommands({}).empty()) continue;  // its own commands follow
         m += ".SS \"" + roff_escape(command_path(*sub)) + "\"\n";
-        m += roff_block(sub->get_formatter()->make_help(sub, command_path(*sub), CLI::AppFormatMode::Normal));
+        m += roff_block(
+            sub->get_formatter()->make_help(sub, command_path(*sub), CLI::AppFormatMode::Normal));
     }
     m += ".SH EXIT STATUS\n" + roff_block(EXIT_CODE_TEXT);
     m += ".SH FILES\n" + roff_block(LOG_FOLDER_TEXT);
@@ -133,7 +143,8 @@ std::string bash_completion(const CLI::App& app) {
     for (const CLI::App* a : all) {
         const std::string path = command_path(*a);
         std::string subs, opts, args;
-        for (const CLI::App* sub : a->get_subcommands({})) subs += (subs.empty() ? "" : " ") + sub->get_name();
+        for (const CLI::App* sub : a->get_subcommands({}))
+            subs += (subs.empty() ? "" : " ") + sub->get_name();
         for (const CLI::Option* o : a->get_options()) {
             if (hidden(o)) continue;
             if (o->get_positional() && o->get_lnames().empty() && o->get_snames().empty()) {
@@ -146,7 +157,9 @@ std::string bash_completion(const CLI::App& app) {
             for (const std::string& n : o->get_snames()) names.push_back("-" + n);
             for (const std::string& n : names) {
                 opts += (opts.empty() ? "" : " ") + n;
-                if (o->get_expected_max() > 0) s += "_zevra_values[" + sh_quoted(path + " " + n) + "]=" + sh_quoted(value_words(o)) + "\n";
+                if (o->get_expected_max() > 0)
+                    s += "_zevra_values[" + sh_quoted(path + " " + n) +
+                         "]=" + sh_quoted(value_words(o)) + "\n";
             }
         }
         if (!subs.empty()) s += "_zevra_subs[" + sh_quoted(path) + "]=" + sh_quoted(subs) + "\n";

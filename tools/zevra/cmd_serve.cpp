@@ -36,7 +36,9 @@ struct Serve_Cli {
 };
 
 int g_stop_pipe[2] = {-1, -1};
-void on_stop_signal(int) { (void)!write(g_stop_pipe[1], "x", 1); }
+void on_stop_signal(int) {
+    (void)!write(g_stop_pipe[1], "x", 1);
+}
 
 Zevra_Serve::Limits limits_of(const Serve_Cli& o) {
     Zevra_Serve::Limits l;
@@ -65,7 +67,8 @@ int run_worker_mode(const Serve_Cli& o) {
         if (c.unix_fd < 0) error("zevra serve", why);
         c.scratch_dir = o.worker_unix + ".upload";
     } else {
-        c.scratch_dir = logs + "/upload-sn" + std::to_string(o.worker_sn) + "-" + std::to_string(getpid());
+        c.scratch_dir =
+            logs + "/upload-sn" + std::to_string(o.worker_sn) + "-" + std::to_string(getpid());
     }
     if (::access(c.scratch_dir.c_str(), F_OK) != 0 && ::mkdir(c.scratch_dir.c_str(), 0700) != 0) {
         error("zevra serve", "cannot make " + c.scratch_dir);
@@ -98,7 +101,8 @@ int run_worker_mode(const Serve_Cli& o) {
 int run_serve(const Serve_Cli& o) {
     if (!o.worker_family.empty()) return run_worker_mode(o);
     Zevra_Serve::Serve_Options s;
-    for (const std::string& t : o.sns) s.sns.push_back(static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 0)));
+    for (const std::string& t : o.sns)
+        s.sns.push_back(static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 0)));
     s.port_base = static_cast<uint16_t>(o.port_base);
     s.map = o.map;
     s.listen = o.listen;
@@ -121,7 +125,8 @@ int run_serve(const Serve_Cli& o) {
     }
     if (o.list) {
         for (const auto& m : modules)
-            std::printf("%s %s SN %u %s\n", m.resource.c_str(), m.model.c_str(), m.sn, m.family.c_str());
+            std::printf("%s %s SN %u %s\n", m.resource.c_str(), m.model.c_str(), m.sn,
+                        m.family.c_str());
         return EXIT_OK;
     }
     std::string logs;
@@ -143,14 +148,16 @@ int run_serve(const Serve_Cli& o) {
         return EXIT_FAILED;
     }
     for (const auto& m : sup.modules())
-        std::printf("%s %s SN %u %s\n", m.resource.c_str(), m.model.c_str(), m.sn, m.family.c_str());
+        std::printf("%s %s SN %u %s\n", m.resource.c_str(), m.model.c_str(), m.sn,
+                    m.family.c_str());
     std::fflush(stdout);
     return sup.run(nullptr) == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 std::string command_list() {
-    std::string t = "\n\nCommands of every module (messages end with a line feed; names are case-insensitive,\n"
-                    "the lower-case part of a keyword may be left out):\n";
+    std::string t =
+        "\n\nCommands of every module (messages end with a line feed; names are case-insensitive,\n"
+        "the lower-case part of a keyword may be left out):\n";
     for (const Zevra_Serve::Command_Row& r : Zevra_Serve::command_rows()) {
         std::string h = std::string("  ") + r.header;
         h += std::string(h.size() < 26 ? 26 - h.size() : 1, ' ');
@@ -164,36 +171,44 @@ std::string command_list() {
 
 void setup_serve(CLI::App& app) {
     auto o = std::make_shared<Serve_Cli>();
-    app.add_option("--sn", o->sns, "serve only these modules (serial numbers, comma separated or repeated)")
+    app.add_option("--sn", o->sns,
+                   "serve only these modules (serial numbers, comma separated or repeated)")
         ->delimiter(',')
         ->check(serial_number())
         ->type_name("SN[,SN...]");
     app.add_option("--port-base", o->port_base,
-                   "TCP port of the first module in serial-number order, the next one above (default 5025; 0: "
+                   "TCP port of the first module in serial-number order, the next one above "
+                   "(default 5025; 0: "
                    "ports the system picks)")
         ->check(CLI::Range(0, 65535))
         ->type_name("N");
-    app.add_option("--map", o->map, "ports of given modules: SN=PORT[,SN=PORT...] (others follow --port-base)")
+    app.add_option("--map", o->map,
+                   "ports of given modules: SN=PORT[,SN=PORT...] (others follow --port-base)")
         ->type_name("SN=PORT,...");
-    app.add_option("--listen", o->listen,
-                   "address to listen on (default 127.0.0.1, the loopback only; any other needs --allow)")
+    app.add_option(
+           "--listen", o->listen,
+           "address to listen on (default 127.0.0.1, the loopback only; any other needs --allow)")
         ->type_name("ADDR");
     app.add_option("--allow", o->allow,
-                   "networks whose hosts may connect, NET/PREFIX[,...] (the loopback always may); other peers "
+                   "networks whose hosts may connect, NET/PREFIX[,...] (the loopback always may); "
+                   "other peers "
                    "are closed at accept and logged")
         ->type_name("NET/PREFIX");
-    app.add_flag("--list", o->list, "print the VISA resource string of each module and exit without serving");
+    app.add_flag("--list", o->list,
+                 "print the VISA resource string of each module and exit without serving");
     app.add_option("--max-line", o->max_line, "longest line taken, in bytes (default 4096)")
         ->check(CLI::Range(64, 1 << 20))
         ->type_name("BYTES");
-    app.add_option("--max-block", o->max_block,
-                   "longest block taken, in bytes (default 33554432: the largest memory as float32)")
+    app.add_option(
+           "--max-block", o->max_block,
+           "longest block taken, in bytes (default 33554432: the largest memory as float32)")
         ->check(CLI::Range(16, 1 << 30))
         ->type_name("BYTES");
     app.add_option("--max-clients", o->max_clients, "sessions at a time per module (default 4)")
         ->check(CLI::Range(1, 64))
         ->type_name("N");
-    app.add_option("--idle-timeout", o->idle, "close a session silent this long, in seconds (default 600; 0: never)")
+    app.add_option("--idle-timeout", o->idle,
+                   "close a session silent this long, in seconds (default 600; 0: never)")
         ->type_name("S");
     add_log_dir(app, o->log_dir);
     app.add_option("--worker-family", o->worker_family)->group("");
@@ -206,7 +221,9 @@ void setup_serve(CLI::App& app) {
     set_action(app, [o] { return run_serve(*o); });
 }
 
-ZEVRA_CLI_COMMAND("serve", "serve the modules as SCPI instruments on the network (one TCP port each)", setup_serve);
+ZEVRA_CLI_COMMAND("serve",
+                  "serve the modules as SCPI instruments on the network (one TCP port each)",
+                  setup_serve);
 
 }  // namespace
 }  // namespace zevra_cli

@@ -11,9 +11,11 @@
 
 namespace Zevra_Serve {
 
-Module_Engine::Module_Engine(std::string family, uint32_t sn, std::string log_dir, std::string scratch_dir) {
+Module_Engine::Module_Engine(std::string family, uint32_t sn, std::string log_dir,
+                             std::string scratch_dir) {
     event_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread([this, family, sn, log_dir, scratch_dir] { main(family, sn, log_dir, scratch_dir); });
+    thread_ = std::thread(
+        [this, family, sn, log_dir, scratch_dir] { main(family, sn, log_dir, scratch_dir); });
 }
 
 Module_Engine::~Module_Engine() {
@@ -71,11 +73,13 @@ void Module_Engine::post(Job_Reply&& r) {
 
 namespace {
 std::string fw_version(MOL::Common_API& api) {
-    return std::to_string(api.get_firmware_version()) + "." + std::to_string(api.get_firmware_subversion());
+    return std::to_string(api.get_firmware_version()) + "." +
+           std::to_string(api.get_firmware_subversion());
 }
 }  // namespace
 
-void Module_Engine::bind(const std::string& family, uint32_t sn, const std::string& log_dir, Module_Access& m) {
+void Module_Engine::bind(const std::string& family, uint32_t sn, const std::string& log_dir,
+                         Module_Access& m) {
     Module_Info info;
     info.family = family;
     info.sn = sn;
@@ -113,7 +117,8 @@ void Module_Engine::bind(const std::string& family, uint32_t sn, const std::stri
     ready_ = true;
 }
 
-void Module_Engine::main(std::string family, uint32_t sn, std::string log_dir, std::string scratch_dir) {
+void Module_Engine::main(std::string family, uint32_t sn, std::string log_dir,
+                         std::string scratch_dir) {
     Module_Access m;
     m.scratch_dir = scratch_dir;
     bind(family, sn, log_dir, m);

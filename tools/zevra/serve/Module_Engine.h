@@ -32,12 +32,12 @@ namespace Zevra_Serve {
 // What the engine knows of its module once binding has run.
 struct Module_Info {
     bool bound = false;
-    std::string family;      // awg, dsm, ...
+    std::string family;  // awg, dsm, ...
     uint32_t sn = 0;
-    std::string model;       // the module's name ("AWG_KE")
-    std::string idn;         // the *IDN? answer
-    std::string banner;      // the shell's one-line banner
-    bool awg = false;        // an AWG: samples, definitions and downloads go in
+    std::string model;   // the module's name ("AWG_KE")
+    std::string idn;     // the *IDN? answer
+    std::string banner;  // the shell's one-line banner
+    bool awg = false;    // an AWG: samples, definitions and downloads go in
     // The property rows: name, and whether each can be read and set.
     struct Property_Row {
         std::string name;
@@ -62,12 +62,12 @@ struct Job_Error {
 };
 
 struct Job_Reply {
-    uint64_t client = 0;     // the session that asked
-    uint64_t tag = 0;        // the job, as the session numbered it
-    bool query = false;      // text is an answer
-    std::string text;        // the answer (without line end)
+    uint64_t client = 0;  // the session that asked
+    uint64_t tag = 0;     // the job, as the session numbered it
+    bool query = false;   // text is an answer
+    std::string text;     // the answer (without line end)
     std::vector<Job_Error> errors;
-    bool download = false;   // the reply of a download job
+    bool download = false;  // the reply of a download job
     bool download_done = false;
     std::string download_failure;
 };
@@ -75,7 +75,7 @@ struct Job_Reply {
 using Job_Run = std::function<void(Module_Access& m, Job_Reply& reply)>;
 
 class Module_Engine {
-public:
+  public:
     // Starts the engine thread, which binds the module of family and sn
     // (building the API object in log_dir) and then waits for jobs.
     Module_Engine(std::string family, uint32_t sn, std::string log_dir, std::string scratch_dir);
@@ -99,7 +99,7 @@ public:
     // arrived stays on the module); the next download goes through.
     void abort_download() { abort_.store(true); }
 
-private:
+  private:
     struct Job {
         uint64_t client, tag;
         bool download;

@@ -24,7 +24,8 @@ bool parse_prefix(const std::string& text, Net_Prefix& out, std::string& why) {
         p.v6 = true;
         p.bits = 128;
     } else {
-        why = "'" + text + "' is not NET/PREFIX (an IPv4 or IPv6 address, a slash and the prefix length)";
+        why = "'" + text +
+              "' is not NET/PREFIX (an IPv4 or IPv6 address, a slash and the prefix length)";
         return false;
     }
     if (slash != std::string::npos) {
@@ -46,7 +47,8 @@ bool parse_allow_list(const std::string& text, std::vector<Net_Prefix>& out, std
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         Net_Prefix p;
         if (!parse_prefix(item, p, why)) return false;
         out.push_back(p);

@@ -29,11 +29,11 @@ bool parse_allow_list(const std::string& text, std::vector<Net_Prefix>& out, std
 // networks (an IPv4 peer reached over an IPv6 socket counts by its IPv4
 // address).
 class Allow_List {
-public:
+  public:
     explicit Allow_List(std::vector<Net_Prefix> nets = {}) : nets_(std::move(nets)) {}
     bool allows(const sockaddr* peer) const;
 
-private:
+  private:
     std::vector<Net_Prefix> nets_;
 };
 

@@ -15,15 +15,15 @@
 namespace Zevra_Serve {
 
 struct Scpi_Message {
-    std::string text;          // the line without its line feed (and a carriage return before it)
-    bool has_block = false;    // a block followed the header
-    std::string block;         // its bytes
-    int error = 0;             // 0, or the SCPI error number of a message that was dropped
-    std::string error_text;    // what was wrong with it
+    std::string text;        // the line without its line feed (and a carriage return before it)
+    bool has_block = false;  // a block followed the header
+    std::string block;       // its bytes
+    int error = 0;           // 0, or the SCPI error number of a message that was dropped
+    std::string error_text;  // what was wrong with it
 };
 
 class Scpi_Reader {
-public:
+  public:
     Scpi_Reader(size_t line_max, size_t block_max) : line_max_(line_max), block_max_(block_max) {}
 
     // Takes n bytes of the stream; every message they complete goes to out,
@@ -34,7 +34,7 @@ public:
     // True while the bytes of a block are being read.
     bool in_block() const { return state_ == State::Block_Data; }
 
-private:
+  private:
     enum class State { Text, Block_Digits, Block_Length, Block_Data, After_Block, Skip_Line };
     // The header seen so far takes a block at this '#': it follows the
     // header and a blank, on a line that is not a module line.
@@ -45,10 +45,10 @@ private:
     size_t line_max_, block_max_;
     State state_ = State::Text;
     Scpi_Message current_;
-    unsigned digits_ = 0;       // length digits still to come
-    uint64_t length_ = 0;       // declared block length
-    uint64_t remaining_ = 0;    // block bytes still to come
-    bool keep_block_ = true;    // false: the block is read on and dropped
+    unsigned digits_ = 0;     // length digits still to come
+    uint64_t length_ = 0;     // declared block length
+    uint64_t remaining_ = 0;  // block bytes still to come
+    bool keep_block_ = true;  // false: the block is read on and dropped
     bool skip_reported_ = false;
 };
 

@@ -55,10 +55,14 @@ std::string scpi_quote(const std::string& text) {
 }
 
 void Scpi_Status::error(int code, const std::string& detail) {
-    if (code <= -100 && code > -200) set_event(ESR_CME);
-    else if (code <= -200 && code > -300) set_event(ESR_EXE);
-    else if (code <= -300 && code > -400) set_event(ESR_DDE);
-    else if (code <= -400 && code > -500) set_event(ESR_QYE);
+    if (code <= -100 && code > -200)
+        set_event(ESR_CME);
+    else if (code <= -200 && code > -300)
+        set_event(ESR_EXE);
+    else if (code <= -300 && code > -400)
+        set_event(ESR_DDE);
+    else if (code <= -400 && code > -500)
+        set_event(ESR_QYE);
     if (queue_.size() >= QUEUE_MAX) {
         queue_.back() = "-350," + scpi_quote(scpi_error_text(-350));
         return;

@@ -33,7 +33,7 @@ enum Stb_Bit : uint8_t {
 const char* scpi_error_text(int code);
 
 class Scpi_Status {
-public:
+  public:
     static constexpr size_t QUEUE_MAX = 32;
 
     // Queues code with its standard text and, when detail is given,
@@ -62,7 +62,7 @@ public:
         esr_ = 0;
     }
 
-private:
+  private:
     std::deque<std::string> queue_;
     uint8_t esr_ = 0;
 };

@@ -21,7 +21,8 @@ namespace Zevra_Serve {
 
 namespace {
 double now_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 void log(const std::string& text) {
     std::fprintf(stderr, "zevra serve: %s\n", text.c_str());
@@ -39,14 +40,16 @@ bool parse_u32(const std::string& t, uint32_t max, uint32_t& out) {
 bool check_listen(const Serve_Options& o, std::string& why) {
     if (is_loopback_address(o.listen)) return true;
     if (o.allow.empty()) {
-        why = "listening on " + o.listen + " needs --allow NET/PREFIX[,...] (the networks whose hosts may connect)";
+        why = "listening on " + o.listen +
+              " needs --allow NET/PREFIX[,...] (the networks whose hosts may connect)";
         return false;
     }
     std::vector<Net_Prefix> nets;
     return parse_allow_list(o.allow, nets, why);
 }
 
-bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::string& why, bool& usage) {
+bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::string& why,
+                  bool& usage) {
     usage = false;
     out.clear();
     std::vector<std::pair<uint32_t, uint16_t>> map;
@@ -54,7 +57,8 @@ bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::
         size_t start = 0;
         for (;;) {
             const size_t comma = o.map.find(',', start);
-            const std::string item = o.map.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const std::string item =
+                o.map.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             const size_t eq = item.find('=');
             uint32_t sn = 0, port = 0;
             if (eq == std::string::npos || !parse_u32(item.substr(0, eq), 0xFFFF, sn) ||
@@ -77,15 +81,19 @@ bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::
     for (const MOL::Bus_Row& r : rows) {
         if (!r.programmed || r.family == "unknown") continue;
         if (!o.sns.empty() && std::find(o.sns.begin(), o.sns.end(), r.sn) == o.sns.end()) continue;
-        if (std::any_of(served.begin(), served.end(), [&](const MOL::Bus_Row& s) { return s.sn == r.sn; })) continue;
+        if (std::any_of(served.begin(), served.end(),
+                        [&](const MOL::Bus_Row& s) { return s.sn == r.sn; }))
+            continue;
         served.push_back(r);
     }
     for (uint32_t sn : o.sns)
-        if (std::none_of(served.begin(), served.end(), [&](const MOL::Bus_Row& s) { return s.sn == sn; })) {
+        if (std::none_of(served.begin(), served.end(),
+                         [&](const MOL::Bus_Row& s) { return s.sn == sn; })) {
             why = "no module with serial number " + std::to_string(sn) + " on the bus";
             return false;
         }
-    std::sort(served.begin(), served.end(), [](const MOL::Bus_Row& a, const MOL::Bus_Row& b) { return a.sn < b.sn; });
+    std::sort(served.begin(), served.end(),
+              [](const MOL::Bus_Row& a, const MOL::Bus_Row& b) { return a.sn < b.sn; });
     const std::string host = resource_host(o.listen);
     for (size_t i = 0; i < served.size(); ++i) {
         Served_Module m;
@@ -98,7 +106,8 @@ bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::
         for (const auto& e : map)
             if (e.first == m.sn) m.port = e.second;
         if (port > 65535 && m.port == port) {
-            why = "--port-base " + std::to_string(o.port_base) + " leaves no port for SN " + std::to_string(m.sn);
+            why = "--port-base " + std::to_string(o.port_base) + " leaves no port for SN " +
+                  std::to_string(m.sn);
             usage = true;
             return false;
         }
@@ -108,8 +117,8 @@ bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::
     for (size_t i = 0; i < out.size(); ++i)
         for (size_t j = i + 1; j < out.size(); ++j)
             if (out[i].port && out[i].port == out[j].port) {
-                why = "SN " + std::to_string(out[i].sn) + " and SN " + std::to_string(out[j].sn) + " would share port " +
-                      std::to_string(out[i].port) + " (see --map)";
+                why = "SN " + std::to_string(out[i].sn) + " and SN " + std::to_string(out[j].sn) +
+                      " would share port " + std::to_string(out[i].port) + " (see --map)";
                 usage = true;
                 return false;
             }
@@ -141,7 +150,8 @@ bool Supervisor::start(std::string& why) {
     signal(SIGPIPE, SIG_IGN);
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     std::string base = xdg && *xdg ? xdg : "/tmp";
-    runtime_dir_ = base + "/zevra-serve-" + std::to_string(getuid()) + "-" + std::to_string(getpid());
+    runtime_dir_ =
+        base + "/zevra-serve-" + std::to_string(getuid()) + "-" + std::to_string(getpid());
     if (mkdir(runtime_dir_.c_str(), 0700) != 0) {
         why = runtime_dir_ + ": " + std::strerror(errno);
         runtime_dir_.clear();
@@ -262,14 +272,17 @@ int Supervisor::run(Front* front) {
             for (Served_Module& m : modules_) {
                 if (m.pid != pid) continue;
                 m.pid = -1;
-                const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                            : "status " + std::to_string(WEXITSTATUS(status));
+                const std::string how = WIFSIGNALED(status)
+                                            ? "signal " + std::to_string(WTERMSIG(status))
+                                            : "status " + std::to_string(WEXITSTATUS(status));
                 // A worker that keeps ending right after its start is given up.
                 if (now_seconds() - m.started < 5 && ++m.restarts >= 3) {
-                    log("the worker for SN " + std::to_string(m.sn) + " ended (" + how + ") again; given up");
+                    log("the worker for SN " + std::to_string(m.sn) + " ended (" + how +
+                        ") again; given up");
                     continue;
                 }
-                log("the worker for SN " + std::to_string(m.sn) + " ended (" + how + "); starting it again");
+                log("the worker for SN " + std::to_string(m.sn) + " ended (" + how +
+                    "); starting it again");
                 std::string why;
                 if (!spawn(m, why)) log(why);
             }

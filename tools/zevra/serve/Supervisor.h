@@ -22,14 +22,14 @@
 namespace Zevra_Serve {
 
 struct Serve_Options {
-    std::vector<uint32_t> sns;      // empty: every module on the bus
+    std::vector<uint32_t> sns;  // empty: every module on the bus
     uint16_t port_base = 5025;
-    std::string map;                // "SN=PORT[,SN=PORT...]"
+    std::string map;  // "SN=PORT[,SN=PORT...]"
     std::string listen = "127.0.0.1";
-    std::string allow;              // "NET/PREFIX[,...]"
+    std::string allow;  // "NET/PREFIX[,...]"
     Limits limits;
-    std::string log_dir;            // resolved log folder
-    std::string program;            // this program, run again for each worker
+    std::string log_dir;  // resolved log folder
+    std::string program;  // this program, run again for each worker
 };
 
 struct Served_Module {
@@ -41,12 +41,12 @@ struct Served_Module {
     int tcp_fd = -1;
     pid_t pid = -1;
     unsigned restarts = 0;
-    double started = 0;     // monotonic seconds
+    double started = 0;  // monotonic seconds
 };
 
 // A front in the parent's loop (the panel's HTTP listener).
 class Front {
-public:
+  public:
     virtual ~Front() = default;
     virtual void add_fds(std::vector<pollfd>& fds) = 0;
     // fds holds what add_fds added, with their events.
@@ -56,14 +56,15 @@ public:
 // The served modules and their ports from the bus and the options. False,
 // with the reason, when a requested serial number is missing, a --map entry
 // is malformed or two modules would share a port; usage tells a usage error.
-bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::string& why, bool& usage);
+bool plan_modules(const Serve_Options& o, std::vector<Served_Module>& out, std::string& why,
+                  bool& usage);
 
 // The listening address's rules: anything but the loopback needs an allow
 // list. False with the reason.
 bool check_listen(const Serve_Options& o, std::string& why);
 
 class Supervisor {
-public:
+  public:
     Supervisor(Serve_Options o, std::vector<Served_Module> modules);
     ~Supervisor();
     // Makes the listening sockets and starts the workers, one after the
@@ -74,7 +75,7 @@ public:
     // Supervises until SIGINT or SIGTERM; front (may be null) joins the loop.
     int run(Front* front);
 
-private:
+  private:
     bool spawn(Served_Module& m, std::string& why);
     void stop_all();
 

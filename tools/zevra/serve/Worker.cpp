@@ -47,7 +47,8 @@ std::string trim(const std::string& s) {
 bool keyword_matches(const std::string& pattern_word, const std::string& word) {
     std::string short_form;
     for (char c : pattern_word)
-        if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)))
+        if (std::isupper(static_cast<unsigned char>(c)) ||
+            std::isdigit(static_cast<unsigned char>(c)))
             short_form += c;
         else
             break;
@@ -67,7 +68,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }
 
 // pattern words ("[NEXT]" optional) against the header's words.
-bool words_match(const std::vector<std::string>& p, size_t i, const std::vector<std::string>& h, size_t j) {
+bool words_match(const std::vector<std::string>& p, size_t i, const std::vector<std::string>& h,
+                 size_t j) {
     if (i == p.size()) return j == h.size();
     const bool optional = p[i].size() > 2 && p[i].front() == '[';
     const std::string word = optional ? p[i].substr(1, p[i].size() - 2) : p[i];
@@ -110,7 +112,7 @@ struct Unit {
     std::string header;  // its first word
     std::string args;    // the rest, trimmed
     bool query = false;
-    bool last = true;    // the last unit of its message
+    bool last = true;                    // the last unit of its message
     std::shared_ptr<std::string> block;  // the message's block, if any
 };
 
@@ -129,10 +131,10 @@ struct Client {
     std::string response;  // answers of the message under way, joined by ';'
     bool answered = false;
     Wait wait = Wait::None;
-    bool wait_last = false;       // the unit waited for ends its message
-    bool wait_answers = false;    // *OPC? (not *WAI) waits for the download
+    bool wait_last = false;     // the unit waited for ends its message
+    bool wait_answers = false;  // *OPC? (not *WAI) waits for the download
     uint64_t wait_tag = 0;
-    bool opc_armed = false;       // *OPC given while a download runs
+    bool opc_armed = false;  // *OPC given while a download runs
     Sample_Format format = Sample_Format::Int16;
     std::string out;
     time_t last_seen = 0;
@@ -143,10 +145,14 @@ struct Client {
 enum class Download_State { Idle, Running, Done, Failed };
 const char* state_name(Download_State s) {
     switch (s) {
-    case Download_State::Idle: return "IDLE";
-    case Download_State::Running: return "RUNNING";
-    case Download_State::Done: return "DONE";
-    case Download_State::Failed: return "FAILED";
+        case Download_State::Idle:
+            return "IDLE";
+        case Download_State::Running:
+            return "RUNNING";
+        case Download_State::Done:
+            return "DONE";
+        case Download_State::Failed:
+            return "FAILED";
     }
     return "IDLE";
 }
@@ -161,7 +167,7 @@ struct Command {
 };
 
 class Worker {
-public:
+  public:
     explicit Worker(const Worker_Config& config);
     int run();
 
@@ -190,7 +196,7 @@ public:
     std::map<uint64_t, std::unique_ptr<Client>> clients;
     const Worker_Config& config;
 
-private:
+  private:
     void log(const std::string& text);
     void accept_on(int listen_fd);
     void read_from(Client& c);
@@ -223,7 +229,9 @@ void set_mask(Client& c, const Unit& u, uint8_t& mask) {
     if (!parse_byte(u.args, mask)) c.status.error(-222, "a mask is 0..255");
 }
 
-void cmd_idn(Worker& w, Client& c, const Unit&) { w.answer(c, w.info().idn); }
+void cmd_idn(Worker& w, Client& c, const Unit&) {
+    w.answer(c, w.info().idn);
+}
 void cmd_rst(Worker& w, Client& c, const Unit& u) {
     if (!w.hold(c)) return;
     c.format = Sample_Format::Int16;
@@ -235,12 +243,24 @@ void cmd_cls(Worker&, Client& c, const Unit&) {
     c.status.clear();
     c.opc_armed = false;
 }
-void cmd_ese(Worker&, Client& c, const Unit& u) { set_mask(c, u, c.status.ese); }
-void cmd_ese_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(c.status.ese)); }
-void cmd_esr_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(c.status.read_esr())); }
-void cmd_sre(Worker&, Client& c, const Unit& u) { set_mask(c, u, c.status.sre); }
-void cmd_sre_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(c.status.sre)); }
-void cmd_stb_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(c.status.status_byte(false))); }
+void cmd_ese(Worker&, Client& c, const Unit& u) {
+    set_mask(c, u, c.status.ese);
+}
+void cmd_ese_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(c.status.ese));
+}
+void cmd_esr_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(c.status.read_esr()));
+}
+void cmd_sre(Worker&, Client& c, const Unit& u) {
+    set_mask(c, u, c.status.sre);
+}
+void cmd_sre_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(c.status.sre));
+}
+void cmd_stb_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(c.status.status_byte(false)));
+}
 void cmd_opc(Worker& w, Client& c, const Unit&) {
     if (w.download_state == Download_State::Running)
         c.opc_armed = true;
@@ -256,8 +276,12 @@ void wait_download(Worker& w, Client& c, const Unit& u, bool answers) {
     c.wait_last = u.last;
     c.wait_answers = answers;
 }
-void cmd_opc_q(Worker& w, Client& c, const Unit& u) { wait_download(w, c, u, true); }
-void cmd_wai(Worker& w, Client& c, const Unit& u) { wait_download(w, c, u, false); }
+void cmd_opc_q(Worker& w, Client& c, const Unit& u) {
+    wait_download(w, c, u, true);
+}
+void cmd_wai(Worker& w, Client& c, const Unit& u) {
+    wait_download(w, c, u, false);
+}
 void cmd_tst_q(Worker& w, Client& c, const Unit& u) {
     if (!w.info().bound) return w.answer(c, "1");
     w.job(c, u, [](Module_Access& m, Job_Reply& r) {
@@ -267,9 +291,15 @@ void cmd_tst_q(Worker& w, Client& c, const Unit& u) {
         r.text = m.api->get_is_bound() && m.api->get_transfer_failures() == before ? "0" : "1";
     });
 }
-void cmd_err_q(Worker& w, Client& c, const Unit&) { w.answer(c, c.status.next_error()); }
-void cmd_err_count_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(c.status.error_count())); }
-void cmd_version_q(Worker& w, Client& c, const Unit&) { w.answer(c, "1999.0"); }
+void cmd_err_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, c.status.next_error());
+}
+void cmd_err_count_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(c.status.error_count()));
+}
+void cmd_version_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, "1999.0");
+}
 void cmd_release(Worker& w, Client& c, const Unit&) {
     if (w.holder == c.id) w.holder = 0;
 }
@@ -294,21 +324,26 @@ void cmd_talk_q(Worker& w, Client& c, const Unit& u) {
 void cmd_format(Worker&, Client& c, const Unit& u) {
     const std::string a = upper(u.args);
     if (a.empty()) return c.status.error(-109);
-    if (a == "INT16" || a == "INT") c.format = Sample_Format::Int16;
-    else if (a == "FLOAT" || a == "FLOAT32" || a == "REAL") c.format = Sample_Format::Float;
-    else c.status.error(-224, "the formats are INT16 and FLOAT");
+    if (a == "INT16" || a == "INT")
+        c.format = Sample_Format::Int16;
+    else if (a == "FLOAT" || a == "FLOAT32" || a == "REAL")
+        c.format = Sample_Format::Float;
+    else
+        c.status.error(-224, "the formats are INT16 and FLOAT");
 }
 void cmd_format_q(Worker& w, Client& c, const Unit&) {
     w.answer(c, c.format == Sample_Format::Int16 ? "INT16" : "FLOAT");
 }
 bool need_block(Client& c, const Unit& u) {
     if (u.block) return true;
-    c.status.error(u.args.empty() ? -109 : -104, "a definite-length block (#<n><length><bytes>) is expected");
+    c.status.error(u.args.empty() ? -109 : -104,
+                   "a definite-length block (#<n><length><bytes>) is expected");
     return false;
 }
 void cmd_upload_samples(Worker& w, Client& c, const Unit& u) {
     if (!need_block(c, u) || !w.need_awg(c) || !w.hold(c)) return;
-    c.status.error(-200, "this library has no upload operation yet (:UPLoad:DEFinition takes a definition)");
+    c.status.error(
+        -200, "this library has no upload operation yet (:UPLoad:DEFinition takes a definition)");
 }
 void cmd_upload_definition(Worker& w, Client& c, const Unit& u) {
     if (!need_block(c, u) || !w.need_awg(c) || !w.hold(c)) return;
@@ -323,7 +358,8 @@ void cmd_upload_definition(Worker& w, Client& c, const Unit& u) {
             if (!f) return r.errors.push_back({-200, "cannot write " + path});
         }
         std::string why;
-        if (!MOL::load_definition(*m.awg, path, why)) r.errors.push_back({-222, "definition refused: " + why});
+        if (!MOL::load_definition(*m.awg, path, why))
+            r.errors.push_back({-222, "definition refused: " + why});
     });
 }
 void cmd_download(Worker& w, Client& c, const Unit&) {
@@ -334,9 +370,15 @@ void cmd_download_abort(Worker& w, Client& c, const Unit&) {
     if (!w.hold(c)) return;
     if (w.download_state == Download_State::Running) w.engine().abort_download();
 }
-void cmd_progress_q(Worker& w, Client& c, const Unit&) { w.answer(c, std::to_string(w.engine().progress())); }
-void cmd_state_q(Worker& w, Client& c, const Unit&) { w.answer(c, state_name(w.download_state)); }
-void cmd_failure_q(Worker& w, Client& c, const Unit&) { w.answer(c, scpi_quote(w.download_failure)); }
+void cmd_progress_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, std::to_string(w.engine().progress()));
+}
+void cmd_state_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, state_name(w.download_state));
+}
+void cmd_failure_q(Worker& w, Client& c, const Unit&) {
+    w.answer(c, scpi_quote(w.download_failure));
+}
 void cmd_shape_q(Worker& w, Client& c, const Unit& u) {
     if (!w.need_awg(c)) return;
     w.job(c, u, [](Module_Access& m, Job_Reply& r) {
@@ -369,13 +411,16 @@ void cmd_sram_q(Worker& w, Client& c, const Unit& u) {
         ok = !t.empty() && *end == '\0' && v[i] >= 0;
     }
     if (!ok) return c.status.error(-109, "RAM,HALF,ADDRESS,COUNT (whole numbers) are expected");
-    if (static_cast<unsigned long>(v[3]) > w.config.limits.block_max / 4) return c.status.error(-223);
+    if (static_cast<unsigned long>(v[3]) > w.config.limits.block_max / 4)
+        return c.status.error(-223);
     const uint32_t sn = w.info().sn;
     w.job(c, u, [sn, v](Module_Access&, Job_Reply& r) {
-        if (!Sim::active()) return r.errors.push_back({-241, "only the virtual module shows its memory"});
+        if (!Sim::active())
+            return r.errors.push_back({-241, "only the virtual module shows its memory"});
         std::vector<uint32_t> words(static_cast<size_t>(v[3]));
-        if (!Sim::sram_words(sn, 0, static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<uint32_t>(v[2]),
-                             static_cast<uint32_t>(v[3]), words.data()))
+        if (!Sim::sram_words(sn, 0, static_cast<int>(v[0]), static_cast<int>(v[1]),
+                             static_cast<uint32_t>(v[2]), static_cast<uint32_t>(v[3]),
+                             words.data()))
             return r.errors.push_back({-222, "no such RAM, half or module"});
         std::string bytes(words.size() * 4, '\0');
         for (size_t i = 0; i < words.size(); ++i)
@@ -404,30 +449,39 @@ const std::vector<Command>& commands() {
         {"SYSTem:ERRor:COUNt?", "errors in the queue", cmd_err_count_q},
         {"SYSTem:VERSion?", "the SCPI version (1999.0)", cmd_version_q},
         {"SYSTem:LOCK:RELease", "releases the module this session holds", cmd_release},
-        {"SYSTem:LOCK:OWNer?", "the session holding the module (\"ADDR:PORT\") or NONE", cmd_owner_q},
+        {"SYSTem:LOCK:OWNer?", "the session holding the module (\"ADDR:PORT\") or NONE",
+         cmd_owner_q},
         {"SYSTem:HELP:HEADers?", "this list, as a block", cmd_help_q},
         {"SYSTem:TALK?", "the module's last messages (Talk, Talk2)", cmd_talk_q},
-        {"UPLoad:FORMat", "INT16 (little-endian DAC codes) or FLOAT (float32 in -1..1) for UPLoad:SAMPles",
+        {"UPLoad:FORMat",
+         "INT16 (little-endian DAC codes) or FLOAT (float32 in -1..1) for UPLoad:SAMPles",
          cmd_format},
         {"UPLoad:FORMat?", "the sample format", cmd_format_q},
-        {"UPLoad:SAMPles", "#<n><length><bytes>: the samples of the waveform (AWG)", cmd_upload_samples},
+        {"UPLoad:SAMPles", "#<n><length><bytes>: the samples of the waveform (AWG)",
+         cmd_upload_samples},
         {"UPLoad:DEFinition", "#<n><length><bytes>: a waveform definition file's text (AWG)",
          cmd_upload_definition},
-        {"DOWNload[:STARt]", "starts the download of the current waveform (as !download); returns at once",
+        {"DOWNload[:STARt]",
+         "starts the download of the current waveform (as !download); returns at once",
          cmd_download},
-        {"DOWNload:ABORt", "stops the running download after the current transfer", cmd_download_abort},
+        {"DOWNload:ABORt", "stops the running download after the current transfer",
+         cmd_download_abort},
         {"DOWNload:PROGress?", "progress of the running or last download, 0..100", cmd_progress_q},
         {"DOWNload:STATe?", "IDLE, RUNNING, DONE or FAILED", cmd_state_q},
         {"DOWNload:FAILure?", "why the last download failed (\"\" when it went in)", cmd_failure_q},
-        {"MEMory:SHAPe?", "passes,RAMs,addresses of the host's image of the download (AWG)", cmd_shape_q},
-        {"MEMory:IMAGe?", "the host's image of the download: a block of uint32 words (AWG)", cmd_image_q},
-        {"DIAGnostic:SRAM?", "RAM,HALF,ADDRESS,COUNT: what the virtual module's SRAM holds, a block of uint32",
+        {"MEMory:SHAPe?", "passes,RAMs,addresses of the host's image of the download (AWG)",
+         cmd_shape_q},
+        {"MEMory:IMAGe?", "the host's image of the download: a block of uint32 words (AWG)",
+         cmd_image_q},
+        {"DIAGnostic:SRAM?",
+         "RAM,HALF,ADDRESS,COUNT: what the virtual module's SRAM holds, a block of uint32",
          cmd_sram_q},
-        {":NAME value", "sets a property of the family's property table (names as in :help of zevra shell)",
+        {":NAME value",
+         "sets a property of the family's property table (names as in :help of zevra shell)",
          nullptr},
         {":NAME?", "reads a property", nullptr},
-        {"!... @... %... and one-letter lines", "the module's own command lines, as zevra shell sends them",
-         nullptr},
+        {"!... @... %... and one-letter lines",
+         "the module's own command lines, as zevra shell sends them", nullptr},
     };
     return rows;
 }
@@ -440,7 +494,8 @@ Worker::Worker(const Worker_Config& c) : config(c) {
 }
 
 void Worker::log(const std::string& text) {
-    std::fprintf(stderr, "zevra serve: %s SN %u: %s\n", config.family.c_str(), config.sn, text.c_str());
+    std::fprintf(stderr, "zevra serve: %s SN %u: %s\n", config.family.c_str(), config.sn,
+                 text.c_str());
     std::fflush(stderr);
 }
 
@@ -543,8 +598,9 @@ void Worker::take_message(Client& c, Scpi_Message&& m) {
     // separated by ';' (not inside quotes); a module line is one unit.
     std::vector<std::string> parts;
     const std::string text = trim(m.text);
-    const bool compound = !block && !text.empty() && (text[0] == '*' || text[0] == ':' || std::isupper(
-                                                                                 static_cast<unsigned char>(text[0])));
+    const bool compound =
+        !block && !text.empty() &&
+        (text[0] == '*' || text[0] == ':' || std::isupper(static_cast<unsigned char>(text[0])));
     if (compound) {
         std::string cur;
         bool quoted = false;
@@ -576,7 +632,8 @@ void Worker::take_message(Client& c, Scpi_Message&& m) {
 
 void Worker::handle(Client& c, const Unit& u) {
     for (unsigned char ch : u.text)
-        if ((ch < 0x20 && ch != '\t') || ch == 0x7F) return c.status.error(-101, "a control character in the line");
+        if ((ch < 0x20 && ch != '\t') || ch == 0x7F)
+            return c.status.error(-101, "a control character in the line");
     if (u.text.empty()) return;
     for (const Command& cmd : commands())
         if (cmd.run && header_matches(cmd.header, u.header)) return cmd.run(*this, c, u);
@@ -598,12 +655,14 @@ void Worker::handle(Client& c, const Unit& u) {
                         r.text = MOL::property_format(h.get());
                     }
                 if (m.target.connected && !m.target.connected())
-                    r.errors.push_back({-240, prop + ": the connection to the module is closed; the value was "
-                                                     "not read from a module"});
+                    r.errors.push_back(
+                        {-240, prop + ": the connection to the module is closed; the value was "
+                                      "not read from a module"});
             });
         }
         if (!row->set) return c.status.error(-113, prop + " can only be read");
-        if (u.args.empty()) return c.status.error(-109, prop + " needs a value (" + prop + "? reads it)");
+        if (u.args.empty())
+            return c.status.error(-109, prop + " needs a value (" + prop + "? reads it)");
         if (!hold(c)) return;
         const std::string value = u.args;
         return job(c, u, [prop, value](Module_Access& m, Job_Reply& r) {
@@ -612,8 +671,10 @@ void Worker::handle(Client& c, const Unit& u) {
                 MOL::Property_Value v;
                 std::string why;
                 if (!MOL::property_parse(h, value, v, why))
-                    return r.errors.push_back({-222, MOL::property_refusal(h.name, h.type, value, why)});
-                const uint32_t before = m.target.transfer_failures ? m.target.transfer_failures() : 0;
+                    return r.errors.push_back(
+                        {-222, MOL::property_refusal(h.name, h.type, value, why)});
+                const uint32_t before =
+                    m.target.transfer_failures ? m.target.transfer_failures() : 0;
                 h.set(v);
                 if (m.target.transfer_failures && m.target.transfer_failures() != before)
                     r.errors.push_back({-240, prop + ": " + m.target.last_transfer_error()});
@@ -622,7 +683,8 @@ void Worker::handle(Client& c, const Unit& u) {
     }
     // The module's own lines.
     const char first = u.text[0];
-    if (first == '!' || first == '@' || first == '%' || std::isalpha(static_cast<unsigned char>(first))) {
+    if (first == '!' || first == '@' || first == '%' ||
+        std::isalpha(static_cast<unsigned char>(first))) {
         if (!need_module(c)) return;
         if (lower(u.text) == "!download") {
             if (!hold(c)) return;
@@ -655,7 +717,8 @@ void Worker::process(Client& c) {
 void Worker::accept_on(int listen_fd) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd =
+        accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     const std::string name = peer_name(peer);
     if (!config.allow.allows(reinterpret_cast<sockaddr*>(&peer))) {
@@ -664,7 +727,8 @@ void Worker::accept_on(int listen_fd) {
         return;
     }
     if (clients.size() >= config.limits.clients) {
-        log("refused " + name + ": " + std::to_string(clients.size()) + " sessions already (--max-clients)");
+        log("refused " + name + ": " + std::to_string(clients.size()) +
+            " sessions already (--max-clients)");
         close(fd);
         return;
     }
@@ -687,13 +751,15 @@ void Worker::close_client(Client& c, const char* why) {
 void Worker::read_from(Client& c) {
     char buf[65536];
     const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-    if (n == 0) return close_client(c, c.reader.in_block() ? "gone in the middle of a block" : "gone");
+    if (n == 0)
+        return close_client(c, c.reader.in_block() ? "gone in the middle of a block" : "gone");
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
         return close_client(c, std::strerror(errno));
     }
     c.last_seen = std::time(nullptr);
-    c.reader.feed(buf, static_cast<size_t>(n), [&](Scpi_Message&& m) { take_message(c, std::move(m)); });
+    c.reader.feed(buf, static_cast<size_t>(n),
+                  [&](Scpi_Message&& m) { take_message(c, std::move(m)); });
     process(c);
 }
 
@@ -746,10 +812,13 @@ int Worker::run() {
             const short re = fds[first_client + i].revents;
             if (!c.closing && (re & POLLOUT)) write_to(c);
             if (!c.closing && (re & (POLLIN | POLLERR | POLLHUP | POLLRDHUP))) {
-                if (re & POLLIN) read_from(c);
-                else close_client(c, "gone");
+                if (re & POLLIN)
+                    read_from(c);
+                else
+                    close_client(c, "gone");
             }
-            if (!c.closing && config.limits.idle_seconds && c.wait == Wait::None && c.units.empty() &&
+            if (!c.closing && config.limits.idle_seconds && c.wait == Wait::None &&
+                c.units.empty() &&
                 now - c.last_seen > static_cast<time_t>(config.limits.idle_seconds))
                 close_client(c, "idle");
         }

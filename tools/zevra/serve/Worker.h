@@ -18,16 +18,16 @@
 namespace Zevra_Serve {
 
 struct Limits {
-    size_t line_max = 4096;           // bytes of a line (without a block)
-    size_t block_max = 32u << 20;     // bytes of a block
-    unsigned clients = 4;             // sessions at a time per module
-    unsigned idle_seconds = 600;      // a session silent this long is closed (0: never)
+    size_t line_max = 4096;        // bytes of a line (without a block)
+    size_t block_max = 32u << 20;  // bytes of a block
+    unsigned clients = 4;          // sessions at a time per module
+    unsigned idle_seconds = 600;   // a session silent this long is closed (0: never)
 };
 
 struct Worker_Config {
     std::string family;  // awg, dsm, ...
     uint32_t sn = 0;
-    int tcp_fd = -1;     // listening sockets (taken over)
+    int tcp_fd = -1;  // listening sockets (taken over)
     int unix_fd = -1;
     Allow_List allow;
     Limits limits;
@@ -39,7 +39,7 @@ struct Worker_Config {
 
 // A row of the command list (`zevra serve --help`, SYSTem:HELP:HEADers?).
 struct Command_Row {
-    const char* header;   // "SYSTem:ERRor[:NEXT]?"
+    const char* header;  // "SYSTem:ERRor[:NEXT]?"
     const char* summary;
 };
 const std::vector<Command_Row>& command_rows();
