@@ -82,7 +82,8 @@ TEST(Download_Outcome_Fault, FailedTransfersMeanTheDataDidNotGoIn) {
 // A record whose length and delay add up past 2^32 needs more words than
 // any page holds: refused, nothing sent, no image. (Added in 32 bits the
 // sum wrapped to a few addresses and the download went through.)
-TEST_F(Download_Outcome, ALengthAndDelayPast32BitsAreRefused) {
+template <class API>
+void expect_wide_record_refused(API& api) {
     const int16_t free_before = api.get_upage_available();
     api.set_data_length(0xFFFFFFF0);
     api.set_delay(0x20);
@@ -91,6 +92,10 @@ TEST_F(Download_Outcome, ALengthAndDelayPast32BitsAreRefused) {
     EXPECT_EQ(api.get_download_failure().rfind("out of uPages: the waveform does not fit", 0), 0u)
         << api.get_download_failure();
     EXPECT_EQ(api.get_upage_available(), free_before);
+}
+
+TEST_F(Download_Outcome, ALengthAndDelayPast32BitsAreRefused) {
+    expect_wide_record_refused(api);
     std::vector<uint32_t> held(16, 1);
     ASSERT_TRUE(Sim::sram_words(7, 0, 0, 0, 0, 16, held.data()));
     EXPECT_EQ(held, std::vector<uint32_t>(16, 0)) << "nothing reached the module";
@@ -108,14 +113,7 @@ TEST(Download_Outcome_Dsm, ALengthAndDelayPast32BitsAreRefused) {
     ASSERT_TRUE(Sim::configure("DSM_KB:3"));
     DSM::DSMX api;
     api.ini(3);
-    const int16_t free_before = api.get_upage_available();
-    api.set_data_length(0xFFFFFFF0);
-    api.set_delay(0x20);
-    api.download();
-    EXPECT_FALSE(api.get_download_done());
-    EXPECT_EQ(api.get_download_failure().rfind("out of uPages: the waveform does not fit", 0), 0u)
-        << api.get_download_failure();
-    EXPECT_EQ(api.get_upage_available(), free_before);
+    expect_wide_record_refused(api);
     api.Dispose();
     Sim::reset();
 }
