@@ -95,6 +95,42 @@ def test_definition_block_download_and_module_memory(serve, open_session):
     assert int(s.query(":status?")) & 1  # ARMED
 
 
+@pytest.mark.parametrize("fmt", ["INT16", "FLOAT"])
+def test_a_numpy_sine_as_a_block_downloads_into_the_module(serve, open_session, fmt):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write(":Clock_Frequency 2e9")
+    level = np.sin(2 * np.pi * np.arange(4096) / 512)
+    if fmt == "INT16":
+        data, kind = np.round(2047.5 + 2047.5 * level).astype("<i2"), "h"
+    else:
+        data, kind = level.astype("<f4"), "f"
+    s.write(f":UPLoad:FORMat {fmt}")
+    assert s.query(":UPLoad:FORMat?") == fmt
+    s.write_binary_values(":UPLoad:SAMPles ", data, datatype=kind)
+    assert errors(s) == []
+    assert s.query(":data_length?") == "4096"
+    s.write("!download")
+    assert s.query("*OPC?") == "1"
+    assert s.query(":DOWNload:STATe?") == "DONE" and errors(s) == []
+    assert module_memory_matches_host_image(s)
+
+
+def test_samples_the_library_refuses_leave_the_waveform_as_it_was(serve, open_session):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, 4095, 2048], "<i2"), datatype="h")
+    assert errors(s) == [] and s.query(":data_length?") == "3"
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, 5000], "<i2"), datatype="h")
+    s.write(":UPLoad:FORMat FLOAT")
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, np.nan], "<f4"), datatype="f")
+    s.write(":UPLoad:SAMPles #13abc")  # not whole float32 samples
+    found = errors(s)
+    assert [e[:5] for e in found] == ["-222,", "-222,", "-161,"], found
+    assert "upload" in found[0] and "5000" in found[0], found[0]
+    assert s.query(":data_length?") == "3"
+
+
 def test_a_second_session_is_refused_while_the_first_holds_the_module(serve, open_session):
     srv = serve()
     first = open_session(srv.resources[0])
