@@ -288,3 +288,19 @@ def test_list_prints_the_resources_without_serving(tmp_path):
         "TCPIP::127.0.0.1::6101::SOCKET AWG_KE SN 7 awg",
         "TCPIP::127.0.0.1::6001::SOCKET AWG_KE SN 8 awg",
     ]
+
+
+def test_the_group_example_drives_two_hosts(serve):
+    # Two servers on two ports stand for two hosts.
+    a = serve("AWG_KE:7")
+    b = serve("AWG_KE:8")
+    script = os.path.join(os.environ.get("ZEVRA_SOURCE_DIR", "."), "examples", "python", "serve_group.py")
+    r = subprocess.run(["/usr/bin/python3", script, a.resources[0], b.resources[0]], capture_output=True, text=True,
+                       timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
+    # "RESOURCE: text" lines (pyvisa names a resource TCPIP0::...)
+    lines = [(int(line.split("::")[2]), line.split(": ", 1)[1]) for line in r.stdout.splitlines()]
+    assert [(port, text.split(",")[:3]) for port, text in lines[:2]] == [
+        (a.ports[0], ["Zevra", "AWG_KE", "7"]), (b.ports[0], ["Zevra", "AWG_KE", "8"])]
+    assert lines[2:] == [(a.ports[0], "downloaded 8192 samples, status 3"),
+                         (b.ports[0], "downloaded 8192 samples, status 3")]
