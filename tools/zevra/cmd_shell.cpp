@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <zevra/Common_API.h>
+
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
 #include "frontend/Shell_Targets.h"
+#include "frontend/Stop_Signals.h"
 
 namespace zevra_cli {
 namespace {
@@ -33,6 +36,7 @@ int run_shell(const Shell_Options& o) {
         error("zevra shell", why);
         return EXIT_FAILED;
     }
+    MOL::Stop_Signals signals;
     MOL::Shell_Target target;
     std::string banner;
     std::shared_ptr<void> api;
@@ -43,8 +47,20 @@ int run_shell(const Shell_Options& o) {
     const bool bound = target.connected && target.connected();
     const auto failures = target.transfer_failures;
     const auto last_error = target.last_transfer_error;
+    MOL::Common_API* common = target.api;
+    if (common) common->set_transfer_watch(signals.watch());
+    target.go_on = signals.watch();
     MOL::Shell_Session session(std::move(target), std::cout, std::cerr);
     const int refused = session.run(std::cin);
+    if (signals.stopped()) {
+        const std::string state = MOL::stopped_module_state(common);
+        if (common) common->set_transfer_watch({});
+        const int rc = MOL::report_stop(signals, "zevra shell", common, state);
+        api.reset();  // the logs close here
+        MOL::finish_trace();
+        return rc;
+    }
+    if (common) common->set_transfer_watch({});
     const uint32_t failed = failures ? failures() : 0;
     if (failed) error("zevra shell", transfer_failure_text(failed, last_error ? last_error() : ""));
     return refused == 0 && bound && failed == 0 ? EXIT_OK : EXIT_FAILED;

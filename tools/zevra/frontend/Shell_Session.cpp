@@ -116,6 +116,7 @@ int Shell_Session::run(std::istream& in) {
         if (!line(text)) ++refused;
         out_.flush();
         err_.flush();
+        if (target_.go_on && !target_.go_on()) break;
     }
     return refused;
 }

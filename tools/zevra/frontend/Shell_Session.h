@@ -30,6 +30,9 @@ struct Shell_Target {
     // The API object itself, for the members every family shares (identity,
     // download, run control); nullptr when the target was built by hand.
     Common_API* api = nullptr;
+    // Asked after every line: false ends the session (a signal came);
+    // empty: the session runs to the end of its input.
+    std::function<bool()> go_on{};
 };
 
 class Shell_Session {
@@ -50,7 +53,8 @@ class Shell_Session {
     // Empty lines are skipped. After each line, Talk and Talk2 are printed
     // when they are not empty. Returns false when the line was refused.
     bool line(const std::string& text);
-    // Lines from the stream until its end. Returns the number refused.
+    // Lines from the stream until its end (or until go_on answers false).
+    // Returns the number refused.
     int run(std::istream& in);
 
   private:
