@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/Time_Source.h"
+#include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
@@ -49,7 +50,7 @@ constexpr K TABLE_B[] = {
     {"!restart", FORM::NONE,
      [](P& p, const Args&) {
          uint32_t code = p.wave.wf->code;
-         if (code == 253 || code == 254 || code == 255)
+         if (AWG::is_free_run_code(code))
              p.module.module_free_run();
          else
              p.module.module_restart();

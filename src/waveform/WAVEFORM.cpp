@@ -236,7 +236,7 @@ uint32_t truncate_u32(double x) {
     return static_cast<uint32_t>(truncate_i64(x));
 }
 
-// The stepped-tone frequencies of code 201.
+// The stepped-tone frequencies of AWG::Quorvex.
 constexpr double FREQX[21] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0,
                               50,  100, 150, 200, 250, 300, 350, 400, 450, 500};
 
@@ -300,14 +300,14 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
                                                  static_cast<double>(t_f)));
             return 0;
         }
-        case 102:
+        case AWG::PNS_BIT_WORD:
             return pns_bit_word(n);
-        case 202:
+        case AWG::ADDRESS_RAMP:
             return n / samples_per_address();
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
             return user_value(n);
-        case 512:
+        case AWG::USER_SAMPLES:
             return 0;
         default:
             break;
@@ -343,11 +343,11 @@ bool WAVEFORM::filters(uint32_t code) const {
         case AWG::CONSTANT:
         case AWG::RAMP:
         case AWG::PULSE:
-        case 102:
-        case 202:
+        case AWG::PNS_BIT_WORD:
+        case AWG::ADDRESS_RAMP:
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
-        case 512:
+        case AWG::USER_SAMPLES:
             return false;  // direct codes: neither fc2 nor the filter
         default:
             return true;
@@ -389,7 +389,7 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const bool filtered = filter_on && filter.taps > 0;
     const bool filtered_code = filters(code) && filtered;
     const bool no_window = which_window == AWG::RECTANGLE || Real_Length == 0;
-    if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
+    if ((code == AWG::PNS || code == AWG::QPSK) && !filtered_code && no_window) {
         pns_qpsk_series(first, count, code, out);
         return;
     }
@@ -490,7 +490,7 @@ void WAVEFORM::pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, ui
     if (n < end && n < last) {
         uint32_t d = static_cast<uint32_t>(n - begin);  // data index
         const uint32_t stop = static_cast<uint32_t>((last < end ? last : end) - begin);
-        if (code == 110) {
+        if (code == AWG::QPSK) {
             uint64_t phase = period != 0 ? d % period : 1;  // d mod 2 P; 0 starts a symbol
             for (; d < stop; ++d) {
                 *out++ = code_of(phase == 0 ? qpsk(d) : qpsk_level());
@@ -607,9 +607,9 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
         }
         case AWG::PNS:
             return w.d(2) * pns_value(w.ch, x + 0.001);
-        case 110:
+        case AWG::QPSK:
             return qpsk(n);
-        case 201: {
+        case AWG::Quorvex: {
             uint64_t p = w.u(0);
             if (p == 0) return 0.0;  // no step length: centre level
             uint64_t k = (n % (21 * p)) / p;
@@ -762,7 +762,7 @@ void WAVEFORM::ini_channel() {
         log_.log_report(w.d(2), "V (FS)  :%g\n");
         log_.log_report(g.ck, "pns.ck:   %g\n");
         log_.log_report(g.T, "pns.seed: %X\n");
-    } else if (w.code == 110) {
+    } else if (w.code == AWG::QPSK) {
         g.ini(15, 1.0, 1.0, 0.0, 0.1, 0.1, 0, 1);
         log_.log_report(channel_letter, "Channel                        : %c\n");
         log_.log_report(static_cast<int32_t>(w.u(0)), "Digital Data Oversampling Rate : %d\n");
