@@ -111,7 +111,7 @@ void add_common(Class_Builder<H>& b) {
         "interpreter lock is released meanwhile. Ctrl-C stops it after the current transfer "
         "(KeyboardInterrupt); the object stays usable.");
     b.value("download_done", &A::get_download_done,
-            "True when the last download reached a user page.");
+            "True when the last download reached a user page (a stopped download is not done).");
     b.value("download_failure", &A::get_download_failure,
             "Why the last download did not (\"\" when it did).");
     b.value("transfer_failures", &A::get_transfer_failures,

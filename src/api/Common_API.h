@@ -537,7 +537,8 @@ class Common_API {
   public:
     // True when the last download() put its data into a user page of a
     // connected module; otherwise get_download_failure says why ("no
-    // download yet" before the first); the outcome is the failure text,
+    // download yet" before the first; "stopped after 3 of 12 RAM streams"
+    // when the transfer watch stopped it); the outcome is the failure text,
     // empty exactly when the last download went in.
     bool get_download_done() const { return download_failure_.empty(); }
     const std::string& get_download_failure() const { return download_failure_; }

@@ -125,7 +125,10 @@ void USBX::keep_arrived(uint8_t* data, size_t n, int result) const {
 }
 
 void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) {
-    if (held_) return;
+    if (held_) {
+        ++dropped_transfers_;
+        return;
+    }
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
     if (!handle) {  // no module open: the transfer goes nowhere
         trace_transfer(endpoint, data, n, TRANSFER_NO_DEVICE, nullptr);
@@ -139,7 +142,10 @@ void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned time
 
 void USBX::ep_in(uint8_t* data, size_t n) {
     std::memset(data, 0, n);
-    if (held_) return;
+    if (held_) {
+        ++dropped_transfers_;
+        return;
+    }
     int r = TRANSFER_NO_DEVICE;
     if (handle) {
         r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
@@ -154,6 +160,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
     int r = TRANSFER_NO_DEVICE;
     const bool in = (setup.request_type & 0x80) != 0;
     if (held_) {
+        ++dropped_transfers_;
         if (in) std::memset(data, 0, setup.length);
         return r;
     }

@@ -135,7 +135,11 @@ void AWG_Download::dump_data() {
     ports_.set_progress(0);
 
     const uint8_t channel = ports_.channel_select();
-    for (uint32_t w = 0; w < g.ram_word_loop; ++w) {
+    uint32_t streams = 0;
+    for (uint32_t r = 0; r < g.ram_number; ++r)
+        if (!awg_ram_skipped(model, channel, r)) streams += g.ram_word_loop;
+    ports_.tally_begin(streams);
+    for (uint32_t w = 0; w < g.ram_word_loop && !ports_.transfers_held(); ++w) {
         if (model != nullptr && model->bws_per_pass) {
             ports_.set_high_half_word(w >= 1);
             if (w == 0)
@@ -146,11 +150,13 @@ void AWG_Download::dump_data() {
         if (w == 0) prepare_words(n, rec.code);
         for (uint32_t r = 0; r < g.ram_number; ++r) {
             if (awg_ram_skipped(model, channel, r)) continue;
+            if (ports_.transfers_held()) break;  // stopped: the rest would go nowhere
             ports_.assign_ram(r);
             ports_.rewind_user_page();
             ports_.is_control(r == g.ram_control && w == g.ram_control_half_word);
             stream_ram(dump, r, n, rec.code);
             ports_.flush();
+            ports_.tally_stream_done();
             poll_usb_status();
             ports_.set_progress(advance(ports_.progress(), step));
         }

@@ -20,6 +20,9 @@ class AWG_Engine_Ports : public AWG_Ports {
     uint8_t channel_select() override { return e_.channel_select; }
     uint32_t progress() override { return e_.progress; }
     void set_progress(uint32_t p) override { e_.progress = p; }
+    void tally_begin(uint32_t streams) override { e_.tally_begin("RAM streams", streams); }
+    void tally_stream_done() override { e_.tally_unit_done(); }
+    bool transfers_held() override { return e_.transfers_held(); }
     bool memory_dump() override { return e_.common.memory_dump; }
     void set_memory_dump(bool on) override { e_.common.memory_dump = on; }
     std::string dump_directory() override { return e_.common.dump_directory; }

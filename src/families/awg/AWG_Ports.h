@@ -57,6 +57,12 @@ class AWG_Ports {
     virtual uint8_t signature_intnp_delay() = 0;  // of the current signature record
     virtual bool user_control_exists(uint8_t ch) = 0;
     virtual uint32_t user_data_size(uint8_t ch) = 0;
+    // How far the download got: the RAM streams it will send, each one as
+    // it ends, and whether a stop holds the connection (the rest would go
+    // nowhere, so the download leaves off).
+    virtual void tally_begin(uint32_t /*streams*/) {}
+    virtual void tally_stream_done() {}
+    virtual bool transfers_held() { return false; }
 
     // ---- run control: geometry and the lines the download parks
     virtual AWG_Geometry geometry() = 0;

@@ -163,7 +163,8 @@ void DSM_Engine::dump_data_ASIC_KA(uint32_t user) {
     upages.user_page_set_wf(record());
     upages.report();
 
-    for (uint32_t p = 0; p < 2; ++p) {
+    tally_begin("passes", 2);
+    for (uint32_t p = 0; p < 2 && !transfers_held(); ++p) {
         log.log_report(static_cast<int32_t>(p), "In Loop %d for RAM writing...\n");
         if (p == 0) {
             module.set_bwsh(1);
@@ -181,6 +182,7 @@ void DSM_Engine::dump_data_ASIC_KA(uint32_t user) {
             upages.write_word_stream(pack(word));
         }
         upages.flush();
+        tally_unit_done();
         my_sleep(1000);
         poll_usb_status();
     }
@@ -194,7 +196,8 @@ void DSM_Engine::dump_data_to_upage(uint32_t user) {
 
     dump_data_prelude();
     const uint32_t n = record().data_length;
-    for (uint32_t p = 0; p < 2; ++p) {
+    tally_begin("passes", 2);
+    for (uint32_t p = 0; p < 2 && !transfers_held(); ++p) {
         log.log_report(static_cast<int32_t>(p), "In Loop %d for RAM writing...\n");
         upages.write_word_stream_to_upage_ini();
         if (p == 0)
@@ -211,6 +214,7 @@ void DSM_Engine::dump_data_to_upage(uint32_t user) {
                 upages.write_word_stream_to_upage(pack(high_half_word(user, i, f)), n, true);
         }
         sram.flush_ram_port();
+        tally_unit_done();
         my_delay(500);
     }
     dump_data_finale();
