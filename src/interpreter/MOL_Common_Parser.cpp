@@ -5,10 +5,12 @@
 #include <string>
 
 #include "files/Time_Source.h"
+#include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -56,7 +58,7 @@ constexpr K TABLE_B[] = {
     {"!restart", FORM::NONE, "restart (free run for waveform codes 253 to 255)",
      [](P& p, const Args&) {
          uint32_t code = p.wave.wf->code;
-         if (code == 253 || code == 254 || code == 255)
+         if (AWG::is_free_run_code(code))
              p.module.module_free_run();
          else
              p.module.module_restart();
@@ -451,7 +453,7 @@ void MOL_Common_Parser::redirect_by_sn() {
     bounded_printf(name, sizeof name, "%s_API.log", prefix);
     if (command_log) {
         std::fprintf(command_log, "Log has been redirected to %s\n", name);
-        std::fclose(command_log);
+        output_close(command_log);
     }
     command_log = MY_LOG_fopen(name);
 
@@ -472,7 +474,7 @@ void MOL_Common_Parser::redirect_by_sn() {
         std::fprintf(command_log, "USB Initialization Report:\n%s\n", usb.get_usb_message());
         std::fprintf(command_log, "Module Name: %s\nSN:%d\n", module_0.get_module_name(),
                      static_cast<int>(usb.di.sn));
-        std::fflush(command_log);
+        output_flush(command_log);
     }
     clock_module.assign_usb(usb);
 }
@@ -481,18 +483,18 @@ void MOL_Common_Parser::command_log_open(const char* name, const char* first_lin
                                          bool in_log_folder) {
     command_log_close();
     command_log =
-        in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
+        in_log_folder ? MY_LOG_fopen(name ? name : "") : output_open(name ? name : "", "w", "log");
     if (first_line) command_log_write(first_line);
 }
 
 void MOL_Common_Parser::command_log_write(const char* text) {
     if (!command_log || !text) return;
     std::fputs(text, command_log);
-    std::fflush(command_log);
+    output_flush(command_log);
 }
 
 void MOL_Common_Parser::command_log_close() {
-    if (command_log) std::fclose(command_log);
+    if (command_log) output_close(command_log);
     command_log = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -24,7 +25,7 @@ constexpr K TABLE[] = {
          p.log.log_report("Parser_USB_CPU -- Tset\n");
          if (FILE* f = p.log.file()) {
              std::fputs("MOL_Common_Parser -- Test\n", f);
-             std::fflush(f);
+             output_flush(f);
          }
      }},
     {"!debug_dump_ram", FORM::HEX_HEX, "log USB-CPU RAM: address HEX, length HEX",

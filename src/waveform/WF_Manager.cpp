@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "files/FU.h"
+#include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 namespace Waveform {
@@ -30,20 +32,20 @@ WF_Manager::WF_Manager(const char* base_name) {
 
 WF_Manager::~WF_Manager() {
     kill();
-    if (log) std::fclose(log);
+    if (log) output_close(log);
     log = nullptr;
 }
 
 void WF_Manager::ini(const char* base_name) {
     char name[1024];
     bounded_printf(name, sizeof name, "%s_WF_Manager.log", base_name ? base_name : "");
-    if (log) std::fclose(log);
+    if (log) output_close(log);
     log = MY_LOG_fopen(name);
     file_directory = ".\\__WF";
     program_folder.clear();
     if (log) {
         std::fprintf(log, "Waveform Manager Initialization done.\n");
-        std::fflush(log);
+        output_flush(log);
     }
     N = 0;
     entries.clear();
@@ -65,7 +67,7 @@ void WF_Manager::kill() {
 }
 
 void WF_Manager::flush() {
-    if (log) std::fflush(log);
+    if (log) output_flush(log);
 }
 
 // The directories are listed without changing the working directory: the
@@ -164,7 +166,7 @@ void WF_Manager::ini_default() {
     } else {
         static constexpr uint32_t STARTS[3] = {0, 0x100, 0x300};
         static constexpr uint32_t WIDTHS[3] = {0x100, 0x200, 0x400};
-        d.code = 2;
+        d.code = AWG::SIN_AB;
         d.data_length = 0x4000;
         d.memory_depth = 0x4000;
         for (int i = 0; i < 3; ++i) {
