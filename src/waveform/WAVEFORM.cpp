@@ -33,7 +33,7 @@ uint32_t truncate_u32(double x) {
     return static_cast<uint32_t>(truncate_i64(x));
 }
 
-// The stepped-tone frequencies of code 201.
+// The stepped-tone frequencies of AWG::Quorvex.
 constexpr double FREQX[21] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0,
                               50,  100, 150, 200, 250, 300, 350, 400, 450, 500};
 
@@ -97,14 +97,14 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
                                                  static_cast<double>(t_f)));
             return 0;
         }
-        case 102:
+        case AWG::PNS_BIT_WORD:
             return pns_bit_word(n);
-        case 202:
+        case AWG::ADDRESS_RAMP:
             return n / samples_per_address();
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
             return user_value(n);
-        case 512:
+        case AWG::USER_SAMPLES:
             return 0;
         default:
             break;
@@ -133,11 +133,11 @@ bool WAVEFORM::filters(uint32_t code) const {
         case AWG::CONSTANT:
         case AWG::RAMP:
         case AWG::PULSE:
-        case 102:
-        case 202:
+        case AWG::PNS_BIT_WORD:
+        case AWG::ADDRESS_RAMP:
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
-        case 512:
+        case AWG::USER_SAMPLES:
             return false;  // direct codes: neither fc2 nor the filter
         default:
             return true;
@@ -236,9 +236,9 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
         }
         case AWG::PNS:
             return w.d(2) * pns_value(w.ch, x + 0.001);
-        case 110:
+        case AWG::QPSK:
             return qpsk(n);
-        case 201: {
+        case AWG::Quorvex: {
             uint64_t p = w.u(0);
             if (p == 0) return 0.0;  // no step length: centre level
             uint64_t k = (n % (21 * p)) / p;
@@ -391,7 +391,7 @@ void WAVEFORM::ini_channel() {
         log_.log_report(w.d(2), "V (FS)  :%g\n");
         log_.log_report(g.ck, "pns.ck:   %g\n");
         log_.log_report(g.T, "pns.seed: %X\n");
-    } else if (w.code == 110) {
+    } else if (w.code == AWG::QPSK) {
         g.ini(15, 1.0, 1.0, 0.0, 0.1, 0.1, 0, 1);
         log_.log_report(channel_letter, "Channel                        : %c\n");
         log_.log_report(static_cast<int32_t>(w.u(0)), "Digital Data Oversampling Rate : %d\n");
