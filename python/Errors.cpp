@@ -76,7 +76,8 @@ void raise_error(const py::object& cls, const std::string& message, const py::di
 }
 
 py::str latin1(const std::string& text) {
-    PyObject* s = PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+    PyObject* s =
+        PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
     if (!s) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(s);
 }
@@ -131,8 +132,7 @@ void Outcome::raise(const MOL::API_Error& e, uint32_t failed, const std::string&
     attributes["count"] = failed;
     attributes["last_error"] = latin1(last);
     raise_error(c.transfer,
-                what + ": " + std::to_string(failed) +
-                    (failed == 1 ? " transfer" : " transfers") +
+                what + ": " + std::to_string(failed) + (failed == 1 ? " transfer" : " transfers") +
                     " to the module failed, the last: " + last,
                 attributes);
 }

@@ -42,7 +42,8 @@ struct Outcome {
     uint32_t failures = 0;
 
     template <class A>
-    explicit Outcome(A& a) : serial(a.get_last_error().serial), failures(a.get_transfer_failures()) {}
+    explicit Outcome(A& a)
+        : serial(a.get_last_error().serial), failures(a.get_transfer_failures()) {}
 
     template <class A>
     bool transfers_failed(A& a) const {

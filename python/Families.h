@@ -13,6 +13,8 @@
 
 #include <zevra/Common_API.h>
 
+#include "frontend/Waveform_View.h"
+
 namespace zevra_py {
 
 // Text arguments of library members: str encoded as Latin-1 (a character
@@ -43,8 +45,7 @@ struct type_caster<zevra_py::Latin1_Text> {
 namespace zevra_py {
 
 template <class T>
-using Py_Arg =
-    std::conditional_t<std::is_same_v<std::decay_t<T>, std::string>, Latin1_Text, T>;
+using Py_Arg = std::conditional_t<std::is_same_v<std::decay_t<T>, std::string>, Latin1_Text, T>;
 
 template <class T, class V>
 decltype(auto) library_arg(V&& v) {
@@ -352,6 +353,10 @@ void add_common(Class_Builder<H>& b) {
         [](H& h, py::array_t<uint32_t, py::array::c_style | py::array::forcecast> data,
            py::object control) {
             auto scope = h.enter();
+            if (static_cast<uint64_t>(data.size()) > MOL::largest_memory_samples())
+                throw py::value_error("data: " + std::to_string(data.size()) +
+                                      " words, more than the largest module memory holds (" +
+                                      std::to_string(MOL::largest_memory_samples()) + ")");
             const uint32_t n = static_cast<uint32_t>(data.size());
             if (control.is_none()) {
                 h.api->user_define_bulk(data.data(), n);

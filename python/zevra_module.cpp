@@ -322,7 +322,24 @@ void add_group(py::module_& m, const char* name, const char* doc) {
         });
 }
 
+// The status bits as an IntFlag (MODULE_STATUS.h).
+void add_status_flags(py::module_& m) {
+    py::list members;
+    const std::pair<const char*, uint32_t> bits[] = {
+        {"ARMED", MOL::ARMED},       {"BURST_MODE", MOL::BURST_MODE},
+        {"AUTO_SGN", MOL::AUTO_SGN}, {"AUTO_TRIG", MOL::AUTO_TRIG},
+        {"SLAVE", MOL::SLAVE},       {"WITH_GUARD_PAGE", MOL::WITH_GUARD_PAGE},
+        {"INF_LOOP", MOL::INF_LOOP}, {"CLOCK_FREQ_CHANGE", MOL::CLOCK_FREQ_CHANGE},
+    };
+    for (const auto& b : bits) members.append(py::make_tuple(b.first, b.second));
+    py::object flags = py::module_::import("enum").attr("IntFlag")("MODULE_STATUS", members,
+                                                                   py::arg("module") = "zevra");
+    flags.attr("__doc__") = "Bits of the module status word (AWG_API.status and the others).";
+    m.attr("MODULE_STATUS") = flags;
+}
+
 void add_enums(py::module_& m) {
+    add_status_flags(m);
     py::enum_<MOL::MODULE_ID>(m, "MODULE_ID", "Module ids the categorisation assigns.")
         .value("AWG_KA", MOL::AWG_KA)
         .value("AWG_KB", MOL::AWG_KB)

@@ -164,7 +164,8 @@ bool log_folder_move(const char* folder, std::string& why) {
     std::lock_guard<std::recursive_mutex> l(r.m);
     for (std::string& path : r.written) {
         const std::string to = path_join(folder, path_name(path));
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (stat(path.c_str(), &a) != 0) continue;  // removed since: nothing to move
         if (stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) continue;
         Log_File* open = nullptr;
