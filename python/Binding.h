@@ -23,12 +23,26 @@
 #include <vector>
 
 #include <zevra/Property_Table.h>
+#include <zevra/Zevra_API.h>
 
 #include "Errors.h"
 
 namespace zevra_py {
 
 namespace py = pybind11;
+
+// A log or the traffic trace could not be written as asked: raises OSError
+// with the library's first output failure, once (again only after
+// Zevra_API.output_errors_clear and a new failure).
+inline void raise_output_error() {
+    static bool raised = false;
+    const uint32_t failures = MOL::Zevra_API::output_error_count();
+    if (failures == 0) raised = false;
+    if (failures == 0 || raised) return;
+    raised = true;
+    PyErr_SetString(PyExc_OSError, MOL::Zevra_API::output_error().c_str());
+    throw py::error_already_set();
+}
 
 // Held while a scope lasts: leave() of its owner when it ends (once, also
 // after a move).
@@ -288,6 +302,7 @@ void property_set(H& h, const MOL::Property<A>& row, const py::handle& value) {
         row.set(api, *old);
         api.resume_transfers();
     }
+    raise_output_error();
     before.check(api, h.what(row.name));
 }
 
@@ -400,6 +415,7 @@ void run_long(H& h, const py::object& progress, Op op, Percent percent) {
     api.resume_transfers();
     if (failure) throw *failure;
     if (report && static_cast<int>(percent(api)) != last) progress(static_cast<int>(percent(api)));
+    raise_output_error();
 }
 
 }  // namespace zevra_py

@@ -96,9 +96,11 @@ auto checked_call(const char* name, F f, R (F::*)(H&, A...) const) {
         Outcome before(*h.api);
         if constexpr (std::is_void_v<R>) {
             f(h, std::forward<A>(a)...);
+            raise_output_error();
             before.check(*h.api, h.what(name));
         } else {
             R r = f(h, std::forward<A>(a)...);
+            raise_output_error();
             before.check(*h.api, h.what(name));
             return r;
         }

@@ -77,6 +77,7 @@ void add_init(Class_Builder<H>& b, const char* cls) {
                     auto lib = library();
                     auto h = std::make_unique<H>(cls, made_in_log_folder<A>());
                     if (!sn.is_none()) bind<H, SN>(*h, sn, true);
+                    raise_output_error();
                     return h;
                 }),
                 py::arg("sn") = py::none(),
@@ -85,7 +86,12 @@ void add_init(Class_Builder<H>& b, const char* cls) {
                 "answers, WrongFamilyError when that module is of another family, TransferError "
                 "when transfers failed while binding.");
     b.def(
-        "ini", [](H& h, py::object sn) { bind<H, SN>(h, sn, false); }, py::arg("sn"),
+        "ini",
+        [](H& h, py::object sn) {
+            bind<H, SN>(h, sn, false);
+            raise_output_error();
+        },
+        py::arg("sn"),
         "Binds the object to the module with that serial number (raising as the constructor "
         "does).");
     b.def_lifetime("__repr__", [](H& h) { return describe(h); });
@@ -373,6 +379,21 @@ PYBIND11_MODULE(zevra, m) {
     m.attr("__version__") = ZEVRA_PY_VERSION;
     add_errors(m);
     add_logs(m);
+    m.def(
+        "output_error",
+        [] {
+            auto lib = library();
+            return MOL::Zevra_API::output_error();
+        },
+        "The first write to a log or the traffic trace that failed (\"\" when none did); the "
+        "first failure is also raised once as OSError.");
+    m.def(
+        "output_errors_clear",
+        [] {
+            auto lib = library();
+            MOL::Zevra_API::output_errors_clear();
+        },
+        "Forgets the output failures seen so far.");
     add_enums(m);
     add_awg(m);
     add_dsm(m);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "files/Utilities.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -74,10 +75,10 @@ ssize_t log_write(void* cookie, const char* data, size_t n) {
     Log_Registry& r = registry();
     std::lock_guard<std::recursive_mutex> l(r.m);
     Log_File& f = *static_cast<Log_File*>(cookie);
-    const size_t written = f.real ? std::fwrite(data, 1, n, f.real) : 0;
-    if (f.real) std::fflush(f.real);
-    forward_lines(r, f, data, written, false);
-    return static_cast<ssize_t>(written);
+    // Through the checked writer: a failure is the library's output error.
+    if (!f.real || !output_write(f.real, data, n) || !output_flush(f.real)) return -1;
+    forward_lines(r, f, data, n, false);
+    return static_cast<ssize_t>(n);
 }
 
 int log_close(void* cookie) {
@@ -86,9 +87,9 @@ int log_close(void* cookie) {
     Log_File* f = static_cast<Log_File*>(cookie);
     forward_lines(r, *f, "", 0, true);
     r.open.erase(f);
-    const int result = f->real ? std::fclose(f->real) : 0;
+    const bool closed = output_close(f->real);
     delete f;
-    return result;
+    return closed ? 0 : -1;
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
@@ -120,7 +121,7 @@ FILE* MY_LOG_fopen_path(const std::string& given) {
     std::string path = given;
     char cwd[4096];
     if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd)) path = path_join(cwd, path);
-    FILE* real = std::fopen(path.c_str(), "w");
+    FILE* real = output_open(path, "w", "log");
     if (!real) return nullptr;
     auto* f = new Log_File{real, path, {}};
     cookie_io_functions_t io{};
@@ -128,7 +129,7 @@ FILE* MY_LOG_fopen_path(const std::string& given) {
     io.close = log_close;
     FILE* stream = fopencookie(f, "w", io);
     if (!stream) {
-        std::fclose(real);
+        output_close(real);
         delete f;
         return nullptr;
     }
@@ -146,7 +147,11 @@ FILE* MY_LOG_fopen(const char* name) {
     // A path longer than 1023 characters is not cut (that would open some
     // other file): the log is left without a file, as for a failed open.
     const std::string path = path_join(g_log_folder, name);
-    if (path.size() > sizeof g_log_folder - 1) return nullptr;
+    if (path.size() > sizeof g_log_folder - 1) {
+        output_refused(path.substr(0, 64) + "...", "log",
+                       "the path is longer than 1023 characters");
+        return nullptr;
+    }
     return MY_LOG_fopen_path(path);
 }
 
@@ -178,8 +183,8 @@ bool log_folder_move(const char* folder, std::string& why) {
             struct stat c {};
             if (open->real && fstat(fileno(open->real), &c) == 0 && stat(to.c_str(), &b) == 0 &&
                 (c.st_dev != b.st_dev || c.st_ino != b.st_ino)) {
-                std::fclose(open->real);
-                open->real = std::fopen(to.c_str(), "a");
+                output_close(open->real);
+                open->real = output_open(to, "a", "log");
             }
             open->path = to;
         }
@@ -212,7 +217,7 @@ void MY_LOG::ini(const char* name) {
 void MY_LOG::ini() {
     if (is_off()) return;
     if (file_) {
-        std::fclose(file_);
+        output_close(file_);
         file_ = nullptr;
     }
     char file_name[1024];
@@ -221,7 +226,7 @@ void MY_LOG::ini() {
 }
 
 void MY_LOG::close() {
-    if (file_) std::fclose(file_);
+    output_close(file_);
     file_ = nullptr;
 }
 
@@ -244,7 +249,7 @@ void MY_LOG::write_formatted(const char* format, ...) {
     va_start(ap, format);
     std::vfprintf(f, format, ap);
     va_end(ap);
-    std::fflush(f);
+    output_flush(f);
 }
 
 #pragma GCC diagnostic push
@@ -296,7 +301,7 @@ void MY_LOG::print_hierarchy() {
     std::fputs("[Main", f);
     for (int i = 0; i < depth && i < TITLE_SLOTS; ++i) std::fprintf(f, "::%s", titles[i].c_str());
     std::fputs("]\n", f);
-    std::fflush(f);
+    output_flush(f);
 }
 
 namespace {
@@ -320,7 +325,7 @@ void hex_dump(FILE* f, const T* data, size_t n) {
         std::fputs("\n", f);
     }
     std::fputs("\n", f);
-    std::fflush(f);
+    output_flush(f);
 }
 }  // namespace
 
