@@ -121,7 +121,7 @@ FILE* MY_LOG_fopen_path(const std::string& given) {
     std::string path = given;
     char cwd[4096];
     if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd)) path = path_join(cwd, path);
-    FILE* real = output_open(path, "w", "log");
+    FILE* real = output_open(given, "w", "log");  // named as given in failures
     if (!real) return nullptr;
     auto* f = new Log_File{real, path, {}};
     cookie_io_functions_t io{};
