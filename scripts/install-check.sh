@@ -74,7 +74,7 @@ for f in /usr/bin/zevra /usr/bin/uda_generator /usr/include/zevra/AWG_API.h /usr
          /usr/lib/cmake/Zevra/ZevraConfig.cmake /usr/lib/pkgconfig/zevra.pc \
          /usr/lib/udev/rules.d/60-zevra.rules /usr/share/zevra/sine_markers.wfa \
          /usr/share/zevra/wireshark/zevra.lua /usr/share/man/man1/zevra.1 \
-         /usr/share/bash-completion/completions/zevra; do
+         /usr/share/bash-completion/completions/zevra /usr/lib/systemd/system/zevra-serve.service; do
   grep -qx "$f" "$T/contents.txt" || fail "$f missing from $(basename "$deb")"
 done
 grep -q "^/usr/lib/libZevra_Module_V1p2\.so\.1" "$T/contents.txt" || fail "library missing from the package"
