@@ -61,6 +61,8 @@ void Common_API::download() {
     } else {
         download_failure_.clear();
     }
+    if (!download_failure_.empty())
+        record_error(API_Error_Kind::Download, "download", download_failure_);
 }
 
 }  // namespace MOL
