@@ -77,7 +77,10 @@ async function loadProperties() {
     const body = make("tbody");
     for (const p of g.rows) body.appendChild(propertyRow(p));
     table.appendChild(body);
-    box.appendChild(make("div", { class: "group" }, [make("h3", { text: g.name }), table]));
+    // The public rows open, the internal ones folded away.
+    const group = make("details", { class: "group" }, [make("summary", { text: `${g.name} (${g.rows.length})` }), table]);
+    group.open = g.name === "Public";
+    box.appendChild(group);
   }
 }
 
@@ -85,7 +88,10 @@ function propertyRow(p) {
   const id = `prop-${p.name}`;
   const input = make("input", { id, type: p.type === "bool" ? "checkbox" : "text", name: p.name });
   if (p.type === "bool") input.checked = p.value === "true"; else input.value = p.value ?? "";
-  if (!p.settable) input.readOnly = true, input.disabled = p.type === "bool";
+  if (!p.settable) {
+    input.readOnly = true;
+    input.disabled = p.type === "bool";
+  }
   const msg = make("span", { role: "status", "aria-live": "polite", id: `${id}-message` });
   input.setAttribute("aria-describedby", `${id}-message`);
   const cells = [make("td", {}, [make("label", { for: id, text: p.name })]), make("td", {}, [input]),
@@ -231,8 +237,10 @@ async function refreshTransfers() {
   if (state.sn === null) return;
   const t = await api(`/api/modules/${state.sn}/transfers`);
   text($("transfers"), t.ok ? t.lines.join("\n") : t.error);
+  $("transfers").scrollTop = $("transfers").scrollHeight;
   const l = await api(`/api/modules/${state.sn}/log`);
   text($("log"), l.ok ? l.lines.join("\n") : l.error);
+  $("log").scrollTop = $("log").scrollHeight;
 }
 
 // ---- live state
