@@ -95,6 +95,42 @@ def test_definition_block_download_and_module_memory(serve, open_session):
     assert int(s.query(":status?")) & 1  # ARMED
 
 
+@pytest.mark.parametrize("fmt", ["INT16", "FLOAT"])
+def test_a_numpy_sine_as_a_block_downloads_into_the_module(serve, open_session, fmt):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write(":Clock_Frequency 2e9")
+    level = np.sin(2 * np.pi * np.arange(4096) / 512)
+    if fmt == "INT16":
+        data, kind = np.round(2047.5 + 2047.5 * level).astype("<i2"), "h"
+    else:
+        data, kind = level.astype("<f4"), "f"
+    s.write(f":UPLoad:FORMat {fmt}")
+    assert s.query(":UPLoad:FORMat?") == fmt
+    s.write_binary_values(":UPLoad:SAMPles ", data, datatype=kind)
+    assert errors(s) == []
+    assert s.query(":data_length?") == "4096"
+    s.write("!download")
+    assert s.query("*OPC?") == "1"
+    assert s.query(":DOWNload:STATe?") == "DONE" and errors(s) == []
+    assert module_memory_matches_host_image(s)
+
+
+def test_samples_the_library_refuses_leave_the_waveform_as_it_was(serve, open_session):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, 4095, 2048], "<i2"), datatype="h")
+    assert errors(s) == [] and s.query(":data_length?") == "3"
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, 5000], "<i2"), datatype="h")
+    s.write(":UPLoad:FORMat FLOAT")
+    s.write_binary_values(":UPLoad:SAMPles ", np.array([0, np.nan], "<f4"), datatype="f")
+    s.write(":UPLoad:SAMPles #13abc")  # not whole float32 samples
+    found = errors(s)
+    assert [e[:5] for e in found] == ["-222,", "-222,", "-161,"], found
+    assert "upload" in found[0] and "5000" in found[0], found[0]
+    assert s.query(":data_length?") == "3"
+
+
 def test_a_second_session_is_refused_while_the_first_holds_the_module(serve, open_session):
     srv = serve()
     first = open_session(srv.resources[0])
@@ -252,3 +288,19 @@ def test_list_prints_the_resources_without_serving(tmp_path):
         "TCPIP::127.0.0.1::6101::SOCKET AWG_KE SN 7 awg",
         "TCPIP::127.0.0.1::6001::SOCKET AWG_KE SN 8 awg",
     ]
+
+
+def test_the_group_example_drives_two_hosts(serve):
+    # Two servers on two ports stand for two hosts.
+    a = serve("AWG_KE:7")
+    b = serve("AWG_KE:8")
+    script = os.path.join(os.environ.get("ZEVRA_SOURCE_DIR", "."), "examples", "python", "serve_group.py")
+    r = subprocess.run(["/usr/bin/python3", script, a.resources[0], b.resources[0]], capture_output=True, text=True,
+                       timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
+    # "RESOURCE: text" lines (pyvisa names a resource TCPIP0::...)
+    lines = [(int(line.split("::")[2]), line.split(": ", 1)[1]) for line in r.stdout.splitlines()]
+    assert [(port, text.split(",")[:3]) for port, text in lines[:2]] == [
+        (a.ports[0], ["Zevra", "AWG_KE", "7"]), (b.ports[0], ["Zevra", "AWG_KE", "8"])]
+    assert lines[2:] == [(a.ports[0], "downloaded 8192 samples, status 3"),
+                         (b.ports[0], "downloaded 8192 samples, status 3")]

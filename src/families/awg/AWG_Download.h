@@ -8,7 +8,8 @@
 // computed once per RAM and pass), the fast path computes each address's
 // sample group once per download and packs every RAM's words of every pass
 // from it (AWG_Ports::prepare_fast_words). Both give the same words; the fast
-// path is used whenever the generator offers it.
+// path is used whenever the generator offers it and the fast-path switch
+// (files/Fast_Paths.h) is on.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,8 @@ class AWG_Download {
     void dump_data_gpio_wf(const char* file);
     void fw_data();
     void dump_stream();
-    uint32_t waveform_padding();
-
-    // Word production of the download: fast path when offered (default) or
-    // always the reference walk.
-    void use_fast_path(bool on) { fast_ = on; }
-    bool fast_path() const { return fast_; }
+    // Words every RAM receives (computed wide: see AWG::waveform_padding).
+    uint64_t waveform_padding();
 
     // Saved during a download's prelude, restored by its finale.
     uint8_t saved_pe = 0;
@@ -52,6 +49,8 @@ class AWG_Download {
     uint8_t saved_doff = 0;
 
   private:
+    // True (and logged) when a count of words is past what 32 bits hold.
+    bool too_large(uint64_t count);
     // Before the first pass: the generator's restart flag and, when the
     // fast path is on and offered, the sample groups of the download.
     void prepare_words(uint32_t n, uint32_t code);
@@ -72,7 +71,6 @@ class AWG_Download {
 
     AWG_Ports& ports_;
     MY_LOG& log_;
-    bool fast_ = true;
     bool fast_ready_ = false;
     std::vector<uint32_t> ram_words_;       // one block of RAM words
     std::vector<uint32_t> transfer_words_;  // the same block as transfer words

@@ -402,8 +402,35 @@ bool need_block(Client& c, const Unit& u) {
 }
 void cmd_upload_samples(Worker& w, Client& c, const Unit& u) {
     if (!need_block(c, u) || !w.need_awg(c) || !w.hold(c)) return;
-    c.status.error(
-        -200, "this library has no upload operation yet (:UPLoad:DEFinition takes a definition)");
+    const size_t width = c.format == Sample_Format::Int16 ? 2 : 4;
+    if (u.block->size() % width != 0)
+        return c.status.error(-161, "the block holds " + std::to_string(u.block->size()) +
+                                        " bytes, not whole " + std::to_string(width) +
+                                        "-byte samples");
+    std::shared_ptr<std::string> bytes = u.block;
+    const bool ints = c.format == Sample_Format::Int16;
+    w.job(c, u, [bytes, ints](Module_Access& m, Job_Reply& r) {
+        // Little-endian on the wire, whatever the host.
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
+        bool ok;
+        if (ints) {
+            std::vector<int16_t> codes(bytes->size() / 2);
+            for (size_t i = 0; i < codes.size(); ++i)
+                codes[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+            ok = m.awg->upload(codes.data(), codes.size());
+        } else {
+            std::vector<double> levels(bytes->size() / 4);
+            for (size_t i = 0; i < levels.size(); ++i) {
+                const uint32_t bits = uint32_t(b[4 * i]) | uint32_t(b[4 * i + 1]) << 8 |
+                                      uint32_t(b[4 * i + 2]) << 16 | uint32_t(b[4 * i + 3]) << 24;
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                levels[i] = f;
+            }
+            ok = m.awg->upload(levels.data(), levels.size());
+        }
+        if (!ok) r.errors.push_back({-222, m.awg->get_last_error().text()});
+    });
 }
 void cmd_upload_definition(Worker& w, Client& c, const Unit& u) {
     if (!need_block(c, u) || !w.need_awg(c) || !w.hold(c)) return;
