@@ -2,8 +2,10 @@
 properties and their refusals, blocks, the overlapped download, holds,
 limits and broken input, against virtual modules."""
 import os
+import pathlib
 import socket
 import subprocess
+import tempfile
 import time
 
 import numpy as np
@@ -304,3 +306,41 @@ def test_the_group_example_drives_two_hosts(serve):
         (a.ports[0], ["Zevra", "AWG_KE", "7"]), (b.ports[0], ["Zevra", "AWG_KE", "8"])]
     assert lines[2:] == [(a.ports[0], "downloaded 8192 samples, status 3"),
                          (b.ports[0], "downloaded 8192 samples, status 3")]
+
+
+def closed_by_server(c, seconds=10):
+    c.settimeout(seconds)
+    try:
+        return c.recv(100) == b""
+    except ConnectionResetError:
+        return True
+
+
+def test_sessions_beyond_the_limit_and_idle_ones_are_closed(serve):
+    srv = serve("AWG_KE:7", "--max-clients", "1", "--idle-timeout", "1")
+    first = raw(srv.ports[0])
+    assert ask(first, "*IDN?").startswith("Zevra,")
+    second = raw(srv.ports[0])
+    assert closed_by_server(second)
+    t = time.monotonic()
+    assert closed_by_server(first)  # silent for more than a second
+    assert 1 <= time.monotonic() - t < 5
+    assert "refused 127.0.0.1:" in srv.errors() and "closed (idle)" in srv.errors()
+    assert ask(raw(srv.ports[0]), "*IDN?").startswith("Zevra,")  # its place is free again
+
+
+def test_a_front_on_this_host_reaches_the_worker_through_its_unix_socket(serve):
+    # A short folder: a Unix socket path holds at most 107 bytes.
+    run = pathlib.Path(tempfile.mkdtemp(prefix="zevra-run-"))
+    srv = serve("AWG_KE:7", env={"XDG_RUNTIME_DIR": str(run)})
+    path = run / f"zevra-serve-{os.getuid()}-{srv.proc.pid}" / "sn7.sock"
+    assert (path.stat().st_mode & 0o777) == 0o600
+    u = socket.socket(socket.AF_UNIX)
+    u.connect(str(path))
+    assert ask(u, "*IDN?").startswith("Zevra,AWG_KE,7,")
+    assert ask(u, ":loop_count 3;:loop_count?") == "3"
+    assert ask(u, "SYST:LOCK:OWN?") == '"local"'
+    u.close()
+    assert srv.stop() == 0
+    assert not path.parent.exists()  # sockets and folder gone with the server
+    run.rmdir()
