@@ -88,7 +88,9 @@ def test_definition_block_download_and_module_memory(serve, open_session):
     assert errors(s) == []
     assert s.query(":DOWNload:STATe?") == "IDLE"
     s.write("!download")  # returns at once; *OPC? answers when it is done
+    s.write("*OPC")  # the operation-complete event, once it is done
     assert s.query("*OPC?") == "1"
+    assert s.query("*ESR?") == "1"
     assert s.query(":DOWNload:STATe?;:DOWNload:PROGress?") == "DONE;100"
     assert s.query(":DOWNload:FAILure?") == '""'
     assert errors(s) == []
@@ -240,6 +242,7 @@ def test_two_modules_one_answers_while_the_other_downloads(serve, open_session):
     first.write(":DOWNload:ABORt")
     assert first.query("*OPC?") == "1"
     assert first.query(":DOWNload:STATe?") == "FAILED"
+    assert int(first.query("*ESR?")) & 0x10  # an execution error event
     assert errors(first) == ['-240,"Hardware error;download failed: stopped (DOWNload:ABORt)"']
 
 
