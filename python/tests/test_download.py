@@ -210,3 +210,21 @@ def test_two_channel_models_hold_what_memory_image_says(model, channel, skipped)
         np.testing.assert_array_equal(sram_image(7, passes, rams, n), image)
         for r in range(rams):
             assert image[:, r, :].any() == (r not in skipped), r
+
+
+def test_logs_that_cannot_be_written_raise_oserror_once(bus, folder):
+    gone = folder / "gone"
+    gone.mkdir()
+    assert zevra.log_folder_set(str(gone)) is False
+    gone.rmdir()
+    zevra.output_errors_clear()
+    try:
+        with pytest.raises(OSError, match="cannot open the log .*gone/.*: No such file or directory"):
+            zevra.AWG_API(sn=7)
+        assert zevra.output_error().startswith("cannot open the log ")
+        awg = zevra.AWG_API(sn=7)  # the same failure again: said once already
+        awg.Dispose()
+    finally:
+        zevra.log_folder_set(".")
+        zevra.output_errors_clear()
+    assert zevra.output_error() == ""

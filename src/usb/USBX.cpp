@@ -7,6 +7,7 @@
 
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
+#include "log/Output_Check.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {
@@ -87,7 +88,7 @@ void USBX::transfer_done(int result, size_t expected, const char* what) {
             log_file,
             "%u transfers failed in a row; further failures are not logged until one succeeds\n",
             FAILURE_LOG_LIMIT);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
 }
 
@@ -106,7 +107,7 @@ std::string USBX::failure_text(const char* what, int result, size_t expected) co
 void USBX::log_failure(const char* what, int result, size_t expected) {
     if (!log_file) return;
     std::fprintf(log_file, "%s\n", failure_text(what, result, expected).c_str());
-    std::fflush(log_file);
+    MOL::output_flush(log_file);
 }
 
 void USBX::watch_after_transfer() {
@@ -180,7 +181,7 @@ void USBX::write_EP1(const uint8_t* bytes, uint32_t n) {
         std::fprintf(log_file, "\n");
         std::fprintf(log_file, "EP1OUT[%6d]-->>\n", static_cast<int>(EP1OUT_batch_count));
         print_hex_format(bytes, len);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
     EP1OUT_batch_count++;
     ep_out(EP1_OUT, bytes, len, ep1_timeout_);
@@ -218,7 +219,7 @@ void USBX::read_EP1(uint8_t* bytes) {
         std::fprintf(log_file, "\n");
         std::fprintf(log_file, "EP1IN[%6d]-->>\n", static_cast<int>(EP1IN_batch_count));
         print_hex_format(bytes, EP1_PACKET);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
     EP1IN_batch_count++;
 }
