@@ -216,10 +216,15 @@ def test_garbage_and_vanishing_sessions_leave_module_and_server_working(serve, o
     mid.close()
     dl = raw(srv.ports[0])
     dl.sendall(b":loop_count 3\n!download\n")
+    assert ask(dl, ":DOWNload:STATe?") in ("RUNNING", "DONE")
     dl.close()
     s = open_session(srv.resources[0])
-    assert s.query("*OPC?") == "1"
-    s.write(":loop_count 4")  # nobody holds the module any more
+    for _ in range(100):  # the sessions that went give the module back
+        if s.query("SYST:LOCK:OWN?") == "NONE":
+            break
+        time.sleep(0.05)
+    assert s.query("*OPC?") == "1" and s.query(":DOWNload:STATe?") == "DONE"
+    s.write(":loop_count 4")
     assert errors(s) == [] and s.query(":loop_count?") == "4"
     assert srv.proc.poll() is None
 
@@ -347,3 +352,15 @@ def test_a_front_on_this_host_reaches_the_worker_through_its_unix_socket(serve):
     assert srv.stop() == 0
     assert not path.parent.exists()  # sockets and folder gone with the server
     run.rmdir()
+
+
+@pytest.mark.parametrize("line", ["reset", "status", "arm-please", "!frobnicate", "!arm now"])
+def test_module_lines_go_through_the_shell_check(serve, open_session, line):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write(line)
+    refused = errors(s)
+    assert len(refused) == 1 and refused[0].startswith('-100,"Command error;'), refused
+    assert s.query(":status?") == "2"  # not armed: nothing went to the module
+    s.write("!arm")
+    assert errors(s) == [] and int(s.query(":status?")) & 1
