@@ -52,11 +52,18 @@ void Common_API::download() {
     } else if (!device->usb.is_device_exist()) {
         download_failure_ = "no module connected";
     } else if (p && p->allocation_count != allocations && p->last_allocation_refused) {
-        char why[160];
-        std::snprintf(
-            why, sizeof why,
-            "out of uPages: the waveform does not fit into the %d free uPages of %u words",
-            static_cast<int>(p->available_pn), p->ups);
+        char why[200];
+        if (p->last_refusal_no_run)
+            std::snprintf(why, sizeof why,
+                          "out of uPages: the waveform needs %llu uPages of %u words side by "
+                          "side, and the %d free uPages hold no such run",
+                          static_cast<unsigned long long>(p->last_request_pn), p->ups,
+                          static_cast<int>(p->available_pn));
+        else
+            std::snprintf(
+                why, sizeof why,
+                "out of uPages: the waveform does not fit into the %d free uPages of %u words",
+                static_cast<int>(p->available_pn), p->ups);
         download_failure_ = why;
     } else {
         download_failure_.clear();

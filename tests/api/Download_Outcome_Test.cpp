@@ -79,6 +79,73 @@ TEST(Download_Outcome_Fault, FailedTransfersMeanTheDataDidNotGoIn) {
     Sim::reset();
 }
 
+// A record whose length and delay add up past 2^32 needs more words than
+// any page holds: refused, nothing sent, no image. (Added in 32 bits the
+// sum wrapped to a few addresses and the download went through.)
+template <class API>
+void expect_wide_record_refused(API& api) {
+    const int16_t free_before = api.get_upage_available();
+    api.set_data_length(0xFFFFFFF0);
+    api.set_delay(0x20);
+    api.download();
+    EXPECT_FALSE(api.get_download_done());
+    EXPECT_EQ(api.get_download_failure().rfind("out of uPages: the waveform does not fit", 0), 0u)
+        << api.get_download_failure();
+    EXPECT_EQ(api.get_upage_available(), free_before);
+}
+
+TEST_F(Download_Outcome, ALengthAndDelayPast32BitsAreRefused) {
+    expect_wide_record_refused(api);
+    std::vector<uint32_t> held(16, 1);
+    ASSERT_TRUE(Sim::sram_words(7, 0, 0, 0, 0, 16, held.data()));
+    EXPECT_EQ(held, std::vector<uint32_t>(16, 0)) << "nothing reached the module";
+    uint32_t passes = 9, rams = 9, n = 9;
+    EXPECT_TRUE(api.memory_image(passes, rams, n).empty());
+    EXPECT_EQ(passes + rams + n, 0u);
+    // The length alone, under 2^32 but beyond the memory: no image either
+    // (it asked for tens of gigabytes).
+    api.set_delay(0);
+    EXPECT_TRUE(api.memory_image(passes, rams, n).empty());
+}
+
+TEST(Download_Outcome_Dsm, ALengthAndDelayPast32BitsAreRefused) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("DSM_KB:3"));
+    DSM::DSMX api;
+    api.ini(3);
+    expect_wide_record_refused(api);
+    api.Dispose();
+    Sim::reset();
+}
+
+// Enough uPages are free, but not side by side: the failure says so.
+TEST_F(Download_Outcome, FreeUPagesThatAreNotSideBySideAreNamed) {
+    const uint32_t ups = api.get_upage_size();
+    const int16_t total = api.get_upage_available();  // all free
+    ASSERT_GE(total, 5);
+    // AWG_KE packs 16 samples into an address: k uPages of ups words.
+    auto take = [&](int16_t page, uint32_t upages) {
+        api.set_user_page(page);
+        api.set_data_length(upages * ups * 16);
+        api.download();
+    };
+    take(0, 1);
+    take(1, 1);
+    take(2, static_cast<uint32_t>(total) - 3);
+    take(3, 1);
+    ASSERT_TRUE(api.get_download_done()) << api.get_download_failure();
+    ASSERT_EQ(api.get_upage_available(), 0);
+    take(1, 3);  // refused: page 1's uPage is free again
+    EXPECT_EQ(api.get_download_failure(),
+              "out of uPages: the waveform does not fit into the 1 free uPages of " +
+                  std::to_string(ups) + " words");
+    take(3, 2);  // the two free uPages are 1 and the last one
+    EXPECT_EQ(api.get_download_failure(), "out of uPages: the waveform needs 2 uPages of " +
+                                              std::to_string(ups) +
+                                              " words side by side, and the 2 free uPages hold "
+                                              "no such run");
+}
+
 // The watch stops a download after its k-th transfer. The download is not
 // done, its failure says after how many of the 12 RAM streams (2 passes of 6
 // RAMs) it stopped, and that count is true of the module: the streams before

@@ -97,7 +97,8 @@ class AWG_API : public Common_API_AWG {
     // words [pass][RAM][address] of every RAM, the INTNP marker included
     // (zeros in the RAMs of the other channel, which a download on the
     // two-channel models leaves alone); passes, rams and addresses give the
-    // shape (all 0 when unbound).
+    // shape (all 0 when unbound, or when the record needs more words per RAM
+    // than the module's memory holds).
     std::vector<uint32_t> memory_image(uint32_t& passes, uint32_t& rams, uint32_t& addresses);
     void dump_stream();
     int16_t get_wv_full_scale();

@@ -128,7 +128,7 @@ class AWG_Engine_Ports : public AWG_Ports {
         e_.upages.ini_aux_upage(delay, length);
     }
     uint32_t total_pn() override { return e_.upages.total_pn; }
-    bool ini_user_page(uint32_t words) override { return e_.upages.ini_user_page(words); }
+    bool ini_user_page(uint64_t words) override { return e_.upages.ini_user_page(words); }
     void user_page_set_wf() override { e_.upages.user_page_set_wf(*e_.wave.wf); }
     void page_report() override { e_.upages.report(); }
     void assign_ram(uint32_t r) override { e_.upages.assign_ram(static_cast<uint16_t>(r)); }
@@ -200,7 +200,7 @@ void AWG_Engine::dump_stream() {
     generator_identity();
     download_->dump_stream();
 }
-uint32_t AWG_Engine::waveform_padding() {
+uint64_t AWG_Engine::waveform_padding() {
     return download_->waveform_padding();
 }
 void AWG_Engine::dump_data_prelude() {

@@ -128,7 +128,7 @@ class AWG_Ports {
     virtual uint32_t aux_upage_length() = 0;
     virtual void ini_aux_upage(uint32_t delay, uint32_t length) = 0;
     virtual uint32_t total_pn() = 0;
-    virtual bool ini_user_page(uint32_t words) = 0;  // true: out of uPages
+    virtual bool ini_user_page(uint64_t words) = 0;  // true: out of uPages
     virtual void user_page_set_wf() = 0;             // attach the current record
     virtual void page_report() = 0;
     virtual void assign_ram(uint32_t r) = 0;
