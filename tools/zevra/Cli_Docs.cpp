@@ -27,7 +27,8 @@ const char* const ENVIRONMENT_TEXT =
     "Environment:\n"
     "  ZEVRA_SIM           virtual modules on the bus instead of hardware (AWG_KE:7,DSM_KB:3)\n"
     "  ZEVRA_SIM_REALTIME  1: real waits under the virtual module\n"
-    "  ZEVRA_TRACE         a file every USB transfer is appended to\n";
+    "  ZEVRA_TRACE         a file every USB transfer is appended to\n"
+    "  ZEVRA_FAST_PATHS    0: every fast path off, the reference code instead (slower)\n";
 
 namespace {
 
