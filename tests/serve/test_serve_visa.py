@@ -26,6 +26,16 @@ def errors(session):
         out.append(e)
 
 
+def wait_for_no_holder(s):
+    """Until the server has seen the holding session go (its end reaches the
+    server apart from this session's commands)."""
+    for _ in range(200):
+        if s.query("SYST:LOCK:OWN?") == "NONE":
+            return
+        time.sleep(0.025)
+    raise AssertionError("the module is still held: " + s.query("SYST:LOCK:OWN?"))
+
+
 def module_memory_matches_host_image(s):
     passes, rams, addresses = (int(x) for x in s.query(":MEMory:SHAPe?").split(","))
     image = s.query_binary_values(":MEMory:IMAGe?", datatype="I", container=np.array)
@@ -150,6 +160,7 @@ def test_a_second_session_is_refused_while_the_first_holds_the_module(serve, ope
     second.write(":loop_count 5")
     assert errors(second) == [] and first.query(":loop_count?") == "5"
     second.close()  # a session that leaves gives the module back
+    wait_for_no_holder(first)
     first.write(":loop_count 6")
     assert errors(first) == [] and first.query(":loop_count?") == "6"
 
@@ -219,10 +230,7 @@ def test_garbage_and_vanishing_sessions_leave_module_and_server_working(serve, o
     assert ask(dl, ":DOWNload:STATe?") in ("RUNNING", "DONE")
     dl.close()
     s = open_session(srv.resources[0])
-    for _ in range(100):  # the sessions that went give the module back
-        if s.query("SYST:LOCK:OWN?") == "NONE":
-            break
-        time.sleep(0.05)
+    wait_for_no_holder(s)  # the sessions that went give the module back
     assert s.query("*OPC?") == "1" and s.query(":DOWNload:STATe?") == "DONE"
     s.write(":loop_count 4")
     assert errors(s) == [] and s.query(":loop_count?") == "4"
