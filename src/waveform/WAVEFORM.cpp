@@ -1,7 +1,6 @@
 #include "waveform/WAVEFORM.h"
 
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <exception>
 
@@ -9,6 +8,7 @@
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "waveform/Filter_Design.h"
 #include "waveform/WAVEFORM_Series.h"
 
 namespace MOL {
@@ -33,7 +33,7 @@ uint32_t truncate_u32(double x) {
     return static_cast<uint32_t>(truncate_i64(x));
 }
 
-// The stepped-tone frequencies of code 201.
+// The stepped-tone frequencies of AWG::Quorvex.
 constexpr double FREQX[21] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0,
                               50,  100, 150, 200, 250, 300, 350, 400, 450, 500};
 
@@ -97,14 +97,14 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
                                                  static_cast<double>(t_f)));
             return 0;
         }
-        case 102:
+        case AWG::PNS_BIT_WORD:
             return pns_bit_word(n);
-        case 202:
+        case AWG::ADDRESS_RAMP:
             return n / samples_per_address();
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
             return user_value(n);
-        case 512:
+        case AWG::USER_SAMPLES:
             return 0;
         default:
             break;
@@ -133,11 +133,11 @@ bool WAVEFORM::filters(uint32_t code) const {
         case AWG::CONSTANT:
         case AWG::RAMP:
         case AWG::PULSE:
-        case 102:
-        case 202:
+        case AWG::PNS_BIT_WORD:
+        case AWG::ADDRESS_RAMP:
         case AWG::USER_DEFINED:
         case AWG::USER_DEFINED_STREAM:
-        case 512:
+        case AWG::USER_SAMPLES:
             return false;  // direct codes: neither fc2 nor the filter
         default:
             return true;
@@ -236,9 +236,9 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
         }
         case AWG::PNS:
             return w.d(2) * pns_value(w.ch, x + 0.001);
-        case 110:
+        case AWG::QPSK:
             return qpsk(n);
-        case 201: {
+        case AWG::Quorvex: {
             uint64_t p = w.u(0);
             if (p == 0) return 0.0;  // no step length: centre level
             uint64_t k = (n % (21 * p)) / p;
@@ -391,7 +391,7 @@ void WAVEFORM::ini_channel() {
         log_.log_report(w.d(2), "V (FS)  :%g\n");
         log_.log_report(g.ck, "pns.ck:   %g\n");
         log_.log_report(g.T, "pns.seed: %X\n");
-    } else if (w.code == 110) {
+    } else if (w.code == AWG::QPSK) {
         g.ini(15, 1.0, 1.0, 0.0, 0.1, 0.1, 0, 1);
         log_.log_report(channel_letter, "Channel                        : %c\n");
         log_.log_report(static_cast<int32_t>(w.u(0)), "Digital Data Oversampling Rate : %d\n");
@@ -466,26 +466,15 @@ double WAVEFORM::para_grid_member(uint32_t x, uint32_t y) const {
 void WAVEFORM::filter_isinc_ini(int32_t tap_count) {
     // The design samples the response at M points, so taps beyond M repeat
     // it; the cut also keeps a tap count from a command line from sizing an
-    // unbounded allocation and design loop (and -i * k within int).
+    // unbounded allocation and design loop.
     const int32_t taps =
         tap_count > 0 ? (tap_count < MAX_FILTER_TAPS ? tap_count : MAX_FILTER_TAPS) : 0;
+    static_assert(MAX_FILTER_TAPS == Filter_Design::MAX_POINTS, "one design size");
+    const auto design = Filter_Design::isinc_design(taps, F_isinc);
     filter.taps = taps;
     filter.h.assign(static_cast<size_t>(taps), 0.0);
-    if (taps > 0) filter.h[0] = 1.0;
-    constexpr int32_t M = MAX_FILTER_TAPS;
-    const std::complex<double> W = std::exp(std::complex<double>(0.0, -WV_2PI / M));
     for (int32_t k = 0; k < taps; ++k) {
-        std::complex<double> H = 1.0;
-        for (int32_t i = 1; i < M; ++i) {
-            int32_t q = i < M / 2 ? i : M - i;
-            double arg = F_isinc * WV_PI * q / M;
-            double s = std::sin(arg) / arg;
-            H += std::pow(W, -i * k) / s;
-        }
-        H /= static_cast<double>(M);
-        double phase = static_cast<double>(k + taps / 2);
-        double h = H.real() * (0.42 - 0.5 * std::cos(2 * phase * WV_PI / taps) +
-                               0.08 * std::cos(4 * phase * WV_PI / taps));
+        const double h = (*design)[static_cast<size_t>(k)];
         filter.h[static_cast<size_t>(k)] = h * G_isinc;
         log_.log_report(k, "h[%3d]: ");
         log_.log_report(h, "%+13.5E\n");

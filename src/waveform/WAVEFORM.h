@@ -55,7 +55,7 @@ class WAVEFORM {
     // calls (pseudo-noise levels, QPSK symbols, the bit word), so that its
     // samples must be computed once each, in order.
     static bool code_keeps_state(uint32_t code) {
-        return code == AWG::PNS || code == 110 || code == 102;
+        return code == AWG::PNS || code == AWG::QPSK || code == AWG::PNS_BIT_WORD;
     }
 
     // 18-bit memory word number `word` of memory address `address`.
@@ -96,7 +96,7 @@ class WAVEFORM {
     uint32_t scaling(double v) const;
     void debugdump(FILE* f) const;
 
-    // Samples per memory address of the module type (code 202 and packing).
+    // Samples per memory address of the module type (AWG::ADDRESS_RAMP and packing).
     uint32_t samples_per_address() const;
 
     // ---- definitions: wf is the working one; wfa, wfb the two channels of

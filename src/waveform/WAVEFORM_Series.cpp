@@ -290,7 +290,7 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
         for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
         return;
     }
-    if ((code == AWG::PNS || code == 110) && !filtered_code && no_window) {
+    if ((code == AWG::PNS || code == AWG::QPSK) && !filtered_code && no_window) {
         pns_qpsk_series(first, count, code, out);
         return;
     }
@@ -391,7 +391,7 @@ void WAVEFORM::pns_qpsk_series(uint32_t first, uint32_t count, uint32_t code, ui
     if (n < end && n < last) {
         uint32_t d = static_cast<uint32_t>(n - begin);  // data index
         const uint32_t stop = static_cast<uint32_t>((last < end ? last : end) - begin);
-        if (code == 110) {
+        if (code == AWG::QPSK) {
             uint64_t phase = period != 0 ? d % period : 1;  // d mod 2 P; 0 starts a symbol
             for (; d < stop; ++d) {
                 *out++ = code_of(phase == 0 ? qpsk(d) : qpsk_level());
