@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. As root it runs apt-get;
 # otherwise it prints the exact command and stops.
+#   scripts/setup-deps.sh            what `make demo` and `make test` need
+#   scripts/setup-deps.sh docs       that, and what the guide needs (`make docs`)
+#   scripts/setup-deps.sh package    that, the guide, and what the packages and
+#                                    their check need (`make package`, `make install-check`)
 set -euo pipefail
 PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev
   libcli11-dev help2man dpkg-dev file
   umockdev libumockdev-dev gir1.2-umockdev-1.0
   pybind11-dev python3-dev python3-numpy python3-pytest
   tshark"
+DOC_PKGS="python3-sphinx python3-breathe python3-myst-parser doxygen"
+PACKAGE_PKGS="$DOC_PKGS lintian fakeroot python3-pip python3-venv python3-setuptools python3-wheel"
+case "${1:-}" in
+  "") ;;
+  docs) PKGS="$PKGS $DOC_PKGS" ;;
+  package) PKGS="$PKGS $PACKAGE_PKGS" ;;
+  *) echo "usage: $0 [docs|package]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

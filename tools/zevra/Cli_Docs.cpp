@@ -1,5 +1,6 @@
 #include "Cli_Docs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -23,16 +24,32 @@ const char* const LOG_FOLDER_TEXT =
     "(~/.local/state/zevra when XDG_STATE_HOME is unset); '--log-dir .' keeps them in\n"
     "the working directory. zevra demo writes its logs and demo.svg into --out DIR.\n";
 
-const char* const ENVIRONMENT_TEXT =
-    "Environment:\n"
-    "  ZEVRA_SIM           virtual modules on the bus instead of hardware (AWG_KE:7,DSM_KB:3)\n"
-    "  ZEVRA_SIM_REALTIME  1: real waits under the virtual module\n"
-    "  ZEVRA_TRACE         a file every USB transfer is appended to\n";
+const Environment_Variable ENVIRONMENT[] = {
+    {"ZEVRA_SIM", "virtual modules on the bus instead of hardware (AWG_KE:7,DSM_KB:3)"},
+    {"ZEVRA_SIM_REALTIME", "1: real waits under the virtual module"},
+    {"ZEVRA_VIRTUAL_TIME", "1: virtual waits whatever serves the bus"},
+    {"ZEVRA_WORD_PATH", "walk: AWG downloads compute every word by the plain walk"},
+    {"ZEVRA_TRACE", "a file every USB transfer is appended to (.pcapng: a capture)"},
+    {"ZEVRA_TRACE_FORMAT", "text or pcapng: the trace format whatever the file name"},
+    {"XDG_STATE_HOME", "the default log folder is $XDG_STATE_HOME/zevra"},
+};
+const size_t ENVIRONMENT_COUNT = sizeof ENVIRONMENT / sizeof ENVIRONMENT[0];
+
+std::string environment_text() {
+    std::string text = "Environment:\n";
+    for (const Environment_Variable& v : ENVIRONMENT) {
+        std::string name = v.name;
+        name.resize(std::max<size_t>(name.size() + 2, 20), ' ');
+        text += "  " + name + v.effect + "\n";
+    }
+    return text;
+}
 
 namespace {
 
 bool g_man = false;
 bool g_bash = false;
+bool g_rst = false;
 
 // Every command of the app, depth first, in help order.
 void walk(const CLI::App& app, std::vector<const CLI::App*>& out) {
@@ -42,7 +59,9 @@ void walk(const CLI::App& app, std::vector<const CLI::App*>& out) {
     }
 }
 
-bool hidden(const CLI::Option* o) { return o->get_group().empty(); }
+bool hidden(const CLI::Option* o) {
+    return o->get_group().empty();
+}
 
 std::string roff_escape(const std::string& text) {
     std::string out;
@@ -60,7 +79,10 @@ std::string roff_escape(const std::string& text) {
     return out;
 }
 
-std::string roff_block(const std::string& text) { return ".nf\n" + roff_escape(text) + (text.empty() || text.back() == '\n' ? "" : "\n") + ".fi\n"; }
+std::string roff_block(const std::string& text) {
+    return ".nf\n" + roff_escape(text) + (text.empty() || text.back() == '\n' ? "" : "\n") +
+           ".fi\n";
+}
 
 // The words an option's value completes to: "@file", "@dir", a list of
 // choices, or "" (any text).
@@ -92,22 +114,30 @@ std::string sh_quoted(const std::string& s) {
 void add_doc_options(CLI::App& app) {
     app.add_flag("--man-page", g_man, "print the man page (roff)")->group("");
     app.add_flag("--bash-completion", g_bash, "print the bash completion script")->group("");
+    app.add_flag("--guide-reference", g_rst,
+                 "print the user guide's CLI reference (reStructuredText)")
+        ->group("");
 }
 
 int run_doc_options(const CLI::App& app) {
     if (g_man) std::cout << man_page(app);
     if (g_bash) std::cout << bash_completion(app);
-    return g_man || g_bash ? EXIT_OK : -1;
+    if (g_rst) std::cout << rst_reference(app);
+    return g_man || g_bash || g_rst ? EXIT_OK : -1;
 }
 
 std::string man_page(const CLI::App& app) {
     std::string m;
     m += ".TH ZEVRA 1 \"\" \"zevra " ZEVRA_VERSION_TEXT "\" \"User Commands\"\n";
-    m += ".SH NAME\nzevra \\- " + roff_escape(app.get_description().substr(app.get_description().find(": ") + 2)) + "\n";
-    m += ".SH SYNOPSIS\n.B zevra\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n.br\n.B zevra\n\\-\\-help | \\-\\-version\n";
+    m += ".SH NAME\nzevra \\- " +
+         roff_escape(app.get_description().substr(app.get_description().find(": ") + 2)) + "\n";
+    m += ".SH SYNOPSIS\n.B zevra\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n.br\n.B "
+         "zevra\n\\-\\-help | \\-\\-version\n";
     m += ".SH DESCRIPTION\n";
-    m += "Drives Zevra waveform modules (real ones through libusb, or virtual ones named by ZEVRA_SIM) and looks at "
-         "waveform definition files without a module. Options take their value as \\fB\\-\\-opt value\\fR or "
+    m += "Drives Zevra waveform modules (real ones through libusb, or virtual ones named by "
+         "ZEVRA_SIM) and looks at "
+         "waveform definition files without a module. Options take their value as \\fB\\-\\-opt "
+         "value\\fR or "
          "\\fB\\-\\-opt=value\\fR; every command has \\fB\\-h\\fR, \\fB\\-\\-help\\fR.\n";
     m += ".SH COMMANDS\n";
     std::vector<const CLI::App*> all;
@@ -115,13 +145,58 @@ std::string man_page(const CLI::App& app) {
     for (const CLI::App* sub : all) {
         if (!sub->get_subcommands({}).empty()) continue;  // its own commands follow
         m += ".SS \"" + roff_escape(command_path(*sub)) + "\"\n";
-        m += roff_block(sub->get_formatter()->make_help(sub, command_path(*sub), CLI::AppFormatMode::Normal));
+        m += roff_block(
+            sub->get_formatter()->make_help(sub, command_path(*sub), CLI::AppFormatMode::Normal));
     }
     m += ".SH EXIT STATUS\n" + roff_block(EXIT_CODE_TEXT);
     m += ".SH FILES\n" + roff_block(LOG_FOLDER_TEXT);
-    m += ".SH ENVIRONMENT\n" + roff_block(ENVIRONMENT_TEXT);
-    m += ".SH SEE ALSO\nThe README and docs/ARCHITECTURE.md of the Zevra module library.\n";
+    m += ".SH ENVIRONMENT\n" + roff_block(environment_text());
+    m += ".SH SEE ALSO\n"
+         "The Zevra user guide: /usr/share/doc/zevra-doc/html/index.html (package zevra-doc), or "
+         "docs/guide of "
+         "the source tree (make docs).\n";
     return m;
+}
+
+namespace {
+
+std::string rst_title(const std::string& title, char underline) {
+    return title + "\n" + std::string(title.size(), underline) + "\n\n";
+}
+
+std::string rst_literal(const std::string& text) {
+    std::string out = ".. code-block:: text\n\n";
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) out += line.empty() ? "\n" : "   " + line + "\n";
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string rst_reference(const CLI::App& app) {
+    std::string r;
+    r += ".. Generated by 'zevra --guide-reference' from the CLI's own option layer; do not "
+         "edit.\n\n";
+    r += rst_title("CLI reference", '=');
+    r += "Every command of ``zevra`` with its options and examples, as ``zevra COMMAND --help`` "
+         "prints them. The man "
+         "page ``zevra(1)`` and the bash completion are generated from the same definition.\n\n";
+    r += rst_literal(app.get_formatter()->make_help(&app, "zevra", CLI::AppFormatMode::Normal));
+    std::vector<const CLI::App*> all;
+    walk(app, all);
+    for (const CLI::App* sub : all) {
+        if (!sub->get_subcommands({}).empty()) continue;  // its own commands follow
+        r += rst_title(command_path(*sub), '-');
+        r += rst_literal(
+            sub->get_formatter()->make_help(sub, command_path(*sub), CLI::AppFormatMode::Normal));
+    }
+    r += rst_title("Environment", '-');
+    r += ".. list-table::\n   :header-rows: 1\n\n   * - variable\n     - effect\n";
+    for (const Environment_Variable& v : ENVIRONMENT)
+        r += std::string("   * - ``") + v.name + "``\n     - " + v.effect + "\n";
+    r += "\n";
+    return r;
 }
 
 std::string bash_completion(const CLI::App& app) {
@@ -133,7 +208,8 @@ std::string bash_completion(const CLI::App& app) {
     for (const CLI::App* a : all) {
         const std::string path = command_path(*a);
         std::string subs, opts, args;
-        for (const CLI::App* sub : a->get_subcommands({})) subs += (subs.empty() ? "" : " ") + sub->get_name();
+        for (const CLI::App* sub : a->get_subcommands({}))
+            subs += (subs.empty() ? "" : " ") + sub->get_name();
         for (const CLI::Option* o : a->get_options()) {
             if (hidden(o)) continue;
             if (o->get_positional() && o->get_lnames().empty() && o->get_snames().empty()) {
@@ -146,7 +222,9 @@ std::string bash_completion(const CLI::App& app) {
             for (const std::string& n : o->get_snames()) names.push_back("-" + n);
             for (const std::string& n : names) {
                 opts += (opts.empty() ? "" : " ") + n;
-                if (o->get_expected_max() > 0) s += "_zevra_values[" + sh_quoted(path + " " + n) + "]=" + sh_quoted(value_words(o)) + "\n";
+                if (o->get_expected_max() > 0)
+                    s += "_zevra_values[" + sh_quoted(path + " " + n) +
+                         "]=" + sh_quoted(value_words(o)) + "\n";
             }
         }
         if (!subs.empty()) s += "_zevra_subs[" + sh_quoted(path) + "]=" + sh_quoted(subs) + "\n";

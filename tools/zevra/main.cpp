@@ -19,7 +19,9 @@ namespace {
 
 constexpr const char* PURPOSE = "zevra: command-line front-end of the Zevra module library";
 
-std::string version_text() { return std::string("zevra ") + ZEVRA_VERSION_TEXT + " (Zevra_Module_V1p2)"; }
+std::string version_text() {
+    return std::string("zevra ") + ZEVRA_VERSION_TEXT + " (Zevra_Module_V1p2)";
+}
 
 CLI::App* g_app = nullptr;
 
@@ -51,9 +53,11 @@ void setup_help(CLI::App& app) {
         }
         // The formatter directly: App::help would show the help command's own
         // page, the command selected on this line.
-        std::cout << target->get_formatter()->make_help(target, command_path(*target), CLI::AppFormatMode::Normal);
+        std::cout << target->get_formatter()->make_help(target, command_path(*target),
+                                                        CLI::AppFormatMode::Normal);
         if (target == g_app)
-            std::cout << "\nLog folder of this user: " << default_log_dir() << " (unless --log-dir is given)\n";
+            std::cout << "\nLog folder of this user: " << default_log_dir()
+                      << " (unless --log-dir is given)\n";
         return EXIT_OK;
     });
 }
@@ -65,7 +69,8 @@ ZEVRA_CLI_COMMAND("help", "print this help, or the help of one command", setup_h
 const CLI::App* innermost(const CLI::App& app) {
     const CLI::App* cur = &app;
     for (;;) {
-        const std::vector<const CLI::App*> subs = cur->get_subcommands([](const CLI::App*) { return true; });
+        const std::vector<const CLI::App*> subs =
+            cur->get_subcommands([](const CLI::App*) { return true; });
         const CLI::App* next = nullptr;
         for (const CLI::App* s : subs)
             if (s->parsed()) next = s;
@@ -79,11 +84,12 @@ const CLI::App* innermost(const CLI::App& app) {
 void build_app(CLI::App& app) {
     app.set_version_flag("--version", version_text());
     app.require_subcommand(0, 1);
-    app.footer(std::string(EXIT_CODE_TEXT) + "\n" + LOG_FOLDER_TEXT + "\n" + ENVIRONMENT_TEXT +
+    app.footer(std::string(EXIT_CODE_TEXT) + "\n" + LOG_FOLDER_TEXT + "\n" + environment_text() +
                "\n'zevra COMMAND --help' shows the options and examples of one command.");
     std::vector<Cli_Command> sorted = commands();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Cli_Command& a, const Cli_Command& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Cli_Command& a, const Cli_Command& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
     for (const Cli_Command& c : sorted) {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         c.setup(*sub);
@@ -130,7 +136,8 @@ int main(int argc, char** argv) {
             // fix: a missing required one is often only its consequence.
             message = CLI::ExtrasError(app.remaining(true)).what();
         }
-        std::fprintf(stderr, "%s: %s (see '%s --help')\n", path.c_str(), message.c_str(), path.c_str());
+        std::fprintf(stderr, "%s: %s (see '%s --help')\n", path.c_str(), message.c_str(),
+                     path.c_str());
         return EXIT_USAGE;
     }
     if (int rc = run_doc_options(app); rc >= 0) return rc;
