@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "Bench_Records.h"
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
 #include "waveform/WAVEFORM.h"
@@ -68,7 +68,9 @@ void define(Waveform::WF& wf, Kind kind, uint32_t length, uint8_t ch) {
     wf.data_length = length;
     wf.delay = 0;
     wf.ch = ch;
-    const uint32_t code = kind == K_PNS ? uint32_t{AWG::PNS} : kind == K_QPSK ? 110u : uint32_t{AWG::SINE};
+    const uint32_t code = kind == K_PNS    ? uint32_t{AWG::PNS}
+                          : kind == K_QPSK ? 110u
+                                           : uint32_t{AWG::SINE};
     zevra_bench::define_record(wf, code);
 }
 
@@ -112,7 +114,8 @@ void BM_AWG_Words(benchmark::State& state) {
         for (uint32_t w = 0; w < row.ram_word_loop; ++w) {
             fast.high_half_word = static_cast<uint8_t>(w);
             for (uint32_t r = 0; r < m.rams; ++r)
-                groups.ram_words(fast, r, got.data() + w * per_pass + static_cast<size_t>(r) * ADDRESSES);
+                groups.ram_words(fast, r,
+                                 got.data() + w * per_pass + static_cast<size_t>(r) * ADDRESSES);
         }
         groups.release();
         auto t2 = std::chrono::steady_clock::now();
@@ -146,7 +149,8 @@ struct Scratch {
     Scratch() {
         previous = std::filesystem::current_path();
         char name[] = "/tmp/zevra_bench_XXXXXX";
-        dir = mkdtemp(name) != nullptr ? std::filesystem::path(name) : std::filesystem::temp_directory_path();
+        dir = mkdtemp(name) != nullptr ? std::filesystem::path(name)
+                                       : std::filesystem::temp_directory_path();
         std::filesystem::current_path(dir);
     }
     ~Scratch() {
@@ -158,7 +162,8 @@ struct Scratch {
 
 // Seconds of one download of the record in `file`, with the fast path or the
 // walk, and the words it wrote.
-double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast, double* words) {
+double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast,
+                      double* words) {
     if (fast)
         unsetenv("ZEVRA_WORD_PATH");
     else
@@ -176,9 +181,11 @@ double timed_download(const char* entry, int32_t sn, const std::string& file, bo
         if (!api.get_download_done()) seconds = -1;
         const uint32_t id = api.get_module_id();
         const AWG_Model* row = awg_model(id);
-        *words = row != nullptr ? static_cast<double>(waveform_padding(api.get_data_length(), 0, row->mux_factor)) *
-                                      row->ram_number * row->ram_word_loop
-                                : 0;
+        *words =
+            row != nullptr
+                ? static_cast<double>(waveform_padding(api.get_data_length(), 0, row->mux_factor)) *
+                      row->ram_number * row->ram_word_loop
+                : 0;
         api.Dispose();
     }
     unsetenv("ZEVRA_WORD_PATH");
@@ -192,8 +199,10 @@ void BM_AWG_Download(benchmark::State& state) {
     const uint32_t samples = ke ? 16u * 0x7FF0u * 16u : 16u * 0xFFF0u * 8u;
     Scratch scratch;
     char text[160];
-    std::snprintf(text, sizeof text, "NAME=Bench sine\nWAVEFORM_CODE=1\nDATALENGTH=%X\nDELAY=0\nPARA_N_D=1\nPARA_D0=1.23E8\n",
-                  samples);
+    std::snprintf(
+        text, sizeof text,
+        "NAME=Bench sine\nWAVEFORM_CODE=1\nDATALENGTH=%X\nDELAY=0\nPARA_N_D=1\nPARA_D0=1.23E8\n",
+        samples);
     const std::string file = "bench.wfa";
     if (FILE* f = std::fopen(file.c_str(), "w")) {
         std::fputs(text, f);
@@ -258,8 +267,9 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
         }
         held = groups.bytes() + words.capacity() * sizeof(uint32_t);
     }
-    state.counters["words_per_s"] = benchmark::Counter(
-        static_cast<double>(n) * m.ram_number * m.ram_word_loop, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["words_per_s"] =
+        benchmark::Counter(static_cast<double>(n) * m.ram_number * m.ram_word_loop,
+                           benchmark::Counter::kIsIterationInvariantRate);
     state.counters["held_MB"] = static_cast<double>(held) / 1e6;
     state.counters["one_pass_set_MB"] = static_cast<double>(n) * m.ram_number * 4 / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1e3;

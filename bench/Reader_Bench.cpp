@@ -43,7 +43,7 @@ constexpr size_t MB = 1000000;
 
 // The temporary folder, made on first use and removed at exit.
 class Scratch {
-public:
+  public:
     Scratch() {
         char pattern[] = "/tmp/zevra_reader_bench_XXXXXX";
         if (const char* made = ::mkdtemp(pattern)) dir_ = made;
@@ -55,7 +55,7 @@ public:
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
     bool ok() const { return !dir_.empty(); }
 
-private:
+  private:
     std::string dir_;
 };
 
@@ -67,8 +67,8 @@ Scratch& scratch() {
 // Writes a file of about `bytes` bytes (or of `lines` lines) from lines
 // made by line(i).
 template <class Line>
-std::string write_lines(const std::string& name, size_t bytes, const std::string& head, const std::string& tail,
-                        Line line, size_t lines = SIZE_MAX) {
+std::string write_lines(const std::string& name, size_t bytes, const std::string& head,
+                        const std::string& tail, Line line, size_t lines = SIZE_MAX) {
     const std::string path = scratch().file(name);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return path;
@@ -116,17 +116,20 @@ std::string hex_line(size_t line_number) {
         sum += v;
         n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%02X", v);
     }
-    std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%02X\r\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
+    std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%02X\r\n",
+                  (0x100u - (sum & 0xFFu)) & 0xFFu);
     return line;
 }
 
 const char* DEFINITION_KEYS =
     "NAME=Bench\nWAVEFORM_CODE=2\nDATALENGTH=00004000\nMEMORYDEPTH=00004000\nDELAY=00000010\n"
-    "MARKER1=00000010\nMARKER2=00000040\nMARKER[0].start=0\nMARKER[0].width=100\nMARKER[0].enabled=1\n"
+    "MARKER1=00000010\nMARKER2=00000040\nMARKER[0].start=0\nMARKER[0].width=100\nMARKER[0].enabled="
+    "1\n"
     "MARKER[0].polarity=1\nMARKER[1].start=100\nMARKER[1].width=200\nMARKER[1].enabled=1\n"
     "MARKER[1].polarity=1\nMARKER[2].start=300\nMARKER[2].width=400\nMARKER[2].enabled=1\n"
     "MARKER[2].polarity=1\nPARA_N_U=2\nPARA_U0=00000001\nPARA_U1=00000040\nPARA_N_D=1\n"
-    "PARA_D0=1.234500000E+08\nCHIRP1=01000000\nCHIRP2=10000000\nCHIRP3=01000000\nRESET_T1=00000000\n"
+    "PARA_D0=1.234500000E+08\nCHIRP1=01000000\nCHIRP2=10000000\nCHIRP3=01000000\nRESET_T1="
+    "00000000\n"
     "RESET_T2=00000005\nRESET_T3=00000003\n";
 
 enum Reader : int64_t { TP_TEXT, TP_RAW, PARA_GET, DEFINITION, UDA, UDAS, INTEL_HEX };
@@ -135,10 +138,15 @@ std::string make_file(Reader r, size_t bytes) {
     const std::string size = std::to_string(bytes / MB);
     switch (r) {
         case TP_TEXT:
-        case TP_RAW: return write_lines("text_" + size + ".txt", bytes, "", "", text_line);
-        case PARA_GET: return write_lines("para_" + size + ".ini", bytes, "", "Last_Key = 42\n", text_line);
-        case DEFINITION: return write_lines("def_" + size + ".wfa", bytes, "", DEFINITION_KEYS, text_line);
-        case UDA: return write_lines("data_" + size + ".uda", bytes, "#type=5\n#hex=1\n", "", sample_line);
+        case TP_RAW:
+            return write_lines("text_" + size + ".txt", bytes, "", "", text_line);
+        case PARA_GET:
+            return write_lines("para_" + size + ".ini", bytes, "", "Last_Key = 42\n", text_line);
+        case DEFINITION:
+            return write_lines("def_" + size + ".wfa", bytes, "", DEFINITION_KEYS, text_line);
+        case UDA:
+            return write_lines("data_" + size + ".uda", bytes, "#type=5\n#hex=1\n", "",
+                               sample_line);
         case UDAS: {
             std::mt19937 rng(1);
             return write_lines("data_" + size + ".udas", bytes, "", "", [&rng](size_t) {
@@ -147,7 +155,8 @@ std::string make_file(Reader r, size_t bytes) {
                 return s;
             });
         }
-        case INTEL_HEX: return write_lines("fw_" + size + ".hex", bytes, "", ":00000001FF\r\n", hex_line);
+        case INTEL_HEX:
+            return write_lines("fw_" + size + ".hex", bytes, "", ":00000001FF\r\n", hex_line);
     }
     return "";
 }
@@ -184,8 +193,10 @@ uint64_t read_once(Reader r, const std::string& path, USER_DATA& ud) {
             w.analyze();
             return w.code + w.para_u[1];
         }
-        case UDA: return static_cast<uint64_t>(ud.import_user_data(0, path.c_str(), 2e9, 0x800));
-        case UDAS: return static_cast<uint64_t>(ud.import_user_data_stream(0, path.c_str()));
+        case UDA:
+            return static_cast<uint64_t>(ud.import_user_data(0, path.c_str(), 2e9, 0x800));
+        case UDAS:
+            return static_cast<uint64_t>(ud.import_user_data_stream(0, path.c_str()));
         case INTEL_HEX: {
             Intel_HEX h;
             return h.read(path.c_str()) ? h.records().size() : 0;
@@ -194,7 +205,8 @@ uint64_t read_once(Reader r, const std::string& path, USER_DATA& ud) {
     return 0;
 }
 
-const char* const READER_NAMES[] = {"TP_text", "TP_raw", "PARA_get", "Definition", "Uda", "Udas", "Intel_HEX"};
+const char* const READER_NAMES[] = {"TP_text", "TP_raw", "PARA_get", "Definition",
+                                    "Uda",     "Udas",   "Intel_HEX"};
 
 void BM_Reader(benchmark::State& state) {
     const Reader r = static_cast<Reader>(state.range(0));
@@ -213,8 +225,10 @@ void BM_Reader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(read_once(r, path, ud));
     TP::set_fast_paths(true);
     std::remove(path.c_str());
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(size) / MB, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(std::string(READER_NAMES[r]) + " " + std::to_string(bytes / MB) + " MB " + (fast ? "fast" : "walk"));
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(size) / MB,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(std::string(READER_NAMES[r]) + " " + std::to_string(bytes / MB) + " MB " +
+                   (fast ? "fast" : "walk"));
 }
 
 void reader_args(benchmark::internal::Benchmark* b) {
@@ -224,7 +238,11 @@ void reader_args(benchmark::internal::Benchmark* b) {
     }
 }
 
-BENCHMARK(BM_Reader)->Apply(reader_args)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Reader)
+    ->Apply(reader_args)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
 
 // The .uda that fills the memory: 8 M samples in the example generator's
 // format (about 150 MB).
@@ -234,7 +252,8 @@ void BM_Uda_full_memory(benchmark::State& state) {
         return;
     }
     constexpr uint32_t SAMPLES = 8u * 1024u * 1024u;
-    const std::string path = write_lines("full.uda", SIZE_MAX, "#type=5\n#hex=1\n", "", sample_line, SAMPLES);
+    const std::string path =
+        write_lines("full.uda", SIZE_MAX, "#type=5\n#hex=1\n", "", sample_line, SAMPLES);
     MY_LOG log;
     log.log_off();
     USER_DATA ud(log);
@@ -267,7 +286,8 @@ void BM_Library_walk(benchmark::State& state) {
     USER_DATA ud(log);
     const auto t0 = std::chrono::steady_clock::now();
     read_once(TP_TEXT, big, ud);
-    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double once =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double walked = 0;
     int32_t entries = 0;
     for (auto _ : state) {
@@ -287,6 +307,11 @@ void BM_Library_walk(benchmark::State& state) {
     std::remove("bench_WF_Manager.log");
 }
 
-BENCHMARK(BM_Library_walk)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Library_walk)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

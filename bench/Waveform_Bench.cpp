@@ -78,9 +78,15 @@ void words(benchmark::State& state, uint32_t module_type, uint32_t ram_words) {
     state.SetLabel("words");
 }
 
-void BM_wave_function_AWG_KA(benchmark::State& state) { words(state, AWG_KA, 3); }
-void BM_wave_function_AWG_KB(benchmark::State& state) { words(state, AWG_KB, 6); }
-void BM_wave_function_AWG_KE(benchmark::State& state) { words(state, AWG_KE, 6); }
+void BM_wave_function_AWG_KA(benchmark::State& state) {
+    words(state, AWG_KA, 3);
+}
+void BM_wave_function_AWG_KB(benchmark::State& state) {
+    words(state, AWG_KB, 6);
+}
+void BM_wave_function_AWG_KE(benchmark::State& state) {
+    words(state, AWG_KE, 6);
+}
 
 BENCHMARK(BM_fc_sine);
 BENCHMARK(BM_fc_pns);
@@ -101,7 +107,9 @@ enum Series_Kind : int64_t { S_SINE = 0, S_SINE_FILTER = 1, S_PNS = 2, S_QPSK = 
 const char* const SERIES_NAMES[] = {"SINE", "SINE+filter", "PNS", "QPSK"};
 
 void series_generator(Generator& g, Series_Kind kind) {
-    const uint32_t code = kind == S_PNS ? uint32_t{AWG::PNS} : kind == S_QPSK ? 110u : uint32_t{AWG::SINE};
+    const uint32_t code = kind == S_PNS    ? uint32_t{AWG::PNS}
+                          : kind == S_QPSK ? 110u
+                                           : uint32_t{AWG::SINE};
     zevra_bench::define_record(*g.wv.wf, code);
     g.wv.filter_on = kind == S_SINE_FILTER ? 1 : 0;
     g.wv.ini();
@@ -130,11 +138,12 @@ void BM_fc_series(benchmark::State& state) {
             g.wv.ini();
         }
     }
-    state.counters["samples_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
+    state.counters["samples_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
     MOL::WAVEFORM::simd_series(true);
-    state.SetLabel(std::string(SERIES_NAMES[kind]) +
-                   (one_by_one ? " fc" : simd ? " fc_series" : " fc_series portable"));
+    state.SetLabel(std::string(SERIES_NAMES[kind]) + (one_by_one ? " fc"
+                                                      : simd     ? " fc_series"
+                                                                 : " fc_series portable"));
 }
 
 void series_args(benchmark::internal::Benchmark* b) {

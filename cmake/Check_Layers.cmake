@@ -5,7 +5,8 @@
 # The order is read from the line of docs/ARCHITECTURE.md that begins with
 # "Layer order:", lowest first: folders separated by "<" are on different
 # layers, folders joined by "=" share one. Every folder under src/ must be
-# named there.
+# named there. Under src/families, a family folder may include only its own
+# files and those of families/shared; shared includes no family folder.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
 endif()
@@ -49,10 +50,18 @@ foreach(folder IN LISTS folders)
         string(STRIP "${line}" line)
         string(APPEND faults "${path}: ${line} (src/${target} is above src/${folder})\n")
       endif()
+      if(folder STREQUAL "families" AND line MATCHES "\"(\\.\\./)*families/([A-Za-z0-9_]+)/")
+        set(to_family ${CMAKE_MATCH_2})
+        string(REGEX REPLACE "^src/families/([A-Za-z0-9_]+)/.*" "\\1" from_family "${path}")
+        if(NOT to_family STREQUAL from_family AND NOT to_family STREQUAL "shared")
+          string(STRIP "${line}" line)
+          string(APPEND faults "${path}: ${line} (one family includes another; shared code belongs in src/families/shared)\n")
+        endif()
+      endif()
     endforeach()
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "Lower layers include higher ones:\n${faults}")
+  message(FATAL_ERROR "Includes that break the layers:\n${faults}")
 endif()
 message(STATUS "Layer order holds: ${order}")

@@ -16,10 +16,15 @@ include(CMakePackageConfigHelpers)
 set(ZEVRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zevra)
 
 # The public headers: every header of src/api (its detail/ folder is
-# internal) plus the low headers a client needs. The `headers` test compiles
-# each installed one alone.
+# internal), each family's API classes and groups (they live in the family's
+# folder beside the code they drive), plus the low headers a client needs.
+# The `headers` test compiles each installed one alone.
 file(GLOB ZEVRA_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/api/*.h)
-list(APPEND ZEVRA_PUBLIC_HEADERS
+set(ZEVRA_FAMILY_PUBLIC_HEADERS
+  shared/Common_Module_API.h shared/DSM_Family_API.h shared/DDS_Group_API.h shared/Plane_Family_API.h
+  awg/AWG_API.h awg/AWG_Group_API.h dsm/DSMX.h dsm2/DSMX2.h syn/SYN.h wm/WM_API.h fhm/FHM_API.h)
+list(TRANSFORM ZEVRA_FAMILY_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/src/families/)
+list(APPEND ZEVRA_PUBLIC_HEADERS ${ZEVRA_FAMILY_PUBLIC_HEADERS}
   ${CMAKE_SOURCE_DIR}/src/files/MODULE_ID.h
   ${CMAKE_SOURCE_DIR}/src/sim/Sim_Config.h)
 
@@ -31,7 +36,11 @@ foreach(header IN LISTS ZEVRA_PUBLIC_HEADERS)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/include/zevra/${name}
        CONTENT "// Build-tree view of the installed <zevra/${name}>.\n#include \"${header}\"\n")
 endforeach()
-target_include_directories(Zevra_Module_V1p2 PUBLIC $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>)
+# Public headers name each other by plain name ("Common_API.h"), as they
+# stand side by side in include/zevra; in the build tree that folder of
+# forwarding headers finds them wherever their sources live.
+target_include_directories(Zevra_Module_V1p2 PUBLIC $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
+                                                    $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include/zevra>)
 
 install(TARGETS Zevra_Module_V1p2 EXPORT ZevraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development

@@ -26,7 +26,8 @@ void make_paths_absolute(int argc, char** argv) {
     char here[4096];
     if (getcwd(here, sizeof here) == nullptr) return;
     const std::string cwd = here;
-    const char* const path_flags[] = {"-artifact_prefix=", "-dict=", "-exact_artifact_path=", "-seed_inputs="};
+    const char* const path_flags[] = {
+        "-artifact_prefix=", "-dict=", "-exact_artifact_path=", "-seed_inputs="};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string fixed;
@@ -35,10 +36,12 @@ void make_paths_absolute(int argc, char** argv) {
         } else {
             for (const char* flag : path_flags) {
                 const std::string f = flag;
-                if (arg.compare(0, f.size(), f) == 0) fixed = f + absolute(arg.substr(f.size()), cwd);
+                if (arg.compare(0, f.size(), f) == 0)
+                    fixed = f + absolute(arg.substr(f.size()), cwd);
             }
         }
-        if (!fixed.empty() && fixed != arg) argv[i] = strdup(fixed.c_str());  // lives as long as the process
+        if (!fixed.empty() && fixed != arg)
+            argv[i] = strdup(fixed.c_str());  // lives as long as the process
     }
 }
 

@@ -33,7 +33,7 @@ py::array_t<T> take(std::vector<T>&& v, std::vector<py::ssize_t> shape) {
 // A definition given as text lives in a file of its own, in a folder of its
 // own, while it is read.
 class Definition_File {
-public:
+  public:
     explicit Definition_File(const std::string& path_or_text) {
         if (path_or_text.find('\n') == std::string::npos) {
             path_ = path_or_text;
@@ -45,7 +45,8 @@ public:
             return;
         }
         std::string pattern = (fs::temp_directory_path() / "zevra-definition-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the definition");
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder for the definition");
         folder_ = pattern;
         path_ = (fs::path(folder_) / "definition.wfa").string();
         std::ofstream out(path_, std::ios::binary);
@@ -61,7 +62,7 @@ public:
     Definition_File& operator=(const Definition_File&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::string folder_;
 };
@@ -70,7 +71,8 @@ const MOL::Preview_Model& model_named(const std::string& name) {
     const MOL::Preview_Model* m = MOL::preview_model(name);
     if (m) return *m;
     std::string names;
-    for (const std::string& n : MOL::preview_model_names()) names += (names.empty() ? "" : ", ") + n;
+    for (const std::string& n : MOL::preview_model_names())
+        names += (names.empty() ? "" : ", ") + n;
     throw py::value_error("unknown model '" + name + "' (one of " + names + ")");
 }
 
@@ -80,12 +82,14 @@ uint64_t bound(py::object max_samples) {
 
 void check_bound(uint64_t samples, uint64_t most) {
     if (samples > most)
-        throw py::value_error("the request covers " + std::to_string(samples) + " samples, more than " +
-                              std::to_string(most) + " (the largest module memory); give count, or max_samples");
+        throw py::value_error("the request covers " + std::to_string(samples) +
+                              " samples, more than " + std::to_string(most) +
+                              " (the largest module memory); give count, or max_samples");
 }
 
-py::array_t<uint16_t> samples(const std::string& definition, const std::string& model, uint32_t first,
-                              py::object count, double clock, py::object max_samples) {
+py::array_t<uint16_t> samples(const std::string& definition, const std::string& model,
+                              uint32_t first, py::object count, double clock,
+                              py::object max_samples) {
     auto lib = library();
     Definition_File file(definition);
     MOL::Waveform_View v(file.path(), model_named(model), 0, clock);
@@ -103,7 +107,8 @@ py::array_t<uint16_t> samples(const std::string& definition, const std::string& 
 }
 
 py::array_t<uint32_t> words(const std::string& definition, const std::string& model, uint32_t first,
-                            py::object count, uint32_t half, uint32_t aux, double clock, py::object max_samples) {
+                            py::object count, uint32_t half, uint32_t aux, double clock,
+                            py::object max_samples) {
     if (half > 1) throw py::value_error("half is 0 or 1");
     auto lib = library();
     Definition_File file(definition);
@@ -116,100 +121,138 @@ py::array_t<uint32_t> words(const std::string& definition, const std::string& mo
         py::gil_scoped_release nogil;
         table = v.words(first, n, half);
     }
-    return take(std::move(table), {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(m.ram_words)});
+    return take(std::move(table),
+                {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(m.ram_words)});
 }
 
 }  // namespace
 
 void add_arrays(py::module_& m) {
-    m.def("samples", &samples, py::arg("definition"), py::arg("model") = "AWG_KA", py::arg("first") = 0,
-          py::arg("count") = py::none(), py::arg("clock") = 2.0e9, py::arg("max_samples") = py::none(),
-          "DAC codes of samples [first, first + count) of a definition (a file path, or the definition text "
-          "itself) for an AWG model, as `zevra samples` computes them: a uint16 array.");
-    m.def("words", &words, py::arg("definition"), py::kw_only(), py::arg("model"), py::arg("first") = 0,
-          py::arg("count") = py::none(), py::arg("half") = 0, py::arg("aux") = 0, py::arg("clock") = 2.0e9,
+    m.def("samples", &samples, py::arg("definition"), py::arg("model") = "AWG_KA",
+          py::arg("first") = 0, py::arg("count") = py::none(), py::arg("clock") = 2.0e9,
           py::arg("max_samples") = py::none(),
-          "Packed RAM words of addresses [first, first + count) of a definition for an AWG model, as "
-          "`zevra words` computes them: a uint32 array (addresses, words_per_address).");
-    m.def("models", [] { return MOL::preview_model_names(); }, "The AWG model names samples and words know.");
+          "DAC codes of samples [first, first + count) of a definition (a file path, or the "
+          "definition text "
+          "itself) for an AWG model, as `zevra samples` computes them: a uint16 array.");
+    m.def(
+        "words", &words, py::arg("definition"), py::kw_only(), py::arg("model"),
+        py::arg("first") = 0, py::arg("count") = py::none(), py::arg("half") = 0,
+        py::arg("aux") = 0, py::arg("clock") = 2.0e9, py::arg("max_samples") = py::none(),
+        "Packed RAM words of addresses [first, first + count) of a definition for an AWG model, as "
+        "`zevra words` computes them: a uint32 array (addresses, words_per_address).");
+    m.def(
+        "models", [] { return MOL::preview_model_names(); },
+        "The AWG model names samples and words know.");
 }
 
 void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
     using H = Handle<MOL::AWG::AWG_API>;
-    b.def("load_definition", [](H& h, const std::string& definition) {
-        Definition_File file(definition);
-        auto scope = h.enter();
-        std::string why;
-        if (!MOL::load_definition(*h.api, file.path(), why)) throw py::value_error(why);
-    }, py::arg("definition"),
-          "Makes a definition (a file path, or the definition text) the current waveform, through the "
-          "waveform library as `zevra download` does.");
-    b.def("samples", [](H& h, uint32_t first, py::object count) {
-        auto scope = h.enter();
-        MOL::AWG::AWG_API& a = *h.api;
-        const uint64_t total = uint64_t(a.get_delay()) + a.get_data_length();
-        const uint64_t n = count.is_none() ? (total > first ? total - first : 0) : count.cast<uint32_t>();
-        py::array_t<uint16_t> out(static_cast<py::ssize_t>(n));
-        uint16_t* data = out.mutable_data();
-        for (uint64_t i = 0; i < n; ++i) data[i] = static_cast<uint16_t>(a.memory_data(static_cast<uint32_t>(first + i)));
-        return out;
-    }, py::arg("first") = 0, py::arg("count") = py::none(),
-          "DAC codes of the current waveform's samples (memory_data), a uint16 array.");
-    b.def("memory_image", [](H& h) {
-        auto scope = h.enter();
-        uint32_t passes = 0, rams = 0, addresses = 0;
-        std::vector<uint32_t> image = h.api->memory_image(passes, rams, addresses);
-        return take(std::move(image), {py::ssize_t(passes), py::ssize_t(rams), py::ssize_t(addresses)});
-    }, "The words a download of the current waveform leaves, as the host computes them: a uint32 array "
-       "(passes, RAMs, addresses) of 24-bit transfer words, the INTNP marker included.");
+    b.def(
+        "load_definition",
+        [](H& h, const std::string& definition) {
+            Definition_File file(definition);
+            auto scope = h.enter();
+            std::string why;
+            if (!MOL::load_definition(*h.api, file.path(), why)) throw py::value_error(why);
+        },
+        py::arg("definition"),
+        "Makes a definition (a file path, or the definition text) the current waveform, through "
+        "the "
+        "waveform library as `zevra download` does.");
+    b.def(
+        "samples",
+        [](H& h, uint32_t first, py::object count) {
+            auto scope = h.enter();
+            MOL::AWG::AWG_API& a = *h.api;
+            const uint64_t total = uint64_t(a.get_delay()) + a.get_data_length();
+            const uint64_t n =
+                count.is_none() ? (total > first ? total - first : 0) : count.cast<uint32_t>();
+            py::array_t<uint16_t> out(static_cast<py::ssize_t>(n));
+            uint16_t* data = out.mutable_data();
+            for (uint64_t i = 0; i < n; ++i)
+                data[i] = static_cast<uint16_t>(a.memory_data(static_cast<uint32_t>(first + i)));
+            return out;
+        },
+        py::arg("first") = 0, py::arg("count") = py::none(),
+        "DAC codes of the current waveform's samples (memory_data), a uint16 array.");
+    b.def(
+        "memory_image",
+        [](H& h) {
+            auto scope = h.enter();
+            uint32_t passes = 0, rams = 0, addresses = 0;
+            std::vector<uint32_t> image = h.api->memory_image(passes, rams, addresses);
+            return take(std::move(image),
+                        {py::ssize_t(passes), py::ssize_t(rams), py::ssize_t(addresses)});
+        },
+        "The words a download of the current waveform leaves, as the host computes them: a uint32 "
+        "array "
+        "(passes, RAMs, addresses) of 24-bit transfer words, the INTNP marker included.");
 }
 
 void add_sim(py::module_& m) {
-    py::module_ sim = m.def_submodule("sim", "The virtual module: a virtual USB bus of modules for tests and demos.");
-    sim.def("configure", [](const std::string& entries) {
-        auto lib = library();
-        std::string error;
-        if (!Sim::configure(entries, &error)) throw py::value_error(error);
-    }, py::arg("entries"),
-            "Puts the modules of the entries on the virtual bus (syntax as ZEVRA_SIM, e.g. "
-            "\"AWG_KE:7,DSM_KB:3\"); a malformed entry raises ValueError and changes nothing.");
-    sim.def("reset", [] {
-        auto lib = library();
-        Sim::reset();
-    }, "Forgets every module and switches the virtual bus off.");
-    sim.def("active", [] {
-        auto lib = library();
-        return Sim::active();
-    }, "True while the virtual bus serves discovery.");
-    sim.def("models", [] {
-        size_t n = 0;
-        const Sim::Model_Row* rows = Sim::models(n);
-        py::list out;
-        for (size_t i = 0; i < n; ++i) {
-            py::dict d;
-            d["model"] = rows[i].model;
-            d["vid"] = rows[i].vid;
-            d["pid"] = rows[i].pid;
-            d["cat"] = rows[i].cat;
-            d["subcat"] = rows[i].subcat;
-            d["aux"] = rows[i].aux;
-            d["note"] = rows[i].note;
-            out.append(d);
-        }
-        return out;
-    }, "The model table: one dict per model (model, vid, pid, cat, subcat, aux, note).");
-    sim.def("sram", [](uint32_t sn, int sram, int half, uint32_t first, uint32_t count, uint16_t pid) {
-        py::array_t<uint32_t> out(static_cast<py::ssize_t>(count));
-        auto lib = library();
-        if (!Sim::sram_words(sn, pid, sram, half, first, count, out.mutable_data()))
-            throw py::value_error("no virtual module with serial number " + std::to_string(sn) +
-                                  (pid ? " and product id " + std::to_string(pid) : std::string()) +
-                                  ", or no SRAM " + std::to_string(sram) + " / half " + std::to_string(half));
-        return out;
-    }, py::arg("sn"), py::arg("sram"), py::arg("half") = 0, py::arg("first") = 0, py::arg("count") = 0x1000,
-            py::arg("pid") = 0,
-            "Words [first, first + count) of one SRAM of a virtual module as a download left them (24-bit "
-            "transfer words; half 1: the high half of the two-pass models): a uint32 array.");
+    py::module_ sim = m.def_submodule(
+        "sim", "The virtual module: a virtual USB bus of modules for tests and demos.");
+    sim.def(
+        "configure",
+        [](const std::string& entries) {
+            auto lib = library();
+            std::string error;
+            if (!Sim::configure(entries, &error)) throw py::value_error(error);
+        },
+        py::arg("entries"),
+        "Puts the modules of the entries on the virtual bus (syntax as ZEVRA_SIM, e.g. "
+        "\"AWG_KE:7,DSM_KB:3\"); a malformed entry raises ValueError and changes nothing.");
+    sim.def(
+        "reset",
+        [] {
+            auto lib = library();
+            Sim::reset();
+        },
+        "Forgets every module and switches the virtual bus off.");
+    sim.def(
+        "active",
+        [] {
+            auto lib = library();
+            return Sim::active();
+        },
+        "True while the virtual bus serves discovery.");
+    sim.def(
+        "models",
+        [] {
+            size_t n = 0;
+            const Sim::Model_Row* rows = Sim::models(n);
+            py::list out;
+            for (size_t i = 0; i < n; ++i) {
+                py::dict d;
+                d["model"] = rows[i].model;
+                d["vid"] = rows[i].vid;
+                d["pid"] = rows[i].pid;
+                d["cat"] = rows[i].cat;
+                d["subcat"] = rows[i].subcat;
+                d["aux"] = rows[i].aux;
+                d["note"] = rows[i].note;
+                out.append(d);
+            }
+            return out;
+        },
+        "The model table: one dict per model (model, vid, pid, cat, subcat, aux, note).");
+    sim.def(
+        "sram",
+        [](uint32_t sn, int sram, int half, uint32_t first, uint32_t count, uint16_t pid) {
+            py::array_t<uint32_t> out(static_cast<py::ssize_t>(count));
+            auto lib = library();
+            if (!Sim::sram_words(sn, pid, sram, half, first, count, out.mutable_data()))
+                throw py::value_error(
+                    "no virtual module with serial number " + std::to_string(sn) +
+                    (pid ? " and product id " + std::to_string(pid) : std::string()) +
+                    ", or no SRAM " + std::to_string(sram) + " / half " + std::to_string(half));
+            return out;
+        },
+        py::arg("sn"), py::arg("sram"), py::arg("half") = 0, py::arg("first") = 0,
+        py::arg("count") = 0x1000, py::arg("pid") = 0,
+        "Words [first, first + count) of one SRAM of a virtual module as a download left them "
+        "(24-bit "
+        "transfer words; half 1: the high half of the two-pass models): a uint32 array.");
     sim.attr("SRAMS") = Sim::sram_count();
 }
 

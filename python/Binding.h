@@ -32,7 +32,7 @@ namespace py = pybind11;
 // after a move).
 template <class Owner>
 class Held {
-public:
+  public:
     explicit Held(Owner* o) : o_(o) {}
     Held(Held&& other) noexcept : o_(other.o_) { other.o_ = nullptr; }
     Held(const Held&) = delete;
@@ -42,7 +42,7 @@ public:
         if (o_) o_->leave();
     }
 
-private:
+  private:
     Owner* o_;
 };
 
@@ -52,7 +52,7 @@ private:
 // again, another thread waits (without the interpreter lock, so that a
 // long operation's progress callback can still run).
 class Library_Lock {
-public:
+  public:
     using Scope = Held<Library_Lock>;
 
     static Library_Lock& instance() {
@@ -86,14 +86,16 @@ public:
         free_.notify_one();
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable free_;
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;  // changed only by the owning thread
 };
 
-inline Library_Lock::Scope library() { return Library_Lock::instance().enter(); }
+inline Library_Lock::Scope library() {
+    return Library_Lock::instance().enter();
+}
 
 // Use of one object from one thread at a time: another thread gets a
 // RuntimeError instead of racing the object model. While a long operation
@@ -102,7 +104,7 @@ inline Library_Lock::Scope library() { return Library_Lock::instance().enter(); 
 // thread may enter again otherwise (a method built on other members).
 // Entering the object also takes the library lock.
 class Use_Guard {
-public:
+  public:
     using Scope = Held<Use_Guard>;
     void leave() {
         if (--depth_ == 0) owner_.store(std::thread::id());
@@ -127,19 +129,21 @@ public:
         return Busy{this};
     }
 
-private:
+  private:
     Scope enter_object(const char* what) {
         const std::thread::id me = std::this_thread::get_id();
         if (owner_.load() == me && busy_)
-            throw std::runtime_error(std::string("zevra.") + what +
-                                     ": the object is busy with a long operation (its progress callback gets "
-                                     "the percentage; use the object when the operation has returned)");
+            throw std::runtime_error(
+                std::string("zevra.") + what +
+                ": the object is busy with a long operation (its progress callback gets "
+                "the percentage; use the object when the operation has returned)");
         if (owner_.load() != me) {
             std::thread::id none;
             if (!owner_.compare_exchange_strong(none, me))
-                throw std::runtime_error(std::string("zevra.") + what +
-                                         ": the object is in use by another thread (use one object from one "
-                                         "thread at a time)");
+                throw std::runtime_error(
+                    std::string("zevra.") + what +
+                    ": the object is in use by another thread (use one object from one "
+                    "thread at a time)");
         }
         ++depth_;
         return Scope(this);
@@ -182,22 +186,31 @@ inline const char* keep(std::string text) {
 inline py::object to_python(const MOL::Property_Value& v) {
     using T = MOL::Property_Type;
     switch (v.type) {
-        case T::Bool: return py::bool_(v.b);
+        case T::Bool:
+            return py::bool_(v.b);
         case T::I16:
-        case T::I32: return py::int_(v.i);
-        case T::F64: return py::float_(v.d);
-        case T::Text: return py::str(v.text);
-        default: return py::int_(v.u);
+        case T::I32:
+            return py::int_(v.i);
+        case T::F64:
+            return py::float_(v.d);
+        case T::Text:
+            return py::str(v.text);
+        default:
+            return py::int_(v.u);
     }
 }
 
 inline const char* python_type(MOL::Property_Type t) {
     using T = MOL::Property_Type;
     switch (t) {
-        case T::Bool: return "bool";
-        case T::F64: return "float";
-        case T::Text: return "str";
-        default: return "int";
+        case T::Bool:
+            return "bool";
+        case T::F64:
+            return "float";
+        case T::Text:
+            return "str";
+        default:
+            return "int";
     }
 }
 
@@ -214,7 +227,8 @@ inline std::string value_text(const char* name, MOL::Property_Type type, const p
         if (is_bool) return value.cast<bool>() ? "true" : "false";
         return py::str(value).cast<std::string>();
     }
-    if (type == T::F64 && (is_int || is_float)) return py::repr(py::float_(value.cast<double>())).cast<std::string>();
+    if (type == T::F64 && (is_int || is_float))
+        return py::repr(py::float_(value.cast<double>())).cast<std::string>();
     if (type != T::Text && type != T::Bool && type != T::F64 && (is_int || is_float)) {
         if (is_bool) return value.cast<bool>() ? "1" : "0";
         return py::str(value).cast<std::string>();
@@ -234,7 +248,8 @@ template <class H, class A>
 void property_set(H& h, const MOL::Property<A>& row, const py::handle& value) {
     if (!row.set) throw py::attribute_error(std::string(row.name) + " can only be read");
     const std::string text = value_text(row.name, row.type, value);
-    MOL::Property_Handle check{row.name, row.type, row.tier, {}, {}, row.check, row.description, row.unit};
+    MOL::Property_Handle check{row.name, row.type,  row.tier,        {},
+                               {},       row.check, row.description, row.unit};
     MOL::Property_Value v;
     std::string why;
     if (!MOL::property_parse(check, text, v, why))
@@ -254,8 +269,9 @@ const MOL::Property<A>& property_row(const std::string& name) {
 template <class A>
 std::string property_doc(const MOL::Property<A>& row) {
     std::string access = row.get && row.set ? "read/write" : row.get ? "read-only" : "write-only";
-    return MOL::property_help(row.description, row.unit) + "\n\n" + MOL::property_type_name(row.type) + ", " +
-           access + ", " + MOL::property_tier_name(row.tier);
+    return MOL::property_help(row.description, row.unit) + "\n\n" +
+           MOL::property_type_name(row.type) + ", " + access + ", " +
+           MOL::property_tier_name(row.tier);
 }
 
 // Every row of the table as an attribute (unless a method of the class
@@ -273,21 +289,32 @@ void add_properties(py::class_<H>& cls, const std::set<std::string>& methods) {
             py::cpp_function fset([r](H& h, py::object v) { property_set(h, *r, v); });
             cls.def_property(row.name, fget, fset, keep(property_doc(row)));
         }
-        listing.push_back(py::make_tuple(row.name, MOL::property_type_name(row.type), python_type(row.type),
-                                         MOL::property_tier_name(row.tier), bool(row.get), bool(row.set),
-                                         row.description, row.unit, attribute));
+        listing.push_back(py::make_tuple(row.name, MOL::property_type_name(row.type),
+                                         python_type(row.type), MOL::property_tier_name(row.tier),
+                                         bool(row.get), bool(row.set), row.description, row.unit,
+                                         attribute));
     }
-    cls.def("__getitem__", [](H& h, const std::string& name) { return property_get(h, property_row<A>(name)); },
-            "The property of that name (every row of the property table).");
-    cls.def("__setitem__",
-            [](H& h, const std::string& name, py::object v) { property_set(h, property_row<A>(name), v); },
-            "Sets the property of that name; a refused value raises ValueError.");
-    cls.def("__contains__", [](H&, const std::string& name) { return A::property_table().find(name) != nullptr; });
-    cls.def_static("property_names", [] {
-        std::vector<std::string> names;
-        for (const MOL::Property<A>& row : A::property_table().rows()) names.emplace_back(row.name);
-        return names;
-    }, "The names of every row of the class's property table.");
+    cls.def(
+        "__getitem__",
+        [](H& h, const std::string& name) { return property_get(h, property_row<A>(name)); },
+        "The property of that name (every row of the property table).");
+    cls.def(
+        "__setitem__",
+        [](H& h, const std::string& name, py::object v) {
+            property_set(h, property_row<A>(name), v);
+        },
+        "Sets the property of that name; a refused value raises ValueError.");
+    cls.def("__contains__",
+            [](H&, const std::string& name) { return A::property_table().find(name) != nullptr; });
+    cls.def_static(
+        "property_names",
+        [] {
+            std::vector<std::string> names;
+            for (const MOL::Property<A>& row : A::property_table().rows())
+                names.emplace_back(row.name);
+            return names;
+        },
+        "The names of every row of the class's property table.");
     // (name, table type, Python type, tier, readable, writable, description,
     // unit, is an attribute): what the type stubs are written from.
     cls.attr("_property_rows") = py::cast(listing);

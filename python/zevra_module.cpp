@@ -35,56 +35,76 @@ template <class H, class SN>
 void add_init(Class_Builder<H>& b, const char* cls) {
     using A = typename H::api_type;
     b.cls().def(py::init([cls](py::object sn) {
-        auto lib = library();
-        auto h = std::make_unique<H>(cls, std::make_unique<A>());
-        if (!sn.is_none()) h->api->ini(sn.cast<SN>());
-        return h;
-    }), py::arg("sn") = py::none(),
-        "Builds the object (its command and function logs open in the working directory); with sn, binds "
-        "it to the module of that serial number.");
-    b.def("ini", [](H& h, SN sn) {
-        auto scope = h.enter();
-        h.api->ini(sn);
-    }, py::arg("sn"), "Binds the object to the module with that serial number.");
+                    auto lib = library();
+                    auto h = std::make_unique<H>(cls, std::make_unique<A>());
+                    if (!sn.is_none()) h->api->ini(sn.cast<SN>());
+                    return h;
+                }),
+                py::arg("sn") = py::none(),
+                "Builds the object (its command and function logs open in the working directory); "
+                "with sn, binds "
+                "it to the module of that serial number.");
+    b.def(
+        "ini",
+        [](H& h, SN sn) {
+            auto scope = h.enter();
+            h.api->ini(sn);
+        },
+        py::arg("sn"), "Binds the object to the module with that serial number.");
 }
 
 void add_awg(py::module_& m) {
     using H = AWG_Handle;
     using A = MOL::AWG::AWG_API;
-    Class_Builder<H> b(m, "AWG_API", "An arbitrary-waveform generator (AWG and DWG models, product id 0x100).");
+    Class_Builder<H> b(m, "AWG_API",
+                       "An arbitrary-waveform generator (AWG and DWG models, product id 0x100).");
     add_init<H, int32_t>(b, "AWG_API");
     add_common(b);
-    b.def("ini_pid", [](H& h, uint32_t pid, uint16_t sn) {
-        auto scope = h.enter();
-        h.api->ini(pid, sn);
-    }, py::arg("pid"), py::arg("sn"), "Binds to a module with another product id.");
+    b.def(
+        "ini_pid",
+        [](H& h, uint32_t pid, uint16_t sn) {
+            auto scope = h.enter();
+            h.api->ini(pid, sn);
+        },
+        py::arg("pid"), py::arg("sn"), "Binds to a module with another product id.");
     b.member("ini_special", &A::ini_special, py::arg("sn"), "Binds without the module steps.");
     b.member("module_ini", &A::module_ini, "Runs the AWG module steps.");
     b.member("categorize", &A::categorize, "Sorts the module into a model from its identity.");
     b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library.");
-    b.member("memory_data", &A::memory_data, py::arg("address"), "DAC code of that sample of the current waveform.");
+    b.member("memory_data", &A::memory_data, py::arg("address"),
+             "DAC code of that sample of the current waveform.");
     b.member("dump_stream", &A::dump_stream, "Writes the stream file of the current waveform.");
-    b.member("waveform_style", &A::waveform_style, py::arg("code"), "Style name of a waveform code.");
+    b.member("waveform_style", &A::waveform_style, py::arg("code"),
+             "Style name of a waveform code.");
     b.member("waveform_specific_parameter_n", &A::waveform_specific_parameter_n, py::arg("code"),
              "Number of parameters of a waveform code.");
-    b.member("waveform_specific_parameter_name", &A::waveform_specific_parameter_name, py::arg("code"),
-             py::arg("i"), "Label of parameter i of a waveform code.");
-    b.member("waveform_specific_parameter_type", &A::waveform_specific_parameter_type, py::arg("code"),
-             py::arg("i"), "Type of parameter i of a waveform code.");
-    b.member("set_para_u", &A::set_para_u, py::arg("i"), py::arg("x"), "Unsigned parameter i of the current waveform.");
-    b.member("set_para_d", &A::set_para_d, py::arg("i"), py::arg("x"), "Real parameter i of the current waveform.");
-    b.member("get_para_u", &A::get_para_u, py::arg("i"), "Unsigned parameter i of the current waveform.");
-    b.member("get_para_d", &A::get_para_d, py::arg("i"), "Real parameter i of the current waveform.");
+    b.member("waveform_specific_parameter_name", &A::waveform_specific_parameter_name,
+             py::arg("code"), py::arg("i"), "Label of parameter i of a waveform code.");
+    b.member("waveform_specific_parameter_type", &A::waveform_specific_parameter_type,
+             py::arg("code"), py::arg("i"), "Type of parameter i of a waveform code.");
+    b.member("set_para_u", &A::set_para_u, py::arg("i"), py::arg("x"),
+             "Unsigned parameter i of the current waveform.");
+    b.member("set_para_d", &A::set_para_d, py::arg("i"), py::arg("x"),
+             "Real parameter i of the current waveform.");
+    b.member("get_para_u", &A::get_para_u, py::arg("i"),
+             "Unsigned parameter i of the current waveform.");
+    b.member("get_para_d", &A::get_para_d, py::arg("i"),
+             "Real parameter i of the current waveform.");
     b.member("para_n", &A::para_n, "Number of parameters of the current code.");
     b.member("para_name", &A::para_name, py::arg("i"), "Label of parameter i of the current code.");
-    b.member("para_width", &A::para_width, py::arg("j"), "Display width of parameter j of the current code.");
+    b.member("para_width", &A::para_width, py::arg("j"),
+             "Display width of parameter j of the current code.");
     b.member("waveform_parameter_type", &A::waveform_parameter_type, py::arg("i"),
              "Type of parameter i of the current code.");
-    b.def("style", [](H& h, py::object code) {
-        auto scope = h.enter();
-        return code.is_none() ? h.api->style() : h.api->style(code.cast<uint32_t>());
-    }, py::arg("code") = py::none(), "Style name of the current code, or of code.");
-    b.member("para_grid_ini", &A::para_grid_ini, py::arg("x"), py::arg("y"), "Sets up the parameter grid.");
+    b.def(
+        "style",
+        [](H& h, py::object code) {
+            auto scope = h.enter();
+            return code.is_none() ? h.api->style() : h.api->style(code.cast<uint32_t>());
+        },
+        py::arg("code") = py::none(), "Style name of the current code, or of code.");
+    b.member("para_grid_ini", &A::para_grid_ini, py::arg("x"), py::arg("y"),
+             "Sets up the parameter grid.");
     b.member("para_grid_assign", &A::para_grid_assign, py::arg("x"), py::arg("y"), py::arg("z"),
              "Assigns one member of the parameter grid.");
     add_awg_arrays(b);
@@ -99,14 +119,18 @@ void add_dsm_members(Class_Builder<H>& b) {
     b.member("ini_default_value", &A::ini_default_value, "Sets the DSM defaults.");
     b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library.");
     b.member("memory_data", &A::memory_data, py::arg("address"), "Generator code of that sample.");
-    b.member("log_comments", &A::log_comments, py::arg("text"), "Writes a line to the command log.");
-    b.def("sync", [](H& h, py::object flag) {
-        auto scope = h.enter();
-        if (flag.is_none())
-            h.api->sync();
-        else
-            h.api->sync(flag.cast<bool>());
-    }, py::arg("flag") = py::none(), "DST sync: with a flag sets it, without pulses it.");
+    b.member("log_comments", &A::log_comments, py::arg("text"),
+             "Writes a line to the command log.");
+    b.def(
+        "sync",
+        [](H& h, py::object flag) {
+            auto scope = h.enter();
+            if (flag.is_none())
+                h.api->sync();
+            else
+                h.api->sync(flag.cast<bool>());
+        },
+        py::arg("flag") = py::none(), "DST sync: with a flag sets it, without pulses it.");
     b.finish();
 }
 
@@ -117,9 +141,10 @@ void add_dsm(py::module_& m) {
         add_dsm_members(b);
     }
     {
-        Class_Builder<DST_Handle> b(m, "DST",
-                                    "A DST module. The library drives DST modules through its DSM class; this "
-                                    "class is that class under the DST name.");
+        Class_Builder<DST_Handle> b(
+            m, "DST",
+            "A DST module. The library drives DST modules through its DSM class; this "
+            "class is that class under the DST name.");
         add_init<DST_Handle, uint32_t>(b, "DST");
         add_dsm_members(b);
     }
@@ -130,8 +155,10 @@ void add_dsm(py::module_& m) {
         add_init<H, uint32_t>(b, "DSMX2");
         add_common(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the DSM2 defaults.");
-        b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library, then the defaults.");
-        b.member("log_comments", &A::log_comments, py::arg("text"), "Writes a line to the command log.");
+        b.member("ini_WF_manager", &A::ini_WF_manager,
+                 "Creates the waveform library, then the defaults.");
+        b.member("log_comments", &A::log_comments, py::arg("text"),
+                 "Writes a line to the command log.");
         b.finish();
     }
     {
@@ -153,39 +180,53 @@ void add_wm_fhm(py::module_& m) {
         add_init<H, uint32_t>(b, "WM_API");
         add_common(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the WM defaults.");
-        b.def("go", [](H& h, py::object progress) {
-            run_long(h, progress, [](A& a) { a.go(); }, [](A& a) { return unsigned(a.get_progress()); });
-        }, py::arg("progress") = py::none(), "Downloads the memory (as download, with progress).");
+        b.def(
+            "go",
+            [](H& h, py::object progress) {
+                run_long(
+                    h, progress, [](A& a) { a.go(); },
+                    [](A& a) { return unsigned(a.get_progress()); });
+            },
+            py::arg("progress") = py::none(), "Downloads the memory (as download, with progress).");
         b.member("reset_pll", &A::reset_pll, "Resets the PLLs.");
         b.member("reset_master", &A::reset_master, "Sends the phases and resets the master.");
         b.member("ddrrst", &A::ddrrst, "DDR reset.");
         b.member("tc_set", &A::tc_set, py::arg("x"), py::arg("y"), "Timing-control flag x.");
         b.member("tc_get", &A::tc_get, py::arg("x"), "Timing-control flag x.");
-        b.member("signature_save", &A::signature_save, "Saves the signature of the current clock to the EEPROM.");
-        b.def("signature_report", [](H& h, double mhz, py::bytes s) {
-            std::string bytes = s;
-            if (bytes.size() != 8) throw py::value_error("signature_report takes 8 bytes");
-            auto scope = h.enter();
-            h.api->signature_report(mhz, reinterpret_cast<const uint8_t*>(bytes.data()));
-        }, py::arg("mhz"), py::arg("s"), "Logs an 8-byte signature slot.");
+        b.member("signature_save", &A::signature_save,
+                 "Saves the signature of the current clock to the EEPROM.");
+        b.def(
+            "signature_report",
+            [](H& h, double mhz, py::bytes s) {
+                std::string bytes = s;
+                if (bytes.size() != 8) throw py::value_error("signature_report takes 8 bytes");
+                auto scope = h.enter();
+                h.api->signature_report(mhz, reinterpret_cast<const uint8_t*>(bytes.data()));
+            },
+            py::arg("mhz"), py::arg("s"), "Logs an 8-byte signature slot.");
         b.finish();
     }
     {
         using H = FHM_Handle;
         using A = MOL::FHM::FHM_API;
         Class_Builder<H> b(m, "FHM_API",
-                           "A frequency-hopping module (product id 4). It binds to the module found when it was built.");
+                           "A frequency-hopping module (product id 4). It binds to the module "
+                           "found when it was built.");
         b.cls().def(py::init([](bool bind) {
-            auto lib = library();
-            auto h = std::make_unique<H>("FHM_API", std::make_unique<A>());
-            if (bind) h->api->ini();
-            return h;
-        }), py::arg("bind") = false, "Builds the object (it looks for an FHM module); with bind, binds to it.");
+                        auto lib = library();
+                        auto h = std::make_unique<H>("FHM_API", std::make_unique<A>());
+                        if (bind) h->api->ini();
+                        return h;
+                    }),
+                    py::arg("bind") = false,
+                    "Builds the object (it looks for an FHM module); with bind, binds to it.");
         b.member("ini", &A::ini, "Binds to the module found when the object was built.");
         add_common(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the FHM defaults.");
-        b.member("dds_iq", &A::dds_iq, py::arg("channel"), py::arg("on"), "DDS I/Q mode of a channel.");
-        b.member("dds_rz", &A::dds_rz, py::arg("channel"), py::arg("on"), "DDS return-to-zero of a channel.");
+        b.member("dds_iq", &A::dds_iq, py::arg("channel"), py::arg("on"),
+                 "DDS I/Q mode of a channel.");
+        b.member("dds_rz", &A::dds_rz, py::arg("channel"), py::arg("on"),
+                 "DDS return-to-zero of a channel.");
         b.finish();
     }
 }
@@ -196,27 +237,40 @@ void add_group(py::module_& m, const char* name, const char* doc) {
     using H = Handle<G>;
     py::class_<H>(m, name, doc)
         .def(py::init([name] {
-            auto lib = library();
-            return std::make_unique<H>(name, std::make_unique<G>());
-        }), "Scans the bus.")
-        .def_property_readonly("number", [](H& h) {
-            auto scope = h.enter();
-            return h.api->get_number();
-        }, "Number of modules found.")
-        .def("get_sn", [](H& h, uint16_t i) {
-            auto scope = h.enter();
-            return h.api->get_sn(i);
-        }, py::arg("i"), "Serial number of module i in scan order (0 at or above number).")
-        .def("sns", [](H& h) {
-            auto scope = h.enter();
-            std::vector<uint16_t> out;
-            for (uint16_t i = 0; i < h.api->get_number(); ++i) out.push_back(h.api->get_sn(i));
-            return out;
-        }, "The serial numbers, in scan order.")
-        .def("Dispose", [](H& h) {
-            auto scope = h.enter();
-            h.api->Dispose();
-        }, "Forgets the list and releases the group.")
+                 auto lib = library();
+                 return std::make_unique<H>(name, std::make_unique<G>());
+             }),
+             "Scans the bus.")
+        .def_property_readonly(
+            "number",
+            [](H& h) {
+                auto scope = h.enter();
+                return h.api->get_number();
+            },
+            "Number of modules found.")
+        .def(
+            "get_sn",
+            [](H& h, uint16_t i) {
+                auto scope = h.enter();
+                return h.api->get_sn(i);
+            },
+            py::arg("i"), "Serial number of module i in scan order (0 at or above number).")
+        .def(
+            "sns",
+            [](H& h) {
+                auto scope = h.enter();
+                std::vector<uint16_t> out;
+                for (uint16_t i = 0; i < h.api->get_number(); ++i) out.push_back(h.api->get_sn(i));
+                return out;
+            },
+            "The serial numbers, in scan order.")
+        .def(
+            "Dispose",
+            [](H& h) {
+                auto scope = h.enter();
+                h.api->Dispose();
+            },
+            "Forgets the list and releases the group.")
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](H& h, py::object, py::object, py::object) {
             auto scope = h.enter();
@@ -252,23 +306,32 @@ void add_enums(py::module_& m) {
 
 PYBIND11_MODULE(zevra, m) {
     using namespace zevra_py;
-    m.doc() = "The Zevra module library from Python: one class per family, properties from the property "
-              "tables, waveform samples and memory words as numpy arrays, and the virtual module (zevra.sim).";
+    m.doc() =
+        "The Zevra module library from Python: one class per family, properties from the property "
+        "tables, waveform samples and memory words as numpy arrays, and the virtual module "
+        "(zevra.sim).";
     m.attr("__version__") = ZEVRA_PY_VERSION;
-    m.def("log_folder_set", [](const std::string& folder) {
-        auto lib = library();
-        return MOL::Zevra_API::log_folder_set(folder);
-    },
-          py::arg("folder"),
-          "Sets the process-wide log folder for logs opened afterwards; True when the folder cannot be used.");
+    m.def(
+        "log_folder_set",
+        [](const std::string& folder) {
+            auto lib = library();
+            return MOL::Zevra_API::log_folder_set(folder);
+        },
+        py::arg("folder"),
+        "Sets the process-wide log folder for logs opened afterwards; True when the folder cannot "
+        "be used.");
     add_enums(m);
     add_awg(m);
     add_dsm(m);
     add_wm_fhm(m);
-    add_group<MOL::AWG::AWG_Group_API>(m, "AWG_Group_API", "The attached AWG modules (product id 0x100).");
-    add_group<MOL::DSM::DSM_Group_API>(m, "DSM_Group_API", "The attached DSM-family modules (product id 0x101).");
-    add_group<MOL::DSM2::DSM_Group_API>(m, "DSM2_Group_API", "The attached DSM2 modules (product id 0x101).");
-    add_group<MOL::SYN::SYN_Group_API>(m, "SYN_Group_API", "The attached SYN modules (product id 0x101).");
+    add_group<MOL::AWG::AWG_Group_API>(m, "AWG_Group_API",
+                                       "The attached AWG modules (product id 0x100).");
+    add_group<MOL::DSM::DSM_Group_API>(m, "DSM_Group_API",
+                                       "The attached DSM-family modules (product id 0x101).");
+    add_group<MOL::DSM2::DSM_Group_API>(m, "DSM2_Group_API",
+                                        "The attached DSM2 modules (product id 0x101).");
+    add_group<MOL::SYN::SYN_Group_API>(m, "SYN_Group_API",
+                                       "The attached SYN modules (product id 0x101).");
     add_group<MOL::WM::WM_Group_API>(m, "WM_Group_API", "The attached WM modules (product id 2).");
     add_arrays(m);
     add_sim(m);

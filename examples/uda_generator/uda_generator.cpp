@@ -18,7 +18,9 @@ const char* const kDefaultPath = "user_define_forKE.uda";
 
 constexpr double kPi = 3.141592653589793;
 
-int sine(int b) { return static_cast<int>((std::sin(b * 0.015625 * 2 * kPi) + 1) * 4095 * 0.5); }
+int sine(int b) {
+    return static_cast<int>((std::sin(b * 0.015625 * 2 * kPi) + 1) * 4095 * 0.5);
+}
 
 int triangle(int b) {
     if (b < 16) return static_cast<int>((b * 0.0625 + 1) * 4095 * 0.5);
@@ -28,17 +30,29 @@ int triangle(int b) {
 
 int head_marker(int i) {
     switch (i) {
-        case 16: case 48: case 64: case 96: case 112: case 128: case 144: return 1;
-        default: return 0;
+        case 16:
+        case 48:
+        case 64:
+        case 96:
+        case 112:
+        case 128:
+        case 144:
+            return 1;
+        default:
+            return 0;
     }
 }
 
 int body_value(int i, int b) {
     switch ((i >> 6) & 3) {
-        case 0: return sine(b);
-        case 1: return b * 64;
-        case 2: return b < 32 ? 0 : 4095;
-        default: return triangle(b);
+        case 0:
+            return sine(b);
+        case 1:
+            return b * 64;
+        case 2:
+            return b < 32 ? 0 : 4095;
+        default:
+            return triangle(b);
     }
 }
 

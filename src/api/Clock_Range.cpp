@@ -14,7 +14,9 @@ const char* clock_refusal(double hz) {
     return nullptr;
 }
 
-const char* clock_value_refusal(const Property_Value& value) { return clock_refusal(value.d); }
+const char* clock_value_refusal(const Property_Value& value) {
+    return clock_refusal(value.d);
+}
 
 bool refuse_clock(MY_LOG& log, double hz) {
     if (!clock_refusal(hz)) return false;

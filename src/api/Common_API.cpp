@@ -43,7 +43,9 @@ Common_API::Common_API(std::unique_ptr<MOL_Common_Parser> device_object)
     device = device_owner.get();
 }
 
-Common_API::~Common_API() { Dispose(); }
+Common_API::~Common_API() {
+    Dispose();
+}
 
 void Common_API::Dispose() {
     if (disposed) return;
@@ -147,7 +149,9 @@ void Common_API::My_Intepreter(const char* text) {
     });
 }
 
-void Common_API::line(const char* text) { My_Intepreter(text); }
+void Common_API::line(const char* text) {
+    My_Intepreter(text);
+}
 
 void Common_API::update() {
     on_device([&](auto& d) {

@@ -54,7 +54,7 @@ class WF_Manager;
 }  // namespace Waveform
 
 class Common_API {
-public:
+  public:
     Common_API(const Common_API&) = delete;
     Common_API& operator=(const Common_API&) = delete;
     virtual ~Common_API();
@@ -341,8 +341,8 @@ public:
     void set_asic_hstc(bool b);
     void set_asic_hspc(bool b);
     void set_asic_rpss(bool b);
-    void set_asic_pe(bool b);    // logs "PE: %s\n"
-    void set_asic_ip(int16_t v); // logs "IP: %d\n"
+    void set_asic_pe(bool b);     // logs "PE: %s\n"
+    void set_asic_ip(int16_t v);  // logs "IP: %d\n"
     int16_t get_asic_status();
     void set_asic_reset_status(bool b);
     void set_asic_reset_into(bool b);
@@ -358,9 +358,10 @@ public:
     void set_signature(uint16_t freq, uint8_t vref, uint8_t datan, bool ate, uint8_t sel, bool rsel,
                        bool resel, bool sesel, bool dll, bool ck2s, uint8_t intnp_delay);
     void set_signature_fpga(uint16_t freq, uint8_t vref, uint8_t datan, bool ate, uint8_t sel,
-                            uint8_t sel_offset, uint8_t mux_sel, const bool tc[8], bool dll, bool ck2s,
-                            bool la_pol, uint8_t intnp_delay, uint8_t la_dcc, uint8_t la_dly,
-                            uint8_t dds_synci_delay, uint8_t ldd_duty, uint8_t ldd_oc);
+                            uint8_t sel_offset, uint8_t mux_sel, const bool tc[8], bool dll,
+                            bool ck2s, bool la_pol, uint8_t intnp_delay, uint8_t la_dcc,
+                            uint8_t la_dly, uint8_t dds_synci_delay, uint8_t ldd_duty,
+                            uint8_t ldd_oc);
     // Fields of the manager's record for freq MHz.
     uint8_t signature_vref(uint16_t freq);
     uint8_t signature_datan(uint16_t freq);
@@ -430,7 +431,7 @@ public:
     void load_hex();
     void set_hex_filename(const std::string& name);  // at most 127 characters
     std::string get_hex_filename() const { return hex_filename; }
-    void set_ufn(const std::string& info_file);      // at most 1023 characters
+    void set_ufn(const std::string& info_file);  // at most 1023 characters
     bool get_generic_usb_device();
     uint16_t get_fw_writing_progress();
 
@@ -449,10 +450,10 @@ public:
     // go_on is asked after every transfer to the module (on the object's
     // connection and the firmware installer's) whether the running
     // operation (a download, a firmware load or image update) may go on; it
-    // may read get_progress / get_fw_writing_progress meanwhile. Once it answers false, the rest of that
-    // operation's transfers are not sent (the module keeps what had arrived)
-    // and get_transfers_stopped() reads true until resume_transfers(), which
-    // lets the next operation through. An empty function removes the watch.
+    // may read get_progress / get_fw_writing_progress meanwhile. Once it answers false, the rest of
+    // that operation's transfers are not sent (the module keeps what had arrived) and
+    // get_transfers_stopped() reads true until resume_transfers(), which lets the next operation
+    // through. An empty function removes the watch.
     void set_transfer_watch(std::function<bool()> go_on);
     // True while a module is open on the object's connection (bound and not
     // disposed).
@@ -479,7 +480,7 @@ public:
     SIGNATURE_MANAGER* get_sgn_manager() { return sgn_manager.get(); }
     Waveform::WF_Manager* get_manager() { return manager.get(); }
 
-protected:
+  protected:
     // The family constructor builds its device object first and hands it
     // over; the device lives until Dispose.
     explicit Common_API(std::unique_ptr<MOL_Common_Parser> device_object);
@@ -508,7 +509,7 @@ protected:
     void apply_signature_record(const SIGNATURE& s);
     void signature_save_file();
 
-private:
+  private:
     void line(const char* text);  // through My_Intepreter
     uint32_t marker_start(int n);
     void marker_start_set(int n, uint32_t v);
@@ -533,7 +534,7 @@ private:
     bool disposed = false;
 
     // ---- outcome of the last download (Common_API_Download.cpp)
-public:
+  public:
     // True when the last download() put its data into a user page of a
     // connected module; otherwise get_download_failure says why ("no
     // download yet" before the first); the outcome is the failure text,
@@ -541,7 +542,7 @@ public:
     bool get_download_done() const { return download_failure_.empty(); }
     const std::string& get_download_failure() const { return download_failure_; }
 
-private:
+  private:
     std::string download_failure_ = "no download yet";
 };
 

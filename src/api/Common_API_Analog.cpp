@@ -35,9 +35,15 @@ void Common_API::set_memory_dll(bool b) {
 void Common_API::set_asic_ck2s(bool b) {
     on_device([&](auto& d) { d.asic.ck2s(b); });
 }
-void Common_API::set_gal_rsel(bool b) { line(b ? "!rsel 1" : "!rsel 0"); }
-void Common_API::set_gal_resel(bool b) { line(b ? "!resel 1" : "!resel 0"); }
-void Common_API::set_gal_sesel(bool b) { line(b ? "!sesel 1" : "!sesel 0"); }
+void Common_API::set_gal_rsel(bool b) {
+    line(b ? "!rsel 1" : "!rsel 0");
+}
+void Common_API::set_gal_resel(bool b) {
+    line(b ? "!resel 1" : "!resel 0");
+}
+void Common_API::set_gal_sesel(bool b) {
+    line(b ? "!sesel 1" : "!sesel 0");
+}
 int16_t Common_API::get_intnp_delay() {
     return on_device<int16_t>(0, [](auto& d) { return d.asic.intnp_delay; });
 }
@@ -73,7 +79,9 @@ void Common_API::set_VREF_write(uint16_t mv) {
 
 // ------------------------------------------------------------ ASIC, GAL bits
 
-void Common_API::set_asic_reset(bool b) { line(b ? "@reset 1" : "@reset 0"); }
+void Common_API::set_asic_reset(bool b) {
+    line(b ? "@reset 1" : "@reset 0");
+}
 void Common_API::set_asic_ks(bool b) {
     on_device([&](auto& d) { d.asic.ks(b); });
 }
@@ -119,13 +127,20 @@ void Common_API::set_asic_reset_status(bool b) {
 void Common_API::set_asic_reset_into(bool b) {
     if (b) on_device([](auto& d) { d.asic.asic_reset_into(); });
 }
-void Common_API::set_asic_ckrst(bool b) { line(b ? "!ckrst 1\n" : "!ckrst 0\n"); }
-int16_t Common_API::asic_reg_status(int16_t r) {
-    return on_device<int16_t>(
-        0, [&](auto& d) { return d.asic.asic_reg_status(static_cast<uint32_t>(static_cast<uint16_t>(r))); });
+void Common_API::set_asic_ckrst(bool b) {
+    line(b ? "!ckrst 1\n" : "!ckrst 0\n");
 }
-void Common_API::set_gal_rst(bool b) { line(b ? "!rst 0" : "!rst 1"); }
-void Common_API::set_gal_pre(bool b) { line(b ? "!pre 0" : "!pre 1"); }
+int16_t Common_API::asic_reg_status(int16_t r) {
+    return on_device<int16_t>(0, [&](auto& d) {
+        return d.asic.asic_reg_status(static_cast<uint32_t>(static_cast<uint16_t>(r)));
+    });
+}
+void Common_API::set_gal_rst(bool b) {
+    line(b ? "!rst 0" : "!rst 1");
+}
+void Common_API::set_gal_pre(bool b) {
+    line(b ? "!pre 0" : "!pre 1");
+}
 void Common_API::set_int5_oe(bool b) {
     on_device([&](auto& d) { d.module.int5_oe(b ? 1 : 0); });
 }

@@ -48,8 +48,9 @@ void Common_API::set_Clock_Frequency(double f) {
         d.log.log_report(tf(_dll), "DLL\t\t%s\n");
         d.log.log_report(static_cast<int32_t>(code_to_mv(s.vref)), "VREF\t\t%d\n");
         d.log.log_report(static_cast<int32_t>(code_to_mv(s.datan)), "DATAN\t\t%d\n");
-        static constexpr const char* TC_LINES[8] = {"TC0\t\t%s\n", "TC1\t\t%s\n", "TC2\t\t%s\n", "TC3\t\t%s\n",
-                                                    "TC4\t\t%s\n", "TC5\t\t%s\n", "TC6\t\t%s\n", "TC7\t\t%s\n"};
+        static constexpr const char* TC_LINES[8] = {"TC0\t\t%s\n", "TC1\t\t%s\n", "TC2\t\t%s\n",
+                                                    "TC3\t\t%s\n", "TC4\t\t%s\n", "TC5\t\t%s\n",
+                                                    "TC6\t\t%s\n", "TC7\t\t%s\n"};
         for (int i = 0; i < 8; ++i) d.log.log_report(tf(d.fpga.timing_control_get(i)), TC_LINES[i]);
     });
 }
@@ -70,7 +71,8 @@ void Common_API::apply_signature_record(const SIGNATURE& s) {
 
 uint32_t Common_API::get_clock_readback() {
     return on_device(0u, [](auto& d) {
-        return API_Tables::clock_readback_scaled(d.module_0.module_id, d.usb.di.aux, d.fpga.clock_readback());
+        return API_Tables::clock_readback_scaled(d.module_0.module_id, d.usb.di.aux,
+                                                 d.fpga.clock_readback());
     });
 }
 void Common_API::clock_freq_changed_ack() {
@@ -94,13 +96,17 @@ void Common_API::set_auto_sgn_update(bool b) {
 
 // ---------------------------------------------------------- memory clock etc.
 
-void Common_API::set_memory_clock(int16_t v) { line(v != 0 ? "k1" : "k0"); }
+void Common_API::set_memory_clock(int16_t v) {
+    line(v != 0 ? "k1" : "k0");
+}
 void Common_API::set_memory_clock_advance(uint32_t n) {
     char buf[32];
     bounded_printf(buf, sizeof buf, "k %x", n);
     line(buf);
 }
-void Common_API::memory_clock_toggle() { line("kk"); }
+void Common_API::memory_clock_toggle() {
+    line("kk");
+}
 void Common_API::set_over_sampling_rate(int16_t r) {
     const API_Tables::Over_Sampling o = API_Tables::over_sampling(r);
     line(o.line);

@@ -16,7 +16,8 @@ void Common_API::set_hex_filename(const std::string& name) {
 }
 void Common_API::load_hex() {
     if (!fwi) return;
-    on_device([&](auto& d) { fwi->load_hex(d.usb, d.log, d.pid, d.module_0.sn, hex_filename.c_str()); });
+    on_device(
+        [&](auto& d) { fwi->load_hex(d.usb, d.log, d.pid, d.module_0.sn, hex_filename.c_str()); });
 }
 void Common_API::set_ufn(const std::string& info_file) {
     if (!fwinfo || !fwi) return;
@@ -25,7 +26,11 @@ void Common_API::set_ufn(const std::string& info_file) {
         fwi->update_image(*fwinfo, d.usb, cut(buf, info_file));
     });
 }
-bool Common_API::get_generic_usb_device() { return fwi && fwi->detect_usb_device(); }
-uint16_t Common_API::get_fw_writing_progress() { return fwi ? static_cast<uint16_t>(fwi->get_progress()) : 0; }
+bool Common_API::get_generic_usb_device() {
+    return fwi && fwi->detect_usb_device();
+}
+uint16_t Common_API::get_fw_writing_progress() {
+    return fwi ? static_cast<uint16_t>(fwi->get_progress()) : 0;
+}
 
 }  // namespace MOL

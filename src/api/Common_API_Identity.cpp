@@ -11,7 +11,9 @@ using namespace Common_API_Helpers;
 uint32_t Common_API::get_module_id() {
     return on_device(0u, [](auto& d) { return d.module_0.module_id; });
 }
-uint32_t Common_API::get_module_id_number() { return get_module_id(); }
+uint32_t Common_API::get_module_id_number() {
+    return get_module_id();
+}
 void Common_API::set_module_id(uint32_t id) {
     on_device([&](auto& d) {
         d.module_0.module_id = id;
@@ -30,7 +32,9 @@ void Common_API::set_module_id_sub(uint32_t v) {
 const char* Common_API::get_module_name() {
     return on_device<const char*>("", [](auto& d) { return d.module_0.get_module_name(); });
 }
-std::string Common_API::get_module_name_string() { return get_module_name(); }
+std::string Common_API::get_module_name_string() {
+    return get_module_name();
+}
 uint32_t Common_API::get_module_build() {
     return on_device(0u, [](auto& d) { return d.module_0.module_build; });
 }
@@ -96,7 +100,8 @@ uint32_t Common_API::get_firmware_aux() {
     return on_device(0u, [](auto& d) { return d.usb.fw_aux; });
 }
 uint32_t Common_API::get_option() {
-    return on_device(0u, [](auto& d) { return d.eprom.get_eprom_id_option() & d.fpga.option_get(); });
+    return on_device(0u,
+                     [](auto& d) { return d.eprom.get_eprom_id_option() & d.fpga.option_get(); });
 }
 uint32_t Common_API::get_module_status() {
     return on_device(0u, [](auto& d) { return d.fpga.module_status(); });

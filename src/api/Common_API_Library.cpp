@@ -21,7 +21,8 @@ constexpr const char* NO_MANAGER = "NULL--WF_manager not exist";
 void Common_API::create_manager() {
     on_device([&](auto& d) {
         char base[256];
-        bounded_printf(base, sizeof base, "%s_SN%03d", get_module_name(), static_cast<int>(d.usb.di.sn));
+        bounded_printf(base, sizeof base, "%s_SN%03d", get_module_name(),
+                       static_cast<int>(d.usb.di.sn));
         manager.reset(new Waveform::WF_Manager(base));
         op |= 1u;
         manager_refresh();
@@ -34,9 +35,15 @@ Waveform::WF* Common_API::entry(int32_t i) {
     return &manager->entries[static_cast<size_t>(i)];
 }
 
-int16_t Common_API::get_N() { return library() ? static_cast<int16_t>(manager->N) : 0; }
-int32_t Common_API::get_WF_number() { return library() ? manager->N : 0; }
-std::string Common_API::get_File_Directory() { return library() ? manager->file_directory : " "; }
+int16_t Common_API::get_N() {
+    return library() ? static_cast<int16_t>(manager->N) : 0;
+}
+int32_t Common_API::get_WF_number() {
+    return library() ? manager->N : 0;
+}
+std::string Common_API::get_File_Directory() {
+    return library() ? manager->file_directory : " ";
+}
 void Common_API::set_File_Directory(const std::string& dir) {
     if (!library()) return;
     char buf[1024];

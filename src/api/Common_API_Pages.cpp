@@ -16,7 +16,9 @@ int16_t Common_API::get_total_upage() {
     uPage_Manager* p = pages();
     return p ? static_cast<int16_t>(p->total_pn_get()) : 0;
 }
-int16_t Common_API::get_user_page_maximum() { return get_total_upage(); }
+int16_t Common_API::get_user_page_maximum() {
+    return get_total_upage();
+}
 int16_t Common_API::get_user_page() {
     uPage_Manager* p = pages();
     return p ? p->current_page() : 0;

@@ -20,15 +20,21 @@ void Common_API::set_marker_enable(bool b) {
     _marker_enable = b;
     line(b ? "!marker 1" : "!marker 0");
 }
-uint32_t Common_API::get_marker1() { return record() ? record()->marker1 : 0; }
+uint32_t Common_API::get_marker1() {
+    return record() ? record()->marker1 : 0;
+}
 void Common_API::set_marker1(uint32_t v) {
     if (record()) record()->marker1 = v;
 }
-uint32_t Common_API::get_marker2() { return record() ? record()->marker2 : 0; }
+uint32_t Common_API::get_marker2() {
+    return record() ? record()->marker2 : 0;
+}
 void Common_API::set_marker2(uint32_t v) {
     if (record()) record()->marker2 = v;
 }
-uint32_t Common_API::marker_start(int n) { return record() ? record()->markers[n].start : 0; }
+uint32_t Common_API::marker_start(int n) {
+    return record() ? record()->markers[n].start : 0;
+}
 void Common_API::marker_start_set(int n, uint32_t v) {
     if (record()) record()->markers[n].start = v;
 }
@@ -36,7 +42,9 @@ void Common_API::set_marker1_start(uint32_t v) {
     on_device([&](auto& d) { d.log.log_report(v, "Marker1 Start: %X\n"); });
     marker_start_set(0, v);
 }
-uint32_t Common_API::marker_width(int n) { return record() ? record()->markers[n].width : 0; }
+uint32_t Common_API::marker_width(int n) {
+    return record() ? record()->markers[n].width : 0;
+}
 void Common_API::marker_width_set(int n, uint32_t v) {
     if (record()) record()->markers[n].width = v;
 }
@@ -44,13 +52,17 @@ void Common_API::set_marker2_width(uint32_t v) {
     marker_width_set(1, v);
     on_device([](auto& d) { d.log.print_hierarchy(); });
 }
-bool Common_API::marker_enabled(int n) { return record() && record()->markers[n].enabled != 0; }
+bool Common_API::marker_enabled(int n) {
+    return record() && record()->markers[n].enabled != 0;
+}
 void Common_API::marker_enabled_set(int n, bool b) {
     if (!record()) return;
     record()->markers[n].enabled = b ? 1 : 0;
     device->module.multi_marker_enable(static_cast<uint32_t>(n), b);
 }
-bool Common_API::marker_polarity(int n) { return record() && record()->markers[n].polarity != 0; }
+bool Common_API::marker_polarity(int n) {
+    return record() && record()->markers[n].polarity != 0;
+}
 void Common_API::marker_polarity_set(int n, bool b) {
     if (!record()) return;
     record()->markers[n].polarity = b ? 1 : 0;
@@ -59,18 +71,24 @@ void Common_API::marker_polarity_set(int n, bool b) {
 
 // ------------------------------------------- memory geometry, current record
 
-int32_t Common_API::get_code() { return record() ? static_cast<int32_t>(record()->code) : 0; }
+int32_t Common_API::get_code() {
+    return record() ? static_cast<int32_t>(record()->code) : 0;
+}
 void Common_API::set_code(int32_t c) {
     on_device([&](auto& d) { d.wave.wf_code(static_cast<uint32_t>(c)); });
 }
-uint32_t Common_API::get_memory_depth() { return record() ? record()->memory_depth : 0; }
+uint32_t Common_API::get_memory_depth() {
+    return record() ? record()->memory_depth : 0;
+}
 void Common_API::set_memory_depth(uint32_t v) {
     on_device([&](auto& d) {
         if (const char* l = API_Tables::memory_depth_line(d.common.version_asic, v)) line(l);
         if (record()) record()->memory_depth = v;
     });
 }
-uint32_t Common_API::get_data_length() { return record() ? record()->data_length : 0; }
+uint32_t Common_API::get_data_length() {
+    return record() ? record()->data_length : 0;
+}
 void Common_API::set_data_length(uint32_t v) {
     if (record()) record()->data_length = v;
 }
@@ -80,7 +98,9 @@ void Common_API::set_data_length_offset(uint32_t v) {
 void Common_API::set_data_length_enable(bool b) {
     on_device([&](auto& d) { d.module.data_length_enable(b ? 1 : 0); });
 }
-uint32_t Common_API::get_delay() { return record() ? record()->delay : 0; }
+uint32_t Common_API::get_delay() {
+    return record() ? record()->delay : 0;
+}
 void Common_API::set_delay(uint32_t v) {
     if (record()) record()->delay = v;
 }
@@ -95,11 +115,13 @@ void Common_API::set_user_filename(const std::string& name) {
 }
 void Common_API::set_waveform_parameter_u(int i, uint32_t v) {
     Waveform::WF* r = record();
-    if (r && i >= 0 && i < 8 && static_cast<size_t>(i) < r->para_u.size()) r->para_u[static_cast<size_t>(i)] = v;
+    if (r && i >= 0 && i < 8 && static_cast<size_t>(i) < r->para_u.size())
+        r->para_u[static_cast<size_t>(i)] = v;
 }
 void Common_API::set_waveform_parameter_d(int i, double v) {
     Waveform::WF* r = record();
-    if (r && i >= 0 && i < 8 && static_cast<size_t>(i) < r->para_d.size()) r->para_d[static_cast<size_t>(i)] = v;
+    if (r && i >= 0 && i < 8 && static_cast<size_t>(i) < r->para_d.size())
+        r->para_d[static_cast<size_t>(i)] = v;
 }
 
 }  // namespace MOL

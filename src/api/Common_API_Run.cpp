@@ -44,7 +44,9 @@ void Common_API::stop() {
     line("!stop");
 }
 
-void Common_API::flush() { line("!flush"); }
+void Common_API::flush() {
+    line("!flush");
+}
 
 void Common_API::set_trigger(bool b) {
     if (b) on_device([](auto& d) { d.module.module_trigger(); });

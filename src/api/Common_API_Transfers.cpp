@@ -17,7 +17,8 @@ uint32_t Common_API::get_transfer_failures() const {
 
 std::string Common_API::get_last_transfer_error() const {
     const USB::USBX* last = nullptr;
-    const USB::USBX* links[2] = {device ? &device->usb : nullptr, fwi ? &fwi->own_connection() : nullptr};
+    const USB::USBX* links[2] = {device ? &device->usb : nullptr,
+                                 fwi ? &fwi->own_connection() : nullptr};
     for (const USB::USBX* link : links)
         if (link && link->last_failure_serial() > 0 &&
             (!last || link->last_failure_serial() > last->last_failure_serial()))

@@ -22,7 +22,8 @@ void Common_API::set_Dump_Directory(const std::string& dir) {
 uint32_t Common_API::user_define_file(const std::string& file, double clock) {
     return on_device(0u, [&](auto& d) {
         char buf[1024];
-        return d.common.import_user_data(d.channel_select, cut(buf, file), clock, d.wave.WV_FULL_SCALE);
+        return d.common.import_user_data(d.channel_select, cut(buf, file), clock,
+                                         d.wave.WV_FULL_SCALE);
     });
 }
 uint32_t Common_API::user_define_stream_file(const std::string& file) {
@@ -42,8 +43,12 @@ void Common_API::user_define_bulk(const uint32_t* data, uint32_t count) {
 
 // ------------------------------------------------------------ stored waveforms
 
-void Common_API::save_eprom_waveform() { line("%eprom_set 0"); }
-void Common_API::run_eprom_waveform() { line("%eprom_load 0"); }
+void Common_API::save_eprom_waveform() {
+    line("%eprom_set 0");
+}
+void Common_API::run_eprom_waveform() {
+    line("%eprom_load 0");
+}
 void Common_API::generate_gpio_wf() {
     on_device([](auto& d) { d.dump_data_gpio_wf("gpio_wf.bin"); });
 }

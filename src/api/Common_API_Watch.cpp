@@ -13,7 +13,9 @@ void Common_API::set_transfer_watch(std::function<bool()> go_on) {
     on_device([&](MOL_Common_Parser& d) { d.usb.watch = std::move(go_on); });
 }
 
-bool Common_API::get_is_bound() const { return device && device->usb.is_device_exist(); }
+bool Common_API::get_is_bound() const {
+    return device && device->usb.is_device_exist();
+}
 
 bool Common_API::get_transfers_stopped() const {
     return (device && device->usb.held()) || (fwi && fwi->own_connection().held());

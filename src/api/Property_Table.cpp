@@ -15,9 +15,9 @@ struct Type_Info {
     Property_Type type;
     const char* name;
     bool is_signed;
-    int64_t low;    // signed types
+    int64_t low;  // signed types
     int64_t high;
-    uint64_t top;   // unsigned types
+    uint64_t top;  // unsigned types
 };
 
 constexpr Type_Info TYPES[] = {
@@ -62,7 +62,9 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-const char* property_type_name(Property_Type type) { return info(type).name; }
+const char* property_type_name(Property_Type type) {
+    return info(type).name;
+}
 
 const char* property_tier_name(Property_Tier tier) {
     return tier == Property_Tier::Public ? "public" : "internal";
@@ -168,12 +170,20 @@ std::string property_help(const char* description, const char* unit) {
 std::string property_format(const Property_Value& v) {
     char buf[64];
     switch (v.type) {
-        case Property_Type::Bool: return v.b ? "true" : "false";
+        case Property_Type::Bool:
+            return v.b ? "true" : "false";
         case Property_Type::I16:
-        case Property_Type::I32: std::snprintf(buf, sizeof buf, "%" PRId64, v.i); return buf;
-        case Property_Type::F64: std::snprintf(buf, sizeof buf, "%.12g", v.d); return buf;
-        case Property_Type::Text: return v.text;
-        default: std::snprintf(buf, sizeof buf, "%" PRIu64, v.u); return buf;
+        case Property_Type::I32:
+            std::snprintf(buf, sizeof buf, "%" PRId64, v.i);
+            return buf;
+        case Property_Type::F64:
+            std::snprintf(buf, sizeof buf, "%.12g", v.d);
+            return buf;
+        case Property_Type::Text:
+            return v.text;
+        default:
+            std::snprintf(buf, sizeof buf, "%" PRIu64, v.u);
+            return buf;
     }
 }
 

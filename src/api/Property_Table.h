@@ -48,16 +48,16 @@ std::string property_format(const Property_Value& value);
 template <class V>
 struct Property_Traits;
 
-#define ZEVRA_PROPERTY_INT(CT, PT, FIELD)                                      \
-    template <>                                                                \
-    struct Property_Traits<CT> {                                               \
-        static constexpr Property_Type type = Property_Type::PT;               \
-        static Property_Value to_value(CT x) {                                 \
-            Property_Value v;                                                  \
-            v.type = type;                                                     \
-            v.FIELD = x;                                                       \
-            return v;                                                          \
-        }                                                                      \
+#define ZEVRA_PROPERTY_INT(CT, PT, FIELD)                                                  \
+    template <>                                                                            \
+    struct Property_Traits<CT> {                                                           \
+        static constexpr Property_Type type = Property_Type::PT;                           \
+        static Property_Value to_value(CT x) {                                             \
+            Property_Value v;                                                              \
+            v.type = type;                                                                 \
+            v.FIELD = x;                                                                   \
+            return v;                                                                      \
+        }                                                                                  \
         static CT from_value(const Property_Value& v) { return static_cast<CT>(v.FIELD); } \
     };
 ZEVRA_PROPERTY_INT(uint8_t, U8, u)
@@ -123,9 +123,9 @@ struct Property {
     Property_Tier tier;
     std::function<Property_Value(T&)> get;               // empty: cannot be read
     std::function<void(T&, const Property_Value&)> set;  // empty: cannot be set
-    Property_Check check = nullptr;                     // nullptr: any value of the type
-    const char* description = "";                       // one line: what the value is
-    const char* unit = "";                              // "" for none (flags, codes, texts)
+    Property_Check check = nullptr;                      // nullptr: any value of the type
+    const char* description = "";                        // one line: what the value is
+    const char* unit = "";                               // "" for none (flags, codes, texts)
 };
 
 namespace property_detail {
@@ -144,7 +144,9 @@ std::function<Property_Value(T&)> getter(R (C::*g)() const) {
     return [g](T& o) { return Property_Traits<Plain<R>>::to_value((o.*g)()); };
 }
 template <class T>
-std::function<Property_Value(T&)> getter(std::nullptr_t) { return {}; }
+std::function<Property_Value(T&)> getter(std::nullptr_t) {
+    return {};
+}
 
 template <class T, class C, class A>
 std::function<void(T&, const Property_Value&)> setter(void (C::*s)(A)) {
@@ -152,14 +154,22 @@ std::function<void(T&, const Property_Value&)> setter(void (C::*s)(A)) {
     return [s](T& o, const Property_Value& v) { (o.*s)(Property_Traits<Plain<A>>::from_value(v)); };
 }
 template <class T>
-std::function<void(T&, const Property_Value&)> setter(std::nullptr_t) { return {}; }
+std::function<void(T&, const Property_Value&)> setter(std::nullptr_t) {
+    return {};
+}
 
 template <class C, class R, class S>
-constexpr Property_Type type_of(R (C::*)(), S) { return Property_Traits<Plain<R>>::type; }
+constexpr Property_Type type_of(R (C::*)(), S) {
+    return Property_Traits<Plain<R>>::type;
+}
 template <class C, class R, class S>
-constexpr Property_Type type_of(R (C::*)() const, S) { return Property_Traits<Plain<R>>::type; }
+constexpr Property_Type type_of(R (C::*)() const, S) {
+    return Property_Traits<Plain<R>>::type;
+}
 template <class C, class A>
-constexpr Property_Type type_of(std::nullptr_t, void (C::*)(A)) { return Property_Traits<Plain<A>>::type; }
+constexpr Property_Type type_of(std::nullptr_t, void (C::*)(A)) {
+    return Property_Traits<Plain<A>>::type;
+}
 
 }  // namespace property_detail
 
@@ -222,7 +232,7 @@ std::string property_help(const char* description, const char* unit);
 
 template <class T>
 class Property_Table {
-public:
+  public:
     explicit Property_Table(std::vector<Property<T>> rows) : rows_(std::move(rows)) {}
     const std::vector<Property<T>>& rows() const { return rows_; }
     const Property<T>* find(const std::string& name) const {
@@ -242,7 +252,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<Property<T>> rows_;
 };
 

@@ -9,7 +9,9 @@
 
 namespace MOL {
 
-bool Zevra_API::log_folder_set(const std::string& folder) { return log_folder_set(folder.c_str()); }
+bool Zevra_API::log_folder_set(const std::string& folder) {
+    return log_folder_set(folder.c_str());
+}
 
 bool Zevra_API::log_folder_set(const char* folder) {
     if (folder == nullptr) return true;
@@ -20,7 +22,8 @@ bool Zevra_API::log_folder_set(const char* folder) {
     if (chdir(wanted) != 0) return true;
     // Going back can only fail if the old folder vanished meanwhile; the
     // check has still answered, so the result stands.
-    if (chdir(here) != 0) { /* nothing more to restore */ }
+    if (chdir(here) != 0) { /* nothing more to restore */
+    }
     log_folder_store(wanted);
     return false;
 }

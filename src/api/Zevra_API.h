@@ -6,7 +6,7 @@
 namespace MOL {
 
 class Zevra_API {
-public:
+  public:
     Zevra_API() = default;
     void Dispose() {}
 

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string folded(const std::string& s) {
     std::string out = s;
@@ -41,7 +43,7 @@ int64_t last_write_seconds(const fs::path& p) {
 
 bool fu_match(const char* pattern, const char* name) {
     if (!pattern || !name) return false;
-    const char* star = nullptr;  // last '*' seen in the pattern
+    const char* star = nullptr;    // last '*' seen in the pattern
     const char* resume = nullptr;  // where the name picks up after that '*'
     while (*name) {
         if (*pattern == '*') {
@@ -63,7 +65,9 @@ bool fu_match(const char* pattern, const char* name) {
 
 FU::FU() = default;
 
-void FU::set_ext(const char* ext) { pattern = std::string("*.") + (ext ? ext : ""); }
+void FU::set_ext(const char* ext) {
+    pattern = std::string("*.") + (ext ? ext : "");
+}
 
 int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
     std::error_code ec;
@@ -137,6 +141,8 @@ void FU::sort() {
             if (name_greater(entries[i].name, entries[k].name)) std::swap(entries[i], entries[k]);
 }
 
-void FU::kill() { entries.clear(); }
+void FU::kill() {
+    entries.clear();
+}
 
 }  // namespace MOL

@@ -18,7 +18,7 @@ struct FU_ENTRY {
 };
 
 class FU {
-public:
+  public:
     FU();
     void set_ext(const char* ext);
     // Fills the list with the matching files of dir (directories excluded).
@@ -38,7 +38,7 @@ public:
     std::string folder_buffer;
     std::string last_error;  // text of the last missing-directory error
 
-private:
+  private:
     // Counting pass (out null): logs and counts the matching names. Collecting
     // pass: fills out with at most limit entries. -1 when the folder's
     // absolute path cannot be read.

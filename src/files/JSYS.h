@@ -7,7 +7,7 @@
 namespace MOL {
 
 class JSYS {
-public:
+  public:
     JSYS();
     void update_time();
 

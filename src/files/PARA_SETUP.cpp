@@ -8,7 +8,8 @@
 
 namespace MOL {
 
-PARA_SETUP::PARA_SETUP(const char* file) : reader_(file, TP_R, TP_BLK | TP_EOL, 16384, ';', '{', '}') {}
+PARA_SETUP::PARA_SETUP(const char* file)
+    : reader_(file, TP_R, TP_BLK | TP_EOL, 16384, ';', '{', '}') {}
 
 // The value is what follows the blanks, tabs and equals signs after the key.
 int PARA_SETUP::answer(const char* rest, char* value, size_t cap) const {
@@ -96,7 +97,8 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
             for (size_t i : ending_in[last]) {
                 const std::string& k = found[i].key;
                 for (size_t before = 0; before < 256; ++before) {
-                    if (k.size() >= 2 && static_cast<unsigned char>(k[k.size() - 2]) != before) continue;
+                    if (k.size() >= 2 && static_cast<unsigned char>(k[k.size() - 2]) != before)
+                        continue;
                     const size_t pair = before << 8 | last;
                     pair_ends[pair >> 6] |= uint64_t{1} << (pair & 63);
                 }
@@ -123,7 +125,8 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
         for (size_t pos = keep; pos < length; ++pos) {
             if (collecting.empty()) {
                 // Passes over the characters that end no pair of a key.
-                while (pos < length && !ends_pair(before, text[pos])) before = static_cast<unsigned char>(text[pos++]);
+                while (pos < length && !ends_pair(before, text[pos]))
+                    before = static_cast<unsigned char>(text[pos++]);
                 if (pos == length) break;
             }
             const char c = text[pos];
@@ -142,7 +145,8 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
                 const std::string& k = found[i].key;
                 // Compared from the end: most candidates part at once.
                 bool match = delivered + pos + 1 >= k.size();
-                for (size_t j = 1; match && j < k.size(); ++j) match = text[pos - j] == k[k.size() - 1 - j];
+                for (size_t j = 1; match && j < k.size(); ++j)
+                    match = text[pos - j] == k[k.size() - 1 - j];
                 if (!match) {
                     ++n;
                     continue;

@@ -19,7 +19,7 @@
 namespace MOL {
 
 class PARA_SETUP {
-public:
+  public:
     static constexpr size_t VALUE_SIZE = 1024;
 
     explicit PARA_SETUP(const char* file);
@@ -32,7 +32,7 @@ public:
     void kill();
     bool is_open() const { return reader_.is_open(); }
 
-private:
+  private:
     // What one key's lookup found: whether it occurs (before the end of the
     // input) and the rest of its line, as get reads it into its buffer.
     struct Found {

@@ -25,11 +25,15 @@ constexpr char LF = '\n';
 // open character is delivered as data instead of opening a further level.
 constexpr int MAX_STRIP_DEPTH = 256;
 
-bool is_eol(char c) { return c == CR || c == LF; }
+bool is_eol(char c) {
+    return c == CR || c == LF;
+}
 
 // A comment or block character that is itself a line end (a rule's -1 is
 // none): the line-end and comment shortcuts do not apply then.
-bool eol_code(int c) { return c == CR || c == LF; }
+bool eol_code(int c) {
+    return c == CR || c == LF;
+}
 
 bool in_set(char c, const char* set) {
     return set != nullptr && std::memchr(set, c, std::strlen(set)) != nullptr;
@@ -48,7 +52,9 @@ namespace {
 std::atomic<uint64_t> bytes_read_total{0};
 }  // namespace
 
-uint64_t TP::bytes_read() { return bytes_read_total.load(std::memory_order_relaxed); }
+uint64_t TP::bytes_read() {
+    return bytes_read_total.load(std::memory_order_relaxed);
+}
 
 TP::TP(const char* path, uint32_t mode, int32_t buffer_size) {
     construct(path, mode | TP_NOCMT | TP_EOL, buffer_size, '%', '{', '}');
@@ -67,7 +73,9 @@ TP::TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, c
     construct(path, mode | options, buffer_size, comment, bo, bc);
 }
 
-TP::~TP() { kill(); }
+TP::~TP() {
+    kill();
+}
 
 void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comment, char bo,
                    char bc) {
@@ -183,7 +191,8 @@ int8_t TP::getcc_slow() {
 // the walk would advance over all of them and deliver one LF. Done here when
 // the first character after the run lies in the buffer and starts nothing.
 bool TP::fast_line_ends(const Fast_Rules& r) {
-    if (!r.fold_eol || !is_eol(raw_next) || indx + 1 >= count || !is_eol(static_cast<char>(buffer_[indx + 1])))
+    if (!r.fold_eol || !is_eol(raw_next) || indx + 1 >= count ||
+        !is_eol(static_cast<char>(buffer_[indx + 1])))
         return false;
     int32_t j = indx + 2;
     while (j < count && is_eol(static_cast<char>(buffer_[j]))) ++j;
@@ -290,7 +299,7 @@ void TP::trash() {
 // A set of characters as a bit table (a set's terminating NUL is not a
 // member).
 class TP::Char_Set {
-public:
+  public:
     explicit Char_Set(const char* set) {
         for (const char* p = set; p && *p; ++p) {
             const unsigned char u = static_cast<unsigned char>(*p);
@@ -302,7 +311,7 @@ public:
         return ((bits_[u >> 6] >> (u & 63)) & 1) != 0;
     }
 
-private:
+  private:
     uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
@@ -325,7 +334,8 @@ size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
     size_t n = 0;
     if (!END_F) {
         for (;;) {
-            n = fast_run(buf, cap, n, SIZE_MAX, [&members, accept](char c) { return members.has(c) != accept; });
+            n = fast_run(buf, cap, n, SIZE_MAX,
+                         [&members, accept](char c) { return members.has(c) != accept; });
             if (members.has(next) != accept) break;
             getcc();  // a step the fast run left to the walk
             if (buf && n + 1 < cap) buf[n] = current;
@@ -387,11 +397,13 @@ size_t TP::read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n)
         buf[got++] = p.cur;
         if (starts[bytes[p.i]]) continue;  // a line end: its step folds it
         // bytes[i .. j-1] are delivered, bytes[i+1 .. j] start nothing.
-        const int32_t room = static_cast<int32_t>(std::min<size_t>(n - got, static_cast<size_t>(last - p.i)));
+        const int32_t room =
+            static_cast<int32_t>(std::min<size_t>(n - got, static_cast<size_t>(last - p.i)));
         const int32_t stop = p.i + room;
         int32_t j = p.i;
         if (r.lower) {
-            while (j < stop && !starts[bytes[j + 1]]) buf[got++] = lower(static_cast<char>(bytes[j++]));
+            while (j < stop && !starts[bytes[j + 1]])
+                buf[got++] = lower(static_cast<char>(bytes[j++]));
         } else {
             while (j < stop && !starts[bytes[j + 1]]) buf[got++] = static_cast<char>(bytes[j++]);
         }
@@ -420,7 +432,9 @@ size_t TP::read_chars(char* buf, size_t n) {
     return got;
 }
 
-void TP::getstrz(char* buf, size_t cap, const char* stop_set) { collect(buf, cap, stop_set, false); }
+void TP::getstrz(char* buf, size_t cap, const char* stop_set) {
+    collect(buf, cap, stop_set, false);
+}
 
 void TP::read_line(char* buf, size_t cap) {
     skip_white();

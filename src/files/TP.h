@@ -39,7 +39,7 @@ constexpr uint32_t TP_R = 0x200;           // read mode: open an existing file
 // it would fold. Binary readers pass options and size: TP(p, TP_R, TP_NOCMT,
 // 16384); text readers TP(p, TP_R, TP_BLK | TP_EOL, 16384).
 class TP {
-public:
+  public:
     // path, mode, buffer size: options TP_NOCMT|TP_EOL, comment '%'
     TP(const char* path, uint32_t mode, int32_t buffer_size);
     // path, mode, options: buffer 256, comment ';'
@@ -136,7 +136,7 @@ public:
     // file read twice counts twice.
     static uint64_t bytes_read();
 
-private:
+  private:
     // What decides whether a byte can take the fast path.
     struct Fast_Rules {
         bool lower;     // TP_LOWER
@@ -147,7 +147,8 @@ private:
     Fast_Rules rules() const {
         return {(case_word & TP_LOWER) != 0,
                 (COMMENT != 0 && !(OP_INDX & TP_NOCMT)) ? static_cast<unsigned char>(COMMENT) : -1,
-                (OP_INDX & TP_BLK) ? static_cast<unsigned char>(block_open) : -1, (OP_INDX & TP_EOL) != 0};
+                (OP_INDX & TP_BLK) ? static_cast<unsigned char>(block_open) : -1,
+                (OP_INDX & TP_EOL) != 0};
     }
     // A raw character as the reader delivers it (folded to lower case under
     // TP_LOWER).
@@ -211,7 +212,9 @@ private:
     int8_t getcc_slow();
     bool fast_line_ends(const Fast_Rules& r);
     bool fast_comment(const Fast_Rules& r);
-    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+    static char lower(char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     void pushout_walk(uint8_t byte);
     // The token operations as the walk runs them.
     size_t collect_walk(char* buf, size_t cap, const char* set, bool accept);
@@ -242,7 +245,7 @@ private:
     int fd_ = -1;
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
-    static bool fast_paths_;  // one for the process (defined in TP.cpp)
+    static bool fast_paths_;         // one for the process (defined in TP.cpp)
 };
 
 }  // namespace MOL

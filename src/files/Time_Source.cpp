@@ -48,7 +48,11 @@ void Time_Source::sleep_ms(uint64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void my_delay(uint32_t ms) { Time_Source::instance().sleep_ms(ms); }
-void my_sleep(uint32_t ms) { Time_Source::instance().sleep_ms(ms); }
+void my_delay(uint32_t ms) {
+    Time_Source::instance().sleep_ms(ms);
+}
+void my_sleep(uint32_t ms) {
+    Time_Source::instance().sleep_ms(ms);
+}
 
 }  // namespace MOL

@@ -10,7 +10,7 @@
 namespace MOL {
 
 class Time_Source {
-public:
+  public:
     static Time_Source& instance();
 
     // Milliseconds since an arbitrary origin (virtual or real).
@@ -21,7 +21,7 @@ public:
     // Total milliseconds waited since start (both modes); tests read it.
     uint64_t waited_ms() const { return waited_; }
 
-private:
+  private:
     Time_Source() = default;
     bool virtual_ = false;
     uint64_t virtual_now_ = 0;

@@ -59,7 +59,9 @@ int bounded_printf(char* dst, size_t cap, const char* fmt, ...) {
     return n < static_cast<int>(cap) ? n : static_cast<int>(cap) - 1;
 }
 
-bool is_path_sep(char c) { return c == '/' || c == '\\'; }
+bool is_path_sep(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string path_join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -90,12 +92,14 @@ std::string native_path(const std::string& path) {
 
 uint32_t packet_field(const uint8_t* p, size_t offset, size_t n) {
     uint32_t v = 0;
-    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i) v |= static_cast<uint32_t>(p[offset + i]) << (8 * i);
+    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i)
+        v |= static_cast<uint32_t>(p[offset + i]) << (8 * i);
     return v;
 }
 
 void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
-    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i) p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i)
+        p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace MOL

@@ -12,9 +12,9 @@ namespace {
 
 // What one slot of the block is and how a copy treats it.
 enum class Slot_Kind {
-    TEXT,           // NUL-terminated text; the copy keeps the source slot's width
-    SOURCE_BYTES,   // bytes read as signed values; the copy keeps the source's bytes
-    RECORD_BYTES,   // bytes read as 8-bit values; the copy takes the record's bytes
+    TEXT,          // NUL-terminated text; the copy keeps the source slot's width
+    SOURCE_BYTES,  // bytes read as signed values; the copy keeps the source's bytes
+    RECORD_BYTES,  // bytes read as 8-bit values; the copy takes the record's bytes
 };
 
 enum class Slot_Field { TEXT1, TEXT2, NUMBERS, NAME, ALIAS, DEV_BYTES, MAKER, TAIL };
@@ -96,12 +96,18 @@ namespace {
 
 char** text_field(FW_Info& r, Slot_Field f) {
     switch (f) {
-        case Slot_Field::TEXT1: return &r.info_text1;
-        case Slot_Field::TEXT2: return &r.info_text2;
-        case Slot_Field::NAME: return &r.dev_name;
-        case Slot_Field::ALIAS: return &r.dev_alias;
-        case Slot_Field::MAKER: return &r.maker_text;
-        default: return nullptr;
+        case Slot_Field::TEXT1:
+            return &r.info_text1;
+        case Slot_Field::TEXT2:
+            return &r.info_text2;
+        case Slot_Field::NAME:
+            return &r.dev_name;
+        case Slot_Field::ALIAS:
+            return &r.dev_alias;
+        case Slot_Field::MAKER:
+            return &r.maker_text;
+        default:
+            return nullptr;
     }
 }
 
@@ -114,7 +120,9 @@ T* at(T (&a)[N], int k) {
 // Stores byte k of a byte slot into the record.
 void store_byte(FW_Info& r, Slot_Field f, int k, char c) {
     int32_t* n = f == Slot_Field::NUMBERS ? at(r.info_numbers, k) : nullptr;
-    uint8_t* b = f == Slot_Field::DEV_BYTES ? at(r.dev_bytes, k) : f == Slot_Field::TAIL ? at(r.tail_bytes, k) : nullptr;
+    uint8_t* b = f == Slot_Field::DEV_BYTES ? at(r.dev_bytes, k)
+                 : f == Slot_Field::TAIL    ? at(r.tail_bytes, k)
+                                            : nullptr;
     if (n) *n = static_cast<int8_t>(c);
     if (b) *b = static_cast<uint8_t>(c);
 }

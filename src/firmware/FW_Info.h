@@ -10,7 +10,7 @@
 namespace MOL {
 
 class FW_Info {
-public:
+  public:
     static constexpr const char* MARKER = "PiLoT";
     static constexpr const char* NOT_FOUND = "Can not find the firmware";
     // Characters kept of one text read from an image; the rest of a longer
@@ -45,7 +45,7 @@ public:
     char* maker_text = nullptr;
     uint8_t tail_bytes[5] = {0, 1, 1, 0xAB, 0xCD};
 
-private:
+  private:
     void report_missing(const char* path);
 };
 

@@ -14,7 +14,9 @@
 
 namespace MOL {
 
-FW_Installer::FW_Installer() { log_ = MY_LOG_fopen(LOG_NAME); }
+FW_Installer::FW_Installer() {
+    log_ = MY_LOG_fopen(LOG_NAME);
+}
 
 FW_Installer::~FW_Installer() {
     own_.kill();
@@ -109,7 +111,8 @@ bool FW_Installer::send_hex(const char* name, const Intel_HEX& hex) {
             usb_->write_ram(pass.request, rec.address, rec.count, words.data());
             sum += rec.count;
         }
-        if (pass.external) log("\n\n%d (%X) Bytes written. VR(A3) Done\n\n", static_cast<int>(sum), sum);
+        if (pass.external)
+            log("\n\n%d (%X) Bytes written. VR(A3) Done\n\n", static_cast<int>(sum), sum);
     }
 
     std::printf("HEX download done!!\n");
@@ -190,7 +193,8 @@ void FW_Installer::write_fw_rom(const char* image_file) {
     flush();
     if (n > ROM_LIMIT) {
         // Offsets are 16-bit: a larger image would wrap and overwrite its start.
-        log("Image too large for the boot memory: %d bytes, nothing written\n", static_cast<int>(n));
+        log("Image too large for the boot memory: %d bytes, nothing written\n",
+            static_cast<int>(n));
         progress = 100;
         flush();
         in.kill();
@@ -241,34 +245,51 @@ namespace {
 // go to the installer's connection trace and the device log; a format's %s
 // takes the stage's file name. Empty entries are skipped.
 struct Load_Stage {
-    const char* hex;             // file name, nullptr: the caller's firmware
-    bool external_allowed;       // records at 0x2000 and above may be loaded
-    bool ini_before_trace;       // the connection is bound before the first trace line
+    const char* hex;        // file name, nullptr: the caller's firmware
+    bool external_allowed;  // records at 0x2000 and above may be loaded
+    bool ini_before_trace;  // the connection is bound before the first trace line
     const char* trace_before[2];
     const char* log_before[2];
     const char* log_after[2];
     const char* trace_after[2];
     int tries;
-    bool announce;               // log the module found
-    const char* lost;            // logged when the module does not come back
+    bool announce;     // log the module found
+    const char* lost;  // logged when the module does not come back
     const char* trace_done;
     const char* log_done;
 };
 
 constexpr Load_Stage LOAD_STAGES[] = {
-    {FW_Installer::DOWNLOADER_HEX, false, true, {"Start to download buffer downloader...\n", ""},
+    {FW_Installer::DOWNLOADER_HEX,
+     false,
+     true,
+     {"Start to download buffer downloader...\n", ""},
      {"Loading buffer downloader ...\n", "Device loading buffer downloader ...\n"},
      {"In Renumberating ...\n", "Loading buffer downloader done!!\n"},
-     {"Downloading buffer downloader done\n", "In Re-Numeration ...\n"}, FW_Installer::LOADER_TRIES, true,
-     "\n\nBuffer Downloader NOT exist!!\n\n", "First Re-Numeration done\n", ""},
-    {nullptr, true, false, {"Start to download real hex ...\n", ""}, {"Device loading %s FW ...\n", ""},
-     {"In Renumberating ...\n", ""}, {"Downloading real hex done\n", ""}, FW_Installer::DEVICE_TRIES, false,
-     "\n\nDevice (HEX/RAM) NOT exist!!\n\n", "Second Re-Numeration done\n", "Renumberating done!!\n"},
+     {"Downloading buffer downloader done\n", "In Re-Numeration ...\n"},
+     FW_Installer::LOADER_TRIES,
+     true,
+     "\n\nBuffer Downloader NOT exist!!\n\n",
+     "First Re-Numeration done\n",
+     ""},
+    {nullptr,
+     true,
+     false,
+     {"Start to download real hex ...\n", ""},
+     {"Device loading %s FW ...\n", ""},
+     {"In Renumberating ...\n", ""},
+     {"Downloading real hex done\n", ""},
+     FW_Installer::DEVICE_TRIES,
+     false,
+     "\n\nDevice (HEX/RAM) NOT exist!!\n\n",
+     "Second Re-Numeration done\n",
+     "Renumberating done!!\n"},
 };
 
 bool has_records(const Intel_HEX& hex, bool external) {
     for (const HEX_Record& rec : hex.records())
-        if (rec.type == Intel_HEX::DATA && rec.count > 0 && (rec.address >= FX2_EXTERNAL_START) == external)
+        if (rec.type == Intel_HEX::DATA && rec.count > 0 &&
+            (rec.address >= FX2_EXTERNAL_START) == external)
             return true;
     return false;
 }
@@ -295,9 +316,12 @@ bool FW_Installer::load_hex(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32
         const char* file = stage.hex ? stage.hex : hex_file;
         bool sound = read_hex(file, hex[k]);
         if (sound && !has_records(hex[k], false))
-            sound = refuse_hex(file, "no record for the internal RAM, the controller would keep its present code");
+            sound = refuse_hex(
+                file, "no record for the internal RAM, the controller would keep its present code");
         if (sound && !stage.external_allowed && has_records(hex[k], true))
-            sound = refuse_hex(file, "records at 0x2000 or above, which the controller takes only from the loader");
+            sound = refuse_hex(
+                file,
+                "records at 0x2000 or above, which the controller takes only from the loader");
         if (!sound) {
             device_log.log_report(file, "Firmware load stopped: %s was refused\n");
             return false;

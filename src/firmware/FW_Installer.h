@@ -26,7 +26,7 @@ class Intel_HEX;
 class MY_LOG;
 
 class FW_Installer {
-public:
+  public:
     static constexpr const char* LOG_NAME = "FW_Installer.log";
     static constexpr const char* USB_LOG_NAME = "FW_Installer_usb_phy.log";
     static constexpr const char* DOWNLOADER_HEX = "downloader.hex";
@@ -95,7 +95,7 @@ public:
     uint32_t flags = 0;
     uint32_t progress = 0;
 
-private:
+  private:
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void flush();
     void hold_cpu(bool hold);

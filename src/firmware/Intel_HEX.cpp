@@ -14,8 +14,8 @@ namespace {
 // and are skipped.
 struct Record_Type {
     uint8_t type;
-    int count;          // required byte count, -1: any
-    bool zero_value;    // the record's value must be 0
+    int count;        // required byte count, -1: any
+    bool zero_value;  // the record's value must be 0
     const char* name;
 };
 
@@ -41,7 +41,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The longest record line: 255 data bytes, count, address, type, checksum.
 constexpr size_t LONGEST_RECORD = 2 * (255 + 5);

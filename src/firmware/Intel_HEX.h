@@ -14,9 +14,9 @@ namespace MOL {
 // The controller's memory as the loader addresses it: which request writes
 // a region, and where it lies.
 struct FX2_Region {
-    uint32_t first;    // first address
-    uint32_t end;      // one past the last address
-    uint8_t request;   // vendor request that writes it
+    uint32_t first;   // first address
+    uint32_t end;     // one past the last address
+    uint8_t request;  // vendor request that writes it
     const char* name;
 };
 
@@ -27,16 +27,16 @@ constexpr FX2_Region FX2_MEMORY[] = {
 };
 
 struct HEX_Record {
-    int line = 0;          // 1-based line of the file
-    std::string text;      // the record as written after its colon
-    uint8_t count = 0;     // data bytes
+    int line = 0;       // 1-based line of the file
+    std::string text;   // the record as written after its colon
+    uint8_t count = 0;  // data bytes
     uint16_t address = 0;
     uint8_t type = 0;
     std::vector<uint8_t> data;
 };
 
 class Intel_HEX {
-public:
+  public:
     static constexpr uint8_t DATA = 0x00;
     static constexpr uint8_t END_OF_FILE = 0x01;
     static constexpr int32_t BUFFER_SIZE = 16384;
@@ -50,7 +50,7 @@ public:
     int error_line = 0;
     std::string error;
 
-private:
+  private:
     bool refuse(int line, const std::string& why);
     bool check_record(HEX_Record& rec, const std::string& text);
     std::vector<HEX_Record> records_;

@@ -18,7 +18,9 @@ Clock_Module::Clock_Module() {
     set_channel(0);
 }
 
-void Clock_Module::assign_usb(USB::UIDC2& usb) { usb_ = &usb; }
+void Clock_Module::assign_usb(USB::UIDC2& usb) {
+    usb_ = &usb;
+}
 
 void Clock_Module::set_IDC(uint32_t kind, double hz) {
     uint32_t khz = wire_u32(hz / 1000.0);
@@ -35,10 +37,20 @@ void Clock_Module::set_IDC(uint32_t kind, double hz) {
     if (usb_) usb_->write_EP1(packet, sizeof(packet));
 }
 
-void Clock_Module::set_start(double hz) { set_IDC(START, hz); }
-void Clock_Module::set_stop(double hz) { set_IDC(STOP, hz); }
-void Clock_Module::set_step(double hz) { set_IDC(STEP, hz); }
-void Clock_Module::set_channel(uint32_t c) { set_IDC(CHANNEL, c * 1000.0); }
-void Clock_Module::set_addr(uint32_t a) { address = a; }
+void Clock_Module::set_start(double hz) {
+    set_IDC(START, hz);
+}
+void Clock_Module::set_stop(double hz) {
+    set_IDC(STOP, hz);
+}
+void Clock_Module::set_step(double hz) {
+    set_IDC(STEP, hz);
+}
+void Clock_Module::set_channel(uint32_t c) {
+    set_IDC(CHANNEL, c * 1000.0);
+}
+void Clock_Module::set_addr(uint32_t a) {
+    address = a;
+}
 
 }  // namespace MOL

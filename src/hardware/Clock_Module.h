@@ -15,7 +15,7 @@ class UIDC2;
 namespace MOL {
 
 class Clock_Module {
-public:
+  public:
     static constexpr uint32_t DEFAULT_ADDRESS = 96;
 
     // Address 96; sends start 2 GHz, stop 2.1 GHz, step 1 MHz and channel 0
@@ -35,7 +35,7 @@ public:
 
     uint32_t address = DEFAULT_ADDRESS;
 
-private:
+  private:
     USB::UIDC2* usb_ = nullptr;
 };
 

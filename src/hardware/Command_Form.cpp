@@ -12,7 +12,8 @@ void send_command(USB::UIDC2& usb, const Command_Form& form, const uint32_t* arg
     packet[n++] = form.cmd;
     if (form.has_sub) packet[n++] = form.sub;
     uint8_t nargs = form.nargs > 4 ? 4 : form.nargs;
-    for (uint8_t i = 0; i < nargs; ++i) packet[n++] = args ? static_cast<uint8_t>(args[i] & 0xFF) : 0;
+    for (uint8_t i = 0; i < nargs; ++i)
+        packet[n++] = args ? static_cast<uint8_t>(args[i] & 0xFF) : 0;
     if (form.trailer) packet[n++] = 0;
     usb.write_EP1(packet, n);
     if (form.answers) {

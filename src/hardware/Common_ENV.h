@@ -9,7 +9,7 @@
 namespace MOL {
 
 class Common_ENV {
-public:
+  public:
     // Refreshes the record's time and keeps a copy of its program folder.
     Common_ENV();
 

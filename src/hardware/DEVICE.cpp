@@ -54,8 +54,8 @@ Stored_Waveform_Fields DEVICE::stored_waveform_fields() {
         f.signature[0] = s->vref;
         f.signature[1] = s->datan;
         f.signature[2] = static_cast<uint8_t>((s->sel & 3) | ((s->ate & 1) << 2));
-        f.signature[3] = static_cast<uint8_t>((s->rsel & 1) | ((s->resel & 1) << 1) | ((s->sesel & 1) << 2) |
-                                              ((s->dll & 1) << 3));
+        f.signature[3] = static_cast<uint8_t>((s->rsel & 1) | ((s->resel & 1) << 1) |
+                                              ((s->sesel & 1) << 2) | ((s->dll & 1) << 3));
     }
     f.intnp_delay = asic.intnp_delay & 0xFFFF;
     f.loop_count = module.loop_count & 0xFF;
@@ -83,7 +83,8 @@ void DEVICE::eprom_waveform_get(int16_t id) {
 }
 
 void DEVICE::eprom_waveform_load(int16_t id) {
-    const uint8_t request[] = {EXT_CMD, SUB_RECORD_LOAD, static_cast<uint8_t>(id & 0xFF), 0x00, 0x00};
+    const uint8_t request[] = {EXT_CMD, SUB_RECORD_LOAD, static_cast<uint8_t>(id & 0xFF), 0x00,
+                               0x00};
     usb.write_EP1(request, sizeof request);
     uint8_t reply[STORED_WAVEFORM_PACKET] = {0};
     usb.read_EP1(reply);

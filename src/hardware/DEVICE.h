@@ -33,7 +33,7 @@
 namespace MOL {
 
 class DEVICE {
-public:
+  public:
     DEVICE();
     virtual ~DEVICE();
     DEVICE(const DEVICE&) = delete;
@@ -41,13 +41,13 @@ public:
 
     // ---- the seven device operations, in slot order. Every family binds
     // (4, 5); the others do nothing unless the family has the operation.
-    virtual void dump_data() {}                                      // 0: "!download"
-    virtual void dump_data_gpio_wf(const char* /*file*/) {}          // 1: memory image to a file
-    virtual void dump_data_aux() {}                                  // 2: guard page, stored values
+    virtual void dump_data() {}                              // 0: "!download"
+    virtual void dump_data_gpio_wf(const char* /*file*/) {}  // 1: memory image to a file
+    virtual void dump_data_aux() {}                          // 2: guard page, stored values
     virtual void dump_data_aux(uint32_t /*delay*/, uint32_t /*length*/) {}  // 3: "%aux_upage d l"
-    virtual void device_ini(uint32_t sn) = 0;                        // 4: family default product id
-    virtual void device_ini(uint32_t pid, uint32_t sn) = 0;          // 5: bind by product id and sn
-    virtual void fw_data() {}                                        // 6: "%fw_data"
+    virtual void device_ini(uint32_t sn) = 0;                // 4: family default product id
+    virtual void device_ini(uint32_t pid, uint32_t sn) = 0;  // 5: bind by product id and sn
+    virtual void fw_data() {}                                // 6: "%fw_data"
 
     // ---- stored waveform records in the module EEPROM
     void eprom_waveform_set(int16_t id);

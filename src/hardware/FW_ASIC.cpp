@@ -23,8 +23,10 @@ constexpr Operand_Slot GO_LAYOUT[] = {
     {3, 16, 0x03, 6},
 };
 
-constexpr uint8_t GO_K = USB::ep1_byte("ASIC K write"), GO_CONF = USB::ep1_byte("ASIC CONF write"), GO_DI = USB::ep1_byte("ASIC DI write"),
-                  GO_REG = USB::ep1_byte("ASIC REG write"), GO_CYCLE_K = USB::ep1_byte("ASIC K cycling"), KBUS = USB::ep1_byte("ASIC K bus enable");
+constexpr uint8_t GO_K = USB::ep1_byte("ASIC K write"), GO_CONF = USB::ep1_byte("ASIC CONF write"),
+                  GO_DI = USB::ep1_byte("ASIC DI write"), GO_REG = USB::ep1_byte("ASIC REG write"),
+                  GO_CYCLE_K = USB::ep1_byte("ASIC K cycling"),
+                  KBUS = USB::ep1_byte("ASIC K bus enable");
 constexpr uint8_t STATUS_CMD = USB::ep1_byte("ASIC status");
 constexpr uint32_t DI_MASK = 0x3FFFF;
 constexpr int KE_MIRROR_BIT = 3;  // REG0 bit that mirrors KE
@@ -33,11 +35,21 @@ constexpr int KE_MIRROR_BIT = 3;  // REG0 bit that mirrors KE
 
 // Command bytes of the control lines.
 enum class FW_ASIC::Line : uint8_t {
-    IE = USB::ep1_byte("ASIC IE line"), RESET = USB::ep1_byte("ASIC reset line"), STOP = USB::ep1_byte("ASIC stop line"),
-    WR = USB::ep1_byte("ASIC write line"), ATE = USB::ep1_byte("ASIC ATE line"), KE = USB::ep1_byte("ASIC KE line"),
-    DIV = USB::ep1_byte("ASIC divider line"), KS = USB::ep1_byte("ASIC KS line"), HSPC = USB::ep1_byte("ASIC HSPC line"),
-    HSTC = USB::ep1_byte("ASIC HSTC line"), RPSS = USB::ep1_byte("ASIC RPSS line"), CK2S = USB::ep1_byte("ASIC CK2S line"),
-    CKIE = USB::ep1_byte("ASIC CKIE line"), PE = USB::ep1_byte("ASIC PE line"), NUL = USB::ep1_byte("ASIC null line"),
+    IE = USB::ep1_byte("ASIC IE line"),
+    RESET = USB::ep1_byte("ASIC reset line"),
+    STOP = USB::ep1_byte("ASIC stop line"),
+    WR = USB::ep1_byte("ASIC write line"),
+    ATE = USB::ep1_byte("ASIC ATE line"),
+    KE = USB::ep1_byte("ASIC KE line"),
+    DIV = USB::ep1_byte("ASIC divider line"),
+    KS = USB::ep1_byte("ASIC KS line"),
+    HSPC = USB::ep1_byte("ASIC HSPC line"),
+    HSTC = USB::ep1_byte("ASIC HSTC line"),
+    RPSS = USB::ep1_byte("ASIC RPSS line"),
+    CK2S = USB::ep1_byte("ASIC CK2S line"),
+    CKIE = USB::ep1_byte("ASIC CKIE line"),
+    PE = USB::ep1_byte("ASIC PE line"),
+    NUL = USB::ep1_byte("ASIC null line"),
     IP = USB::ep1_byte("ASIC initial page"),
 };
 
@@ -56,7 +68,9 @@ void FW_ASIC::set_k(uint32_t v) {
     go(GO_K, K);
 }
 
-void FW_ASIC::toggle_k() { set_k(K ? 0 : 1); }
+void FW_ASIC::toggle_k() {
+    set_k(K ? 0 : 1);
+}
 
 void FW_ASIC::set_conf(bool on) {
     CONF = on;
@@ -98,7 +112,9 @@ void FW_ASIC::set_mode(bool on, int bit_n) {
     set_reg0(REG0);
 }
 
-void FW_ASIC::cycle_k(uint32_t n) { go(GO_CYCLE_K, n); }
+void FW_ASIC::cycle_k(uint32_t n) {
+    go(GO_CYCLE_K, n);
+}
 
 void FW_ASIC::kbus(bool on) {
     uint8_t packet[64] = {0};
@@ -109,7 +125,9 @@ void FW_ASIC::kbus(bool on) {
 
 // ---------------------------------------------------------------- lines
 
-void FW_ASIC::line(Line l, uint32_t value) { usb_.cpu_command1(static_cast<uint8_t>(l), value); }
+void FW_ASIC::line(Line l, uint32_t value) {
+    usb_.cpu_command1(static_cast<uint8_t>(l), value);
+}
 
 void FW_ASIC::ie(bool on) {
     line(Line::IE, on);
@@ -168,7 +186,9 @@ void FW_ASIC::pe(bool on) {
     line(Line::PE, on);
     PE = on;
 }
-void FW_ASIC::set_null(uint32_t v) { line(Line::NUL, v & 0xFF); }
+void FW_ASIC::set_null(uint32_t v) {
+    line(Line::NUL, v & 0xFF);
+}
 
 void FW_ASIC::ip(uint32_t page) {
     line(Line::IP, page & 0xFF);
@@ -192,10 +212,18 @@ uint8_t FW_ASIC::status_read(uint8_t sub, bool with_arg, uint32_t arg) {
     return reply[1];
 }
 
-uint8_t FW_ASIC::asic_status() { return status_read(USB::ep1_sub("ASIC status"), false, 0); }
-void FW_ASIC::asic_reset_status() { usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset status"))); }
-void FW_ASIC::asic_reset_into() { usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset into"))); }
-int16_t FW_ASIC::asic_reg_status(uint32_t r) { return status_read(USB::ep1_sub("ASIC register status"), true, r); }
+uint8_t FW_ASIC::asic_status() {
+    return status_read(USB::ep1_sub("ASIC status"), false, 0);
+}
+void FW_ASIC::asic_reset_status() {
+    usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset status")));
+}
+void FW_ASIC::asic_reset_into() {
+    usb_.cpu_command1(STATUS_CMD, static_cast<uint32_t>(USB::ep1_sub("ASIC reset into")));
+}
+int16_t FW_ASIC::asic_reg_status(uint32_t r) {
+    return status_read(USB::ep1_sub("ASIC register status"), true, r);
+}
 
 void FW_ASIC::debugdump(FILE* f) const {
     if (!f) return;
@@ -209,7 +237,8 @@ void FW_ASIC::debugdump(FILE* f) const {
     debugdump_content(f, "RESET", RESET);
     debugdump_content(f, "STOP", STOP);
     debugdump_content(f, "ATE", ATE);
-    debugdump_content(f, "WR", DIV);  // the divider under "WR": the dump's fixed layout, kept on purpose
+    debugdump_content(f, "WR",
+                      DIV);  // the divider under "WR": the dump's fixed layout, kept on purpose
     debugdump_content(f, "KE", KE);
     debugdump_end(f, "FW_ASIC");
 }

@@ -13,7 +13,7 @@ class UIDC2;
 namespace MOL {
 
 class FW_ASIC {
-public:
+  public:
     explicit FW_ASIC(USB::UIDC2& usb);
 
     // ---- control-word writes (full 64-byte packets, see go)
@@ -70,16 +70,16 @@ public:
     bool STOP = false;
     bool ATE = false;
     bool KE = false;
-    bool WR = false;        // write strobe
-    uint32_t DIV = 0;       // clock divider (dumped as "WR")
+    bool WR = false;   // write strobe
+    uint32_t DIV = 0;  // clock divider (dumped as "WR")
     uint32_t IE = 0;
     bool CKIE = false, KS = false, HSTC = false, HSPC = false, PE = false, CK2S = false,
          RPSS = false;
-    uint16_t IP = 0;        // initial page
+    uint16_t IP = 0;  // initial page
     uint32_t intnp_delay = 12;
     uint32_t intnp_width = 1;
 
-private:
+  private:
     enum class Line : uint8_t;
     void line(Line l, uint32_t value);
     uint8_t status_read(uint8_t sub, bool with_arg, uint32_t arg);

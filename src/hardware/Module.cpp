@@ -8,77 +8,129 @@
 namespace MOL {
 
 enum class Module::Run : uint8_t {
-    READY_FOR_RESTART, SET_DOFF, MARKER_ENABLE, SYNCI_ENABLE, SYNCO_ENABLE, DATA_LENGTH_ENABLE,
-    TRIGGER_AUTO, MODULE_STATUS, SYNC_T1, SYNC_T2, LOOP_COUNT, SYNCI_KI, UPAGE_COUNT, KC1,
-    FLUSH, VREF, DATAN, PAGE, UPAGE_START, SLEEP, CKRST, INTNP_OE, INT5_OE, INT5_SEL, MRKOE,
-    MRKSEL, MRKOE1, BWSL, BWSH, BWS0, BWS1, TRIGGER, MULTI_MARKER_ENABLE,
-    MULTI_MARKER_POLARITY, PE, ARM, FREE_RUN, RESTART, SLAVE, STOP, GAL_RST, GAL_PRE,
-    GAL_RSEL, GAL_RESEL, GAL_SESEL, GAL_STATE, GAL_TMS, GAL_TCK, GAL_TDI, GAL_TDO,
+    READY_FOR_RESTART,
+    SET_DOFF,
+    MARKER_ENABLE,
+    SYNCI_ENABLE,
+    SYNCO_ENABLE,
+    DATA_LENGTH_ENABLE,
+    TRIGGER_AUTO,
+    MODULE_STATUS,
+    SYNC_T1,
+    SYNC_T2,
+    LOOP_COUNT,
+    SYNCI_KI,
+    UPAGE_COUNT,
+    KC1,
+    FLUSH,
+    VREF,
+    DATAN,
+    PAGE,
+    UPAGE_START,
+    SLEEP,
+    CKRST,
+    INTNP_OE,
+    INT5_OE,
+    INT5_SEL,
+    MRKOE,
+    MRKSEL,
+    MRKOE1,
+    BWSL,
+    BWSH,
+    BWS0,
+    BWS1,
+    TRIGGER,
+    MULTI_MARKER_ENABLE,
+    MULTI_MARKER_POLARITY,
+    PE,
+    ARM,
+    FREE_RUN,
+    RESTART,
+    SLAVE,
+    STOP,
+    GAL_RST,
+    GAL_PRE,
+    GAL_RSEL,
+    GAL_RESEL,
+    GAL_SESEL,
+    GAL_STATE,
+    GAL_TMS,
+    GAL_TCK,
+    GAL_TDI,
+    GAL_TDO,
     COUNT
 };
 
 namespace {
 
-constexpr Command_Form bare(uint8_t cmd) { return {cmd, false, 0, 0, true, false}; }
-constexpr Command_Form value(uint8_t cmd) { return {cmd, false, 0, 1, true, false}; }
-constexpr Command_Form extended(uint8_t sub, uint8_t nargs) { return {0xC8, true, sub, nargs, true, false}; }
+constexpr Command_Form bare(uint8_t cmd) {
+    return {cmd, false, 0, 0, true, false};
+}
+constexpr Command_Form value(uint8_t cmd) {
+    return {cmd, false, 0, 1, true, false};
+}
+constexpr Command_Form extended(uint8_t sub, uint8_t nargs) {
+    return {0xC8, true, sub, nargs, true, false};
+}
 
 // Indexed by Module::Run.
 constexpr Command_Form RUN_COMMANDS[] = {
-    bare(0x05),                          // ready for restart
-    value(0x09),                         // doff
-    value(0x0D),                         // marker enable
-    value(0x0E),                         // sync-in enable
-    value(0x0F),                         // sync-out enable
-    value(0x12),                         // data-length enable
-    value(0x13),                         // automatic trigger
-    {0x14, false, 0, 0, true, true},     // module status (answers)
-    value(0x16),                         // sync T1
-    value(0x17),                         // sync T2
-    value(0x18),                         // loop count
-    value(0x19),                         // sync-in ki
-    value(0x1A),                         // uPage count
-    value(0x1E),                         // kc1
-    value(0x36),                         // flush (sent with 1)
-    value(0x3C),                         // reference voltage
-    value(0x3D),                         // data-N reference voltage
-    value(0x46),                         // page
-    value(0x48),                         // uPage start
-    value(0x5A),                         // sleep
-    value(0x5B),                         // clock reset
-    value(0x5C),                         // INTNP output enable
-    value(0x5D),                         // INT5 output enable
-    value(0x5E),                         // INT5 select
-    value(0x5F),                         // marker output enable
-    value(0x60),                         // marker select
-    value(0x61),                         // marker 1 output enable
-    value(0x64),                         // BWSL
-    value(0x65),                         // BWSH
-    value(0x66),                         // BWS0
-    value(0x67),                         // BWS1
-    bare(0x7B),                          // trigger
-    extended(0x01, 2),                   // multi-marker enable: C8 01 n on 00
-    extended(0x02, 2),                   // multi-marker polarity
-    value(0x34),                         // ASIC PE line
-    bare(0x15),                          // arm
-    bare(0x7C),                          // free run
-    bare(0x78),                          // restart
-    value(0x7A),                         // slave
-    value(0x79),                         // stop
-    value(0x50),                         // GAL reset
-    value(0x51),                         // GAL preset
-    value(0x52),                         // GAL rsel
-    value(0x53),                         // GAL resel
-    value(0x54),                         // GAL sesel
-    {0x55, false, 0, 0, true, true},     // GAL state (answers)
-    extended(0x0A, 1),                   // JTAG TMS
-    extended(0x0B, 1),                   // JTAG TCK
-    extended(0x0C, 1),                   // JTAG TDI
-    extended(0x0D, 1),                   // JTAG TDO
+    bare(0x05),                       // ready for restart
+    value(0x09),                      // doff
+    value(0x0D),                      // marker enable
+    value(0x0E),                      // sync-in enable
+    value(0x0F),                      // sync-out enable
+    value(0x12),                      // data-length enable
+    value(0x13),                      // automatic trigger
+    {0x14, false, 0, 0, true, true},  // module status (answers)
+    value(0x16),                      // sync T1
+    value(0x17),                      // sync T2
+    value(0x18),                      // loop count
+    value(0x19),                      // sync-in ki
+    value(0x1A),                      // uPage count
+    value(0x1E),                      // kc1
+    value(0x36),                      // flush (sent with 1)
+    value(0x3C),                      // reference voltage
+    value(0x3D),                      // data-N reference voltage
+    value(0x46),                      // page
+    value(0x48),                      // uPage start
+    value(0x5A),                      // sleep
+    value(0x5B),                      // clock reset
+    value(0x5C),                      // INTNP output enable
+    value(0x5D),                      // INT5 output enable
+    value(0x5E),                      // INT5 select
+    value(0x5F),                      // marker output enable
+    value(0x60),                      // marker select
+    value(0x61),                      // marker 1 output enable
+    value(0x64),                      // BWSL
+    value(0x65),                      // BWSH
+    value(0x66),                      // BWS0
+    value(0x67),                      // BWS1
+    bare(0x7B),                       // trigger
+    extended(0x01, 2),                // multi-marker enable: C8 01 n on 00
+    extended(0x02, 2),                // multi-marker polarity
+    value(0x34),                      // ASIC PE line
+    bare(0x15),                       // arm
+    bare(0x7C),                       // free run
+    bare(0x78),                       // restart
+    value(0x7A),                      // slave
+    value(0x79),                      // stop
+    value(0x50),                      // GAL reset
+    value(0x51),                      // GAL preset
+    value(0x52),                      // GAL rsel
+    value(0x53),                      // GAL resel
+    value(0x54),                      // GAL sesel
+    {0x55, false, 0, 0, true, true},  // GAL state (answers)
+    extended(0x0A, 1),                // JTAG TMS
+    extended(0x0B, 1),                // JTAG TCK
+    extended(0x0C, 1),                // JTAG TDI
+    extended(0x0D, 1),                // JTAG TDO
 };
-static_assert(sizeof(RUN_COMMANDS) / sizeof(RUN_COMMANDS[0]) == static_cast<size_t>(Module::Run::COUNT),
+static_assert(sizeof(RUN_COMMANDS) / sizeof(RUN_COMMANDS[0]) ==
+                  static_cast<size_t>(Module::Run::COUNT),
               "one form per run-control command");
-static_assert(forms_listed(RUN_COMMANDS), "every run-control command is in the wire-protocol table");
+static_assert(forms_listed(RUN_COMMANDS),
+              "every run-control command is in the wire-protocol table");
 
 constexpr double VREF_FULL_SCALE_MV = 3300.0;
 
@@ -93,16 +145,24 @@ uint8_t Module::run(Run r, uint32_t a, uint32_t b) {
     return reply[1];
 }
 
-void Module::ready_for_restart() { run(Run::READY_FOR_RESTART); }
+void Module::ready_for_restart() {
+    run(Run::READY_FOR_RESTART);
+}
 
 void Module::set_doff(uint32_t on) {
     doff = on != 0 ? 1 : 0;
     run(Run::SET_DOFF, doff);
 }
 
-void Module::marker_enable(uint32_t v) { run(Run::MARKER_ENABLE, v); }
-void Module::synci_enable(uint32_t v) { run(Run::SYNCI_ENABLE, v); }
-void Module::synco_enable(uint32_t v) { run(Run::SYNCO_ENABLE, v); }
+void Module::marker_enable(uint32_t v) {
+    run(Run::MARKER_ENABLE, v);
+}
+void Module::synci_enable(uint32_t v) {
+    run(Run::SYNCI_ENABLE, v);
+}
+void Module::synco_enable(uint32_t v) {
+    run(Run::SYNCO_ENABLE, v);
+}
 
 void Module::data_length_enable(uint32_t v) {
     run(Run::DATA_LENGTH_ENABLE, v);
@@ -134,7 +194,9 @@ void Module::set_loop_count(uint32_t v) {
     run(Run::LOOP_COUNT, v);
 }
 
-void Module::synci_ki(uint32_t v) { run(Run::SYNCI_KI, v); }
+void Module::synci_ki(uint32_t v) {
+    run(Run::SYNCI_KI, v);
+}
 
 void Module::set_upage_count(uint32_t v) {
     upage_count = v & 0xFF;
@@ -142,8 +204,12 @@ void Module::set_upage_count(uint32_t v) {
     mux_log_.log_report(static_cast<int32_t>(upage_count), "upage_count <= %d\n");
 }
 
-void Module::set_kc1(uint32_t v) { run(Run::KC1, v); }
-void Module::module_flush() { run(Run::FLUSH, 1); }
+void Module::set_kc1(uint32_t v) {
+    run(Run::KC1, v);
+}
+void Module::module_flush() {
+    run(Run::FLUSH, 1);
+}
 
 uint32_t Module::vref_code(uint32_t mv) {
     return wire_u32(256.0 * mv / VREF_FULL_SCALE_MV);
@@ -159,17 +225,39 @@ void Module::module_datan(uint32_t mv) {
     run(Run::DATAN, vref_code(mv));
 }
 
-void Module::module_vref_write(uint32_t mv) { VREF_write = mv; }
-void Module::module_page(uint32_t v) { run(Run::PAGE, v); }
-void Module::set_upage_start(uint32_t v) { run(Run::UPAGE_START, v); }
-void Module::sleep(uint32_t v) { run(Run::SLEEP, v); }
-void Module::ckrst(uint32_t v) { run(Run::CKRST, v); }
-void Module::intnp_oe(uint32_t v) { run(Run::INTNP_OE, v); }
-void Module::int5_oe(uint32_t v) { run(Run::INT5_OE, v); }
-void Module::int5_sel(uint32_t v) { run(Run::INT5_SEL, v); }
-void Module::mrkoe(uint32_t v) { run(Run::MRKOE, v); }
-void Module::mrksel(uint32_t v) { run(Run::MRKSEL, v); }
-void Module::mrkoe1(uint32_t v) { run(Run::MRKOE1, v); }
+void Module::module_vref_write(uint32_t mv) {
+    VREF_write = mv;
+}
+void Module::module_page(uint32_t v) {
+    run(Run::PAGE, v);
+}
+void Module::set_upage_start(uint32_t v) {
+    run(Run::UPAGE_START, v);
+}
+void Module::sleep(uint32_t v) {
+    run(Run::SLEEP, v);
+}
+void Module::ckrst(uint32_t v) {
+    run(Run::CKRST, v);
+}
+void Module::intnp_oe(uint32_t v) {
+    run(Run::INTNP_OE, v);
+}
+void Module::int5_oe(uint32_t v) {
+    run(Run::INT5_OE, v);
+}
+void Module::int5_sel(uint32_t v) {
+    run(Run::INT5_SEL, v);
+}
+void Module::mrkoe(uint32_t v) {
+    run(Run::MRKOE, v);
+}
+void Module::mrksel(uint32_t v) {
+    run(Run::MRKSEL, v);
+}
+void Module::mrkoe1(uint32_t v) {
+    run(Run::MRKOE1, v);
+}
 
 void Module::set_bwsl(uint32_t v) {
     BWSL = v & 1;
@@ -181,11 +269,21 @@ void Module::set_bwsh(uint32_t v) {
     run(Run::BWSH, v);
 }
 
-void Module::set_bws0(uint32_t v) { run(Run::BWS0, v); }
-void Module::set_bws1(uint32_t v) { run(Run::BWS1, v); }
-void Module::module_trigger() { run(Run::TRIGGER); }
-void Module::multi_marker_enable(uint32_t n, bool on) { run(Run::MULTI_MARKER_ENABLE, n, on); }
-void Module::multi_marker_polarity(uint32_t n, bool on) { run(Run::MULTI_MARKER_POLARITY, n, on); }
+void Module::set_bws0(uint32_t v) {
+    run(Run::BWS0, v);
+}
+void Module::set_bws1(uint32_t v) {
+    run(Run::BWS1, v);
+}
+void Module::module_trigger() {
+    run(Run::TRIGGER);
+}
+void Module::multi_marker_enable(uint32_t n, bool on) {
+    run(Run::MULTI_MARKER_ENABLE, n, on);
+}
+void Module::multi_marker_polarity(uint32_t n, bool on) {
+    run(Run::MULTI_MARKER_POLARITY, n, on);
+}
 void Module::ddssel(uint32_t) {}
 
 // ---------------------------------------------------------------- sequences
@@ -195,10 +293,18 @@ void Module::sequence(Run second, uint32_t v) {
     run(second, v);
 }
 
-void Module::module_arm() { sequence(Run::ARM, 0); }
-void Module::module_free_run() { sequence(Run::FREE_RUN, 0); }
-void Module::module_restart() { sequence(Run::RESTART, 0); }
-void Module::module_slave(uint32_t v) { sequence(Run::SLAVE, v); }
+void Module::module_arm() {
+    sequence(Run::ARM, 0);
+}
+void Module::module_free_run() {
+    sequence(Run::FREE_RUN, 0);
+}
+void Module::module_restart() {
+    sequence(Run::RESTART, 0);
+}
+void Module::module_slave(uint32_t v) {
+    sequence(Run::SLAVE, v);
+}
 
 void Module::module_stop() {
     run(Run::STOP, 1);
@@ -207,17 +313,39 @@ void Module::module_stop() {
 
 // ---------------------------------------------------------------- programmable logic
 
-void Module::module_gal_rst(uint32_t v) { run(Run::GAL_RST, v); }
-void Module::module_gal_pre(uint32_t v) { run(Run::GAL_PRE, v); }
-void Module::module_gal_rsel(uint32_t v) { run(Run::GAL_RSEL, v); }
-void Module::module_gal_resel(uint32_t v) { run(Run::GAL_RESEL, v); }
-void Module::module_gal_sesel(uint32_t v) { run(Run::GAL_SESEL, v); }
-uint32_t Module::gal_state() { return run(Run::GAL_STATE); }
-bool Module::gal_rsel() { return ((gal_state() >> 2) & 1u) != 0; }
-void Module::module_gal_tms(uint32_t v) { run(Run::GAL_TMS, v); }
-void Module::module_gal_tck(uint32_t v) { run(Run::GAL_TCK, v); }
-void Module::module_gal_tdi(uint32_t v) { run(Run::GAL_TDI, v); }
-void Module::module_gal_tdo(uint32_t v) { run(Run::GAL_TDO, v); }
+void Module::module_gal_rst(uint32_t v) {
+    run(Run::GAL_RST, v);
+}
+void Module::module_gal_pre(uint32_t v) {
+    run(Run::GAL_PRE, v);
+}
+void Module::module_gal_rsel(uint32_t v) {
+    run(Run::GAL_RSEL, v);
+}
+void Module::module_gal_resel(uint32_t v) {
+    run(Run::GAL_RESEL, v);
+}
+void Module::module_gal_sesel(uint32_t v) {
+    run(Run::GAL_SESEL, v);
+}
+uint32_t Module::gal_state() {
+    return run(Run::GAL_STATE);
+}
+bool Module::gal_rsel() {
+    return ((gal_state() >> 2) & 1u) != 0;
+}
+void Module::module_gal_tms(uint32_t v) {
+    run(Run::GAL_TMS, v);
+}
+void Module::module_gal_tck(uint32_t v) {
+    run(Run::GAL_TCK, v);
+}
+void Module::module_gal_tdi(uint32_t v) {
+    run(Run::GAL_TDI, v);
+}
+void Module::module_gal_tdo(uint32_t v) {
+    run(Run::GAL_TDO, v);
+}
 
 void Module::debugdump(FILE* f) const {
     if (!f) return;

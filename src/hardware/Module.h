@@ -20,7 +20,7 @@ class MY_LOG;
 class Module_FPGA;
 
 class Module : public Module_4MUX {
-public:
+  public:
     // The commands of this component, in the order of its command table.
     enum class Run : uint8_t;
 
@@ -108,7 +108,7 @@ public:
     uint32_t BWSL = 0;
     uint32_t BWSH = 0;
 
-private:
+  private:
     uint8_t run(Run r, uint32_t a = 0, uint32_t b = 0);
     void sequence(Run second, uint32_t v);
 };

@@ -4,7 +4,9 @@
 
 namespace MOL {
 
-void Module_0::assign_module_name(const char* name) { module_name = name ? name : ""; }
+void Module_0::assign_module_name(const char* name) {
+    module_name = name ? name : "";
+}
 
 void Module_0::debugdump(FILE* f) const {
     if (!f) return;

@@ -10,7 +10,7 @@
 namespace MOL {
 
 class Module_0 {
-public:
+  public:
     static constexpr double DEFAULT_CLOCK = 2000000000.0;
 
     void assign_module_name(const char* name);

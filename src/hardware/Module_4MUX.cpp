@@ -10,7 +10,8 @@ namespace {
 
 constexpr uint8_t FPGA_CMD = USB::ep1_byte("multiplexer select all");
 constexpr uint8_t MUX_SELECT_REG = 47;
-constexpr uint32_t SUB_MUX_SEL_ALL = USB::ep1_sub("multiplexer select all"), SUB_MUX_SEL_FIRST = USB::ep1_sub("multiplexer 0 select"),
+constexpr uint32_t SUB_MUX_SEL_ALL = USB::ep1_sub("multiplexer select all"),
+                   SUB_MUX_SEL_FIRST = USB::ep1_sub("multiplexer 0 select"),
                    SUB_LA_OE_FIRST = USB::ep1_sub("logic-analyser 0 output enable"),
                    SUB_LA_POL_FIRST = USB::ep1_sub("logic-analyser 0 polarity");
 
@@ -40,7 +41,9 @@ uint8_t Module_4MUX::mux_select_all(uint32_t v) {
     return static_cast<uint8_t>(s << 6 | s << 4 | s << 2 | s);
 }
 
-void Module_4MUX::cpu_mux(uint32_t sub, uint32_t v) { mux_usb_.cpu_command2(FPGA_CMD, sub, v); }
+void Module_4MUX::cpu_mux(uint32_t sub, uint32_t v) {
+    mux_usb_.cpu_command2(FPGA_CMD, sub, v);
+}
 
 void Module_4MUX::output(Output o, bool on) {
     const Output_Row& row = OUTPUTS[static_cast<size_t>(o)];
@@ -64,13 +67,29 @@ void Module_4MUX::module_mux_sel(uint32_t n, uint32_t v) {
         cpu_mux(SUB_MUX_SEL_FIRST + n, v);
 }
 
-void Module_4MUX::module_mux_rst(bool on) { output(Output::MUX_RST, on); }
-void Module_4MUX::module_mux_ckoe(bool on) { output(Output::MUX_CKOE, on); }
-void Module_4MUX::module_muxdac_ckoe(bool on) { output(Output::MUXDAC_CKOE, on); }
-void Module_4MUX::module_la_oe(bool on) { output(Output::LA_OE, on); }
-void Module_4MUX::module_la_pol(bool on) { output(Output::LA_POL, on); }
-void Module_4MUX::module_la_oe(uint32_t n, bool on) { cpu_mux(SUB_LA_OE_FIRST + n, on ? 1 : 0); }
-void Module_4MUX::module_la_pol(uint32_t n, bool on) { cpu_mux(SUB_LA_POL_FIRST + n, on ? 1 : 0); }
-void Module_4MUX::module_mux_rst(uint32_t n, bool on) { cpu_mux(SUB_MUX_SEL_FIRST + n, on ? 1 : 0); }
+void Module_4MUX::module_mux_rst(bool on) {
+    output(Output::MUX_RST, on);
+}
+void Module_4MUX::module_mux_ckoe(bool on) {
+    output(Output::MUX_CKOE, on);
+}
+void Module_4MUX::module_muxdac_ckoe(bool on) {
+    output(Output::MUXDAC_CKOE, on);
+}
+void Module_4MUX::module_la_oe(bool on) {
+    output(Output::LA_OE, on);
+}
+void Module_4MUX::module_la_pol(bool on) {
+    output(Output::LA_POL, on);
+}
+void Module_4MUX::module_la_oe(uint32_t n, bool on) {
+    cpu_mux(SUB_LA_OE_FIRST + n, on ? 1 : 0);
+}
+void Module_4MUX::module_la_pol(uint32_t n, bool on) {
+    cpu_mux(SUB_LA_POL_FIRST + n, on ? 1 : 0);
+}
+void Module_4MUX::module_mux_rst(uint32_t n, bool on) {
+    cpu_mux(SUB_MUX_SEL_FIRST + n, on ? 1 : 0);
+}
 
 }  // namespace MOL

@@ -15,7 +15,7 @@ class MY_LOG;
 class Module_FPGA;
 
 class Module_4MUX {
-public:
+  public:
     Module_4MUX(USB::UIDC2& usb, MY_LOG& log, Module_FPGA& fpga);
 
     void module_mux_sel(uint32_t v);
@@ -33,12 +33,12 @@ public:
     // SFR 47 value that gives all four multiplexers the select v.
     static uint8_t mux_select_all(uint32_t v);
 
-protected:
+  protected:
     USB::UIDC2& mux_usb_;
     MY_LOG& mux_log_;
     Module_FPGA& fpga_;
 
-private:
+  private:
     enum class Output : uint8_t;
     void output(Output o, bool on);
     void cpu_mux(uint32_t sub, uint32_t v);

@@ -31,17 +31,20 @@ constexpr int LCD_RS = 0, LCD_RW = 1, LCD_EN = 2, LCD_START = 3;
 
 }  // namespace
 
-Module_Common::Module_Common(USB::UIDC2& usb, Module_0& id, MY_LOG& log, Module_FPGA& fpga, Module_Debug& debug)
+Module_Common::Module_Common(USB::UIDC2& usb, Module_0& id, MY_LOG& log, Module_FPGA& fpga,
+                             Module_Debug& debug)
     : user_data(log), usb_(usb), id_(id), log_(log), fpga_(fpga), debug_(debug) {}
 
 uint32_t Module_Common::signature_slot(double clock) {
     double s = clock / SLOT_WIDTH;
-    if (!(s >= 0.0)) return 0;        // negative or not a number
+    if (!(s >= 0.0)) return 0;  // negative or not a number
     if (s >= 4294967295.0) return 0xFFFFFFFFu;
     return static_cast<uint32_t>(s);
 }
 
-void Module_Common::assign_module_name(const char* name) { id_.assign_module_name(name); }
+void Module_Common::assign_module_name(const char* name) {
+    id_.assign_module_name(name);
+}
 
 void Module_Common::eprom_signature_set(double clock, const uint8_t* bytes8) {
     uint8_t p[3 + SIGNATURE_SIZE] = {EXT_CMD, SUB_SIGNATURE_SET,

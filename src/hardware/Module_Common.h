@@ -30,7 +30,7 @@ class SIGNATURE;
 // The two user-data channels live in the USER_DATA this component owns
 // (the waveform generator reads them from there).
 class Module_Common {
-public:
+  public:
     static constexpr uint32_t SIGNATURE_AUX_BASE = 0x8000;
     static constexpr uint32_t SIGNATURE_AUX_SIZE = 32;
     static constexpr uint32_t SIGNATURE_SIZE = 8;
@@ -42,7 +42,8 @@ public:
     static constexpr uint32_t AUX_UPAGE_REG = 17;
     static constexpr int AUX_UPAGE_RESET_BIT = 3;
 
-    Module_Common(USB::UIDC2& usb, Module_0& id, MY_LOG& log, Module_FPGA& fpga, Module_Debug& debug);
+    Module_Common(USB::UIDC2& usb, Module_0& id, MY_LOG& log, Module_FPGA& fpga,
+                  Module_Debug& debug);
 
     // Slot of a clock in Hz (negative clocks give slot 0).
     static uint32_t signature_slot(double clock);
@@ -57,7 +58,9 @@ public:
     int32_t import_user_data_stream(int32_t ch, const char* file) {
         return user_data.import_user_data_stream(ch, file);
     }
-    void bulk_dump(int32_t ch, const uint32_t* data, uint32_t size) { user_data.bulk_dump(ch, data, size); }
+    void bulk_dump(int32_t ch, const uint32_t* data, uint32_t size) {
+        user_data.bulk_dump(ch, data, size);
+    }
     void bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* control, uint32_t size) {
         user_data.bulk_dump(ch, data, control, size);
     }
@@ -96,7 +99,7 @@ public:
     double version_app = 0.0;
     uint32_t version_asic = DEFAULT_VERSION_ASIC;
 
-protected:
+  protected:
     USB::UIDC2& usb_;
     Module_0& id_;
     MY_LOG& log_;

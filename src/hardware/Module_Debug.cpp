@@ -13,16 +13,17 @@ namespace MOL {
 namespace {
 
 constexpr uint8_t DEBUG_CMD = USB::ep1_byte("debug state");
-constexpr uint8_t SUB_STATE = USB::ep1_sub("debug state"), SUB_BLOCK = USB::ep1_sub("debug block read"),
-                  SUB_RAM = USB::ep1_sub("debug RAM read"), SUB_ROM = USB::ep1_sub("debug ROM read"), SUB_CLOCK = USB::ep1_sub("debug clock");
+constexpr uint8_t SUB_STATE = USB::ep1_sub("debug state"),
+                  SUB_BLOCK = USB::ep1_sub("debug block read"),
+                  SUB_RAM = USB::ep1_sub("debug RAM read"),
+                  SUB_ROM = USB::ep1_sub("debug ROM read"), SUB_CLOCK = USB::ep1_sub("debug clock");
 const char* const RULE = "\n=========================================================\n";
 
 // Reply bytes of the state request, in order.
 constexpr const char* STATE_LINES[] = {
-    "State: %2X\n",           "ASIC_REG[0]:   %2X\n", "ASIC_REG[1]:   %2X\n",
-    "ASIC_REG[2]:   %2X\n",   "uPage_Start:   %2X\n", "IOA:           %2X\n",
-    "IOB:           %2X\n",   "IOC:           %2X\n", "IOD:           %2X\n",
-    "IOE:           %2X\n",   "Page_Count:    %2X\n", "Page_Start:    %2X\n",
+    "State: %2X\n",         "ASIC_REG[0]:   %2X\n", "ASIC_REG[1]:   %2X\n", "ASIC_REG[2]:   %2X\n",
+    "uPage_Start:   %2X\n", "IOA:           %2X\n", "IOB:           %2X\n", "IOC:           %2X\n",
+    "IOD:           %2X\n", "IOE:           %2X\n", "Page_Count:    %2X\n", "Page_Start:    %2X\n",
 };
 // Reply bytes of the clock-change record, in order.
 constexpr const char* CLOCK_LINES[] = {

@@ -16,7 +16,7 @@ namespace MOL {
 class MY_LOG;
 
 class Module_Debug {
-public:
+  public:
     static constexpr uint32_t BLOCK = 64;
     // The microcontroller's memory has 16-bit addresses: a dump longer than
     // that only repeats it, so lengths are cut to this many bytes.
@@ -35,7 +35,7 @@ public:
 
     void debugdump(FILE* f) const;
 
-private:
+  private:
     void request(uint8_t sub, uint8_t* out64);
     // Reads length bytes from address in 64-byte blocks, logging label with
     // each block's address and handing each block (cut to what is left) on.

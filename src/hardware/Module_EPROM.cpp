@@ -20,10 +20,13 @@ namespace MOL {
 
 namespace {
 
-const char* const RULE = "================================================================================";
+const char* const RULE =
+    "================================================================================";
 constexpr const char* MARKER = "ZeVrAmRk";
-constexpr uint8_t BLOCK_CMD = USB::ep1_byte("EEPROM block write"), BLOCK_WRITE = USB::ep1_sub("EEPROM block write"),
-                  BLOCK_READ = USB::ep1_sub("EEPROM block read"), PRESENCE = USB::ep1_byte("EEPROM presence");
+constexpr uint8_t BLOCK_CMD = USB::ep1_byte("EEPROM block write"),
+                  BLOCK_WRITE = USB::ep1_sub("EEPROM block write"),
+                  BLOCK_READ = USB::ep1_sub("EEPROM block read"),
+                  PRESENCE = USB::ep1_byte("EEPROM presence");
 constexpr int YEAR_BASE = 2000;
 
 enum class Slot_Kind : uint8_t { MARKER, MODEL, COMPANY, ALIAS, U32, I16, YEAR, CONFIG };
@@ -115,12 +118,22 @@ uint8_t Module_EPROM::id_restore(uint8_t b) {
     return static_cast<uint8_t>(x ^ 0x5A);
 }
 
-void Module_EPROM::set_default_company(const char* text) { bounded_copy(default_company_, text); }
+void Module_EPROM::set_default_company(const char* text) {
+    bounded_copy(default_company_, text);
+}
 
-void Module_EPROM::set_eprom_id_pilot(const char* t) { bounded_copy(eprom_id_pilot, t); }
-void Module_EPROM::set_eprom_id_model(const char* t) { bounded_copy(eprom_id_model, t); }
-void Module_EPROM::set_eprom_id_company(const char* t) { bounded_copy(eprom_id_company, t); }
-void Module_EPROM::set_eprom_id_alias(const char* t) { bounded_copy(eprom_id_alias, t); }
+void Module_EPROM::set_eprom_id_pilot(const char* t) {
+    bounded_copy(eprom_id_pilot, t);
+}
+void Module_EPROM::set_eprom_id_model(const char* t) {
+    bounded_copy(eprom_id_model, t);
+}
+void Module_EPROM::set_eprom_id_company(const char* t) {
+    bounded_copy(eprom_id_company, t);
+}
+void Module_EPROM::set_eprom_id_alias(const char* t) {
+    bounded_copy(eprom_id_alias, t);
+}
 
 void Module_EPROM::set_eprom_id_configuration(const uint8_t* bytes8) {
     if (bytes8) std::memcpy(eprom_id_configuration, bytes8, sizeof(eprom_id_configuration));
@@ -134,7 +147,9 @@ void Module_EPROM::id_half_build(int half, uint8_t* out) const {
         if (s.half != half) continue;
         uint8_t* p = out + s.offset;
         switch (s.kind) {
-            case Slot_Kind::MARKER: std::memcpy(p, MARKER, s.size); break;
+            case Slot_Kind::MARKER:
+                std::memcpy(p, MARKER, s.size);
+                break;
             case Slot_Kind::MODEL:
                 put_text(p, s.size, eprom_id_model[0] ? eprom_id_model : DEFAULT_MODEL);
                 break;
@@ -144,8 +159,12 @@ void Module_EPROM::id_half_build(int half, uint8_t* out) const {
             case Slot_Kind::ALIAS:
                 put_text(p, s.size, eprom_id_alias[0] ? eprom_id_alias : DEFAULT_ALIAS);
                 break;
-            case Slot_Kind::U32: put_le(p, s.size, this->*s.u32); break;
-            case Slot_Kind::I16: put_le(p, s.size, static_cast<uint16_t>(this->*s.i16)); break;
+            case Slot_Kind::U32:
+                put_le(p, s.size, this->*s.u32);
+                break;
+            case Slot_Kind::I16:
+                put_le(p, s.size, static_cast<uint16_t>(this->*s.i16));
+                break;
             case Slot_Kind::YEAR: {
                 // The block holds years since 2000: a full year (as read back
                 // from a module) is stored as its offset, an offset as it is.
@@ -154,7 +173,9 @@ void Module_EPROM::id_half_build(int half, uint8_t* out) const {
                 put_le(p, s.size, static_cast<uint16_t>(y));
                 break;
             }
-            case Slot_Kind::CONFIG: std::memcpy(p, eprom_id_configuration, s.size); break;
+            case Slot_Kind::CONFIG:
+                std::memcpy(p, eprom_id_configuration, s.size);
+                break;
         }
     }
 }
@@ -167,17 +188,27 @@ void Module_EPROM::id_half_parse(int half, const uint8_t* in) {
             case Slot_Kind::MARKER:
                 get_text(eprom_id_pilot, sizeof(eprom_id_pilot), p, s.read_size);
                 break;
-            case Slot_Kind::MODEL: get_text(eprom_id_model, sizeof(eprom_id_model), p, s.read_size); break;
+            case Slot_Kind::MODEL:
+                get_text(eprom_id_model, sizeof(eprom_id_model), p, s.read_size);
+                break;
             case Slot_Kind::COMPANY:
                 get_text(eprom_id_company, sizeof(eprom_id_company), p, s.read_size);
                 break;
-            case Slot_Kind::ALIAS: get_text(eprom_id_alias, sizeof(eprom_id_alias), p, s.read_size); break;
-            case Slot_Kind::U32: this->*s.u32 = get_le(p, s.read_size); break;
-            case Slot_Kind::I16: this->*s.i16 = static_cast<int16_t>(get_le(p, s.read_size)); break;
+            case Slot_Kind::ALIAS:
+                get_text(eprom_id_alias, sizeof(eprom_id_alias), p, s.read_size);
+                break;
+            case Slot_Kind::U32:
+                this->*s.u32 = get_le(p, s.read_size);
+                break;
+            case Slot_Kind::I16:
+                this->*s.i16 = static_cast<int16_t>(get_le(p, s.read_size));
+                break;
             case Slot_Kind::YEAR:
                 this->*s.i16 = static_cast<int16_t>(get_le(p, s.read_size) + YEAR_BASE);
                 break;
-            case Slot_Kind::CONFIG: std::memcpy(eprom_id_configuration, p, s.read_size); break;
+            case Slot_Kind::CONFIG:
+                std::memcpy(eprom_id_configuration, p, s.read_size);
+                break;
         }
     }
 }
@@ -213,9 +244,15 @@ void Module_EPROM::eprom_id_get() {
         usb_.read_EP1(raw);
         if (half == 0) {
             log_.log_report("\n");
-            log_.log_report("================================================================================\n");
-            log_.log_report("================================== ID Report ===================================\n");
-            log_.log_report("================================================================================\n");
+            log_.log_report(
+                "================================================================================"
+                "\n");
+            log_.log_report(
+                "================================== ID Report "
+                "===================================\n");
+            log_.log_report(
+                "================================================================================"
+                "\n");
             log_.log_report("\n");
         }
         uint8_t plain[HALF_SIZE];
@@ -244,7 +281,8 @@ void Module_EPROM::id_report() {
     log_.log_report(eprom_id_option & 0xFF, "Option\t\t: %02X ");
     log_.log_report((eprom_id_option >> 8) & 0xFF, "%02X\n");
     log_.log_report(eprom_id_key, "KEY:   %04X\n");
-    log_.log_report("--------------------------------------------------------------------------------");
+    log_.log_report(
+        "--------------------------------------------------------------------------------");
     log_.log_report("\n");
     log_.log_report(eprom_id_company, "Company: %s\n");
     log_.log_report(eprom_id_alias, "Alias:   %s\n");
@@ -334,11 +372,13 @@ void Module_EPROM::file_to_eprom(uint32_t /*address*/, const char* name) {
         bytes.push_back(static_cast<uint8_t>(in.getcc()));
     uint32_t total = 0;
     if (bytes.size() > BOOT_FILE_ROOM) {
-        log_.log_report(static_cast<int32_t>(BOOT_FILE_ROOM), "File larger than the %d bytes above 0x9000, not written\n");
+        log_.log_report(static_cast<int32_t>(BOOT_FILE_ROOM),
+                        "File larger than the %d bytes above 0x9000, not written\n");
     } else {
         uint32_t words[BOOT_FILE_CHUNK];
         while (total < bytes.size()) {
-            uint32_t fill = static_cast<uint32_t>(std::min<size_t>(BOOT_FILE_CHUNK, bytes.size() - total));
+            uint32_t fill =
+                static_cast<uint32_t>(std::min<size_t>(BOOT_FILE_CHUNK, bytes.size() - total));
             log_.print_hex(bytes.data() + total, fill);
             for (uint32_t i = 0; i < fill; ++i) words[i] = bytes[total + i];
             usb_.write_rom(BOOT_FILE_ADDRESS + total, fill, words);

@@ -29,7 +29,7 @@ namespace MOL {
 class MY_LOG;
 
 class Module_EPROM {
-public:
+  public:
     static constexpr uint8_t ID_BLOCK = 7;
     static constexpr uint32_t HALF_SIZE = 64;
     static constexpr uint32_t BOOT_FILE_ADDRESS = 0x9000;
@@ -120,7 +120,7 @@ public:
     uint8_t eprom_id_configuration[8] = {0};
     uint32_t eprom_id_key = 0;
 
-private:
+  private:
     void id_report();
 
     USB::UIDC2& usb_;

@@ -17,11 +17,12 @@ namespace MOL {
 
 namespace {
 
-const char* const RULE = "================================================================================\n";
+const char* const RULE =
+    "================================================================================\n";
 
 using FPGA_Tables::COMMANDS;
-using FPGA_Tables::FULL_REPORT;
 using FPGA_Tables::Fpga_Command;
+using FPGA_Tables::FULL_REPORT;
 using FPGA_Tables::Report_Row;
 using FPGA_Tables::Row_Kind;
 
@@ -74,9 +75,15 @@ void Module_FPGA::fpga_sfr_write(uint32_t reg, uint32_t value) {
     if (reg < REG_COUNT) sfr[reg] = static_cast<uint8_t>(value);
 }
 
-uint8_t Module_FPGA::fpga_sfr_read(uint32_t reg) { return access_byte(Access::SFR_READ, reg); }
-uint8_t Module_FPGA::fpga_hsr_read(uint32_t reg) { return access_byte(Access::HSR_READ, reg); }
-uint8_t Module_FPGA::fpga_status() { return access_byte(Access::STATUS); }
+uint8_t Module_FPGA::fpga_sfr_read(uint32_t reg) {
+    return access_byte(Access::SFR_READ, reg);
+}
+uint8_t Module_FPGA::fpga_hsr_read(uint32_t reg) {
+    return access_byte(Access::HSR_READ, reg);
+}
+uint8_t Module_FPGA::fpga_status() {
+    return access_byte(Access::STATUS);
+}
 
 void Module_FPGA::map_frame(const char* title, const uint8_t* bytes, bool trailing_line) {
     log_.log_report("\n");
@@ -92,23 +99,23 @@ void Module_FPGA::fpga_hsr_map_read() {
     uint8_t reply[64] = {0};
     if (!access(Access::HSR_MAP, nullptr, reply)) return;
     std::memcpy(hsr, reply, REG_COUNT);
-    map_frame("====================================== HSR =====================================\n", hsr,
-              true);
+    map_frame("====================================== HSR =====================================\n",
+              hsr, true);
 }
 
 void Module_FPGA::fpga_sfr_map_read() {
     uint8_t reply[64] = {0};
     if (!access(Access::SFR_MAP, nullptr, reply)) return;
     std::memcpy(sfr, reply, REG_COUNT);
-    map_frame("====================================== SFR =====================================\n", sfr,
-              false);
+    map_frame("====================================== SFR =====================================\n",
+              sfr, false);
 }
 
 void Module_FPGA::cpu_sfr_map_read() {
     uint8_t reply[64] = {0};
     if (!access(Access::CPU_SFR_MAP, nullptr, reply)) return;
-    map_frame("==================================== CPU_SFR ===================================\n", reply,
-              false);
+    map_frame("==================================== CPU_SFR ===================================\n",
+              reply, false);
 }
 
 void Module_FPGA::fpga_ssh_sfr_write(uint32_t bank, uint32_t reg, uint32_t value) {
@@ -134,21 +141,35 @@ void Module_FPGA::bank_map_read(Access a, const char* title_format, uint32_t ban
 }
 
 void Module_FPGA::fpga_ssh_hsr_map_read(uint32_t bank) {
-    bank_map_read(Access::SSH_HSR_MAP,
-                  "=============================== Second HSR Bank %c =============================\n", bank);
+    bank_map_read(
+        Access::SSH_HSR_MAP,
+        "=============================== Second HSR Bank %c =============================\n", bank);
 }
 
 void Module_FPGA::fpga_ssh_sfr_map_read(uint32_t bank) {
-    bank_map_read(Access::SSH_SFR_MAP,
-                  "=============================== Second SFR Bank %c =============================\n", bank);
+    bank_map_read(
+        Access::SSH_SFR_MAP,
+        "=============================== Second SFR Bank %c =============================\n", bank);
 }
 
-void Module_FPGA::module_cpu_c(uint32_t v) { access_byte(Access::CPU_C, v); }
-void Module_FPGA::module_cpu_d(uint32_t v) { access_byte(Access::CPU_D, v); }
-void Module_FPGA::module_cpu_e(uint32_t v) { access_byte(Access::CPU_E, v); }
-void Module_FPGA::module_cpu_e_oe(uint32_t v) { access_byte(Access::CPU_E_OE, v); }
-void Module_FPGA::fpga_bus_attention() { access_byte(Access::BUS_ATTENTION); }
-uint32_t Module_FPGA::fpga_bus_status() { return access_byte(Access::BUS_STATUS); }
+void Module_FPGA::module_cpu_c(uint32_t v) {
+    access_byte(Access::CPU_C, v);
+}
+void Module_FPGA::module_cpu_d(uint32_t v) {
+    access_byte(Access::CPU_D, v);
+}
+void Module_FPGA::module_cpu_e(uint32_t v) {
+    access_byte(Access::CPU_E, v);
+}
+void Module_FPGA::module_cpu_e_oe(uint32_t v) {
+    access_byte(Access::CPU_E_OE, v);
+}
+void Module_FPGA::fpga_bus_attention() {
+    access_byte(Access::BUS_ATTENTION);
+}
+uint32_t Module_FPGA::fpga_bus_status() {
+    return access_byte(Access::BUS_STATUS);
+}
 
 void Module_FPGA::fpga_sfr_map_set() {
     if (!is_fpga_exist) return;
@@ -169,14 +190,24 @@ uint32_t Module_FPGA::module_status() {
     return reply[1] + 256u * reply[2];
 }
 
-uint8_t Module_FPGA::clock_readback() { return access_byte(Access::CLOCK_READBACK); }
+uint8_t Module_FPGA::clock_readback() {
+    return access_byte(Access::CLOCK_READBACK);
+}
 void Module_FPGA::module_clock_freq_detect_enable(uint32_t v) {
     access_byte(Access::FREQ_DETECT_ENABLE, v);
 }
-void Module_FPGA::clock_freq_changed_ack() { access_byte(Access::FREQ_CHANGED_ACK); }
-void Module_FPGA::need_to_restart() { access_byte(Access::NEED_TO_RESTART); }
-void Module_FPGA::auto_sgn_set(bool on) { access_byte(Access::AUTO_SGN_SET, on ? 1u : 0u); }
-bool Module_FPGA::auto_sgn_get() { return access_byte(Access::AUTO_SGN_GET) != 0; }
+void Module_FPGA::clock_freq_changed_ack() {
+    access_byte(Access::FREQ_CHANGED_ACK);
+}
+void Module_FPGA::need_to_restart() {
+    access_byte(Access::NEED_TO_RESTART);
+}
+void Module_FPGA::auto_sgn_set(bool on) {
+    access_byte(Access::AUTO_SGN_SET, on ? 1u : 0u);
+}
+bool Module_FPGA::auto_sgn_get() {
+    return access_byte(Access::AUTO_SGN_GET) != 0;
+}
 
 // ---------------------------------------------------------------- host copy
 
@@ -184,8 +215,12 @@ void Module_FPGA::fpga_sfr_set(uint32_t reg, uint32_t value) {
     if (reg < REG_COUNT) sfr[reg] = static_cast<uint8_t>(value);
 }
 
-uint8_t Module_FPGA::fpga_sfr_get(uint32_t reg) const { return reg < REG_COUNT ? sfr[reg] : 0; }
-uint8_t Module_FPGA::fpga_hsr_get(uint32_t reg) const { return reg < REG_COUNT ? hsr[reg] : 0; }
+uint8_t Module_FPGA::fpga_sfr_get(uint32_t reg) const {
+    return reg < REG_COUNT ? sfr[reg] : 0;
+}
+uint8_t Module_FPGA::fpga_hsr_get(uint32_t reg) const {
+    return reg < REG_COUNT ? hsr[reg] : 0;
+}
 
 // ---------------------------------------------------------------- bit operations
 
@@ -219,7 +254,8 @@ void Module_FPGA::fpga_ssh_sfr_toggle_bit(uint32_t bank, uint32_t reg, int bit_n
     fpga_ssh_sfr_write(bank, reg, v ^ (1u << bit_n));
 }
 
-void Module_FPGA::fpga_ssh_sfr_toggle_bit_n_time(uint32_t bank, uint32_t reg, int bit_n, uint32_t n) {
+void Module_FPGA::fpga_ssh_sfr_toggle_bit_n_time(uint32_t bank, uint32_t reg, int bit_n,
+                                                 uint32_t n) {
     for (uint32_t i = 0; i < n && is_fpga_exist; ++i) fpga_ssh_sfr_toggle_bit(bank, reg, bit_n);
 }
 
@@ -241,10 +277,18 @@ void Module_FPGA::field_pulse(Fpga_Field f) {
     field_set(f, 0);
 }
 
-void Module_FPGA::auto_trig_enable_set(bool on) { field_set(FPGA_REG::AUTO_TRIG_ENABLE, on); }
-bool Module_FPGA::auto_trig_enable_get() { return field_get(FPGA_REG::AUTO_TRIG_ENABLE) != 0; }
-void Module_FPGA::with_guard_page_set(bool on) { field_set(FPGA_REG::WITH_GUARD_PAGE, on); }
-bool Module_FPGA::with_guard_page_get() { return field_get(FPGA_REG::WITH_GUARD_PAGE) != 0; }
+void Module_FPGA::auto_trig_enable_set(bool on) {
+    field_set(FPGA_REG::AUTO_TRIG_ENABLE, on);
+}
+bool Module_FPGA::auto_trig_enable_get() {
+    return field_get(FPGA_REG::AUTO_TRIG_ENABLE) != 0;
+}
+void Module_FPGA::with_guard_page_set(bool on) {
+    field_set(FPGA_REG::WITH_GUARD_PAGE, on);
+}
+bool Module_FPGA::with_guard_page_get() {
+    return field_get(FPGA_REG::WITH_GUARD_PAGE) != 0;
+}
 
 void Module_FPGA::auto_trig_period_set(double period) {
     if (!is_fpga_exist) return;
@@ -255,7 +299,8 @@ void Module_FPGA::auto_trig_period_set(double period) {
 
 double Module_FPGA::auto_trig_period_get() {
     if (!is_fpga_exist) return 0.0;
-    const uint32_t count = period_count([this](uint32_t i) { return fpga_sfr_read(FPGA_REG::AUTO_TRIG_PERIOD + i); });
+    const uint32_t count =
+        period_count([this](uint32_t i) { return fpga_sfr_read(FPGA_REG::AUTO_TRIG_PERIOD + i); });
     return count / CPU_FREQ;
 }
 
@@ -269,14 +314,30 @@ bool Module_FPGA::timing_control_get(int bit_n) {
     return field_get(Fpga_Field{FPGA_REG::TIMING_CONTROL, static_cast<uint8_t>(bit_n), 1}) != 0;
 }
 
-void Module_FPGA::burst_mode_set(bool on) { field_set(FPGA_REG::BURST_MODE, on); }
-bool Module_FPGA::burst_mode_get() { return field_get(FPGA_REG::BURST_MODE) != 0; }
-void Module_FPGA::fpga_ck_fe_reset(bool on) { field_set(FPGA_REG::CK_FE_RESET, on); }
-void Module_FPGA::fpga_ck_fe_reset() { field_pulse(FPGA_REG::CK_FE_RESET); }
-void Module_FPGA::sync_timing_control_reset() { field_pulse(FPGA_REG::SYNC_TC_RESET); }
-void Module_FPGA::sync_timing_control_phase(uint32_t x) { field_set(FPGA_REG::SYNC_TC_PHASE, x & 3); }
-void Module_FPGA::sync_timing_control_delay(uint32_t x) { field_set(FPGA_REG::SYNC_TC_DELAY, x & 7); }
-uint32_t Module_FPGA::option_get() { return fpga_hsr_read(FPGA_REG::HSR_OPTION); }
+void Module_FPGA::burst_mode_set(bool on) {
+    field_set(FPGA_REG::BURST_MODE, on);
+}
+bool Module_FPGA::burst_mode_get() {
+    return field_get(FPGA_REG::BURST_MODE) != 0;
+}
+void Module_FPGA::fpga_ck_fe_reset(bool on) {
+    field_set(FPGA_REG::CK_FE_RESET, on);
+}
+void Module_FPGA::fpga_ck_fe_reset() {
+    field_pulse(FPGA_REG::CK_FE_RESET);
+}
+void Module_FPGA::sync_timing_control_reset() {
+    field_pulse(FPGA_REG::SYNC_TC_RESET);
+}
+void Module_FPGA::sync_timing_control_phase(uint32_t x) {
+    field_set(FPGA_REG::SYNC_TC_PHASE, x & 3);
+}
+void Module_FPGA::sync_timing_control_delay(uint32_t x) {
+    field_set(FPGA_REG::SYNC_TC_DELAY, x & 7);
+}
+uint32_t Module_FPGA::option_get() {
+    return fpga_hsr_read(FPGA_REG::HSR_OPTION);
+}
 
 void Module_FPGA::fpga_user_page_ps_set(uint32_t page, uint32_t start) {
     if (!is_fpga_exist) return;
@@ -320,13 +381,18 @@ void Module_FPGA::fpga_sfr_map_report() {
 void Module_FPGA::reg_report(const char* label, uint32_t value, bool single_bit) {
     log_.log_report(label, "%s");
     size_t n = std::strlen(label);
-    const char* tabs = n < 8 ? "\t\t\t\t" : n < 16 ? "\t\t\t" : n < 24 ? "\t\t" : n < 32 ? "\t" : "";
+    const char* tabs = n < 8    ? "\t\t\t\t"
+                       : n < 16 ? "\t\t\t"
+                       : n < 24 ? "\t\t"
+                       : n < 32 ? "\t"
+                                : "";
     if (*tabs) log_.log_report(tabs);
     log_.log_report(value, single_bit ? "%2d\n" : "%2X\n");
 }
 
 void Module_FPGA::full_report() {
-    const char* rule = "================================================================================";
+    const char* rule =
+        "================================================================================";
     log_.log_report("\n\n");
     log_.log_report(rule);
     log_.log_report("\n");
@@ -360,7 +426,8 @@ void Module_FPGA::full_report() {
 std::vector<Fpga_Report_Field> fpga_report_fields() {
     std::vector<Fpga_Report_Field> out;
     for (const Report_Row& row : FULL_REPORT)
-        if (row.kind != Row_Kind::BREAK) out.push_back({row.kind == Row_Kind::HSR, row.reg, row.lo, row.width, row.label});
+        if (row.kind != Row_Kind::BREAK)
+            out.push_back({row.kind == Row_Kind::HSR, row.reg, row.lo, row.width, row.label});
     return out;
 }
 

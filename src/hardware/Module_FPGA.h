@@ -59,7 +59,7 @@ struct Fpga_Report_Field {
 std::vector<Fpga_Report_Field> fpga_report_fields();
 
 class Module_FPGA {
-public:
+  public:
     static constexpr int REG_COUNT = 64;
 
     Module_FPGA(USB::UIDC2& usb, MY_LOG& log);
@@ -159,7 +159,7 @@ public:
     // The commands of this component, in the order of its command table.
     enum class Access : uint8_t;
 
-private:
+  private:
     // Sends one access command (CA sub args... 00, or the microcontroller
     // form) and, for the commands that answer, reads the reply into reply.
     // Returns false (and sends nothing) when the command needs an FPGA and

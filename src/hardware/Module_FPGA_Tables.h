@@ -13,11 +13,32 @@
 namespace MOL {
 
 enum class Module_FPGA::Access : uint8_t {
-    SFR_WRITE, SFR_READ, HSR_READ, STATUS, HSR_MAP, SFR_MAP, CPU_SFR_MAP,
-    SSH_SFR_WRITE, SSH_SFR_READ, SSH_HSR_READ, SSH_HSR_MAP, SSH_SFR_MAP,
-    CPU_C, CPU_D, CPU_E, CPU_E_OE, BUS_ATTENTION, BUS_STATUS, SFR_MAP_SET,
-    MODULE_STATUS, CLOCK_READBACK, FREQ_DETECT_ENABLE, FREQ_CHANGED_ACK,
-    NEED_TO_RESTART, AUTO_SGN_SET, AUTO_SGN_GET,
+    SFR_WRITE,
+    SFR_READ,
+    HSR_READ,
+    STATUS,
+    HSR_MAP,
+    SFR_MAP,
+    CPU_SFR_MAP,
+    SSH_SFR_WRITE,
+    SSH_SFR_READ,
+    SSH_HSR_READ,
+    SSH_HSR_MAP,
+    SSH_SFR_MAP,
+    CPU_C,
+    CPU_D,
+    CPU_E,
+    CPU_E_OE,
+    BUS_ATTENTION,
+    BUS_STATUS,
+    SFR_MAP_SET,
+    MODULE_STATUS,
+    CLOCK_READBACK,
+    FREQ_DETECT_ENABLE,
+    FREQ_CHANGED_ACK,
+    NEED_TO_RESTART,
+    AUTO_SGN_SET,
+    AUTO_SGN_GET,
     COUNT
 };
 
@@ -31,32 +52,32 @@ struct Fpga_Command {
 
 // Indexed by Module_FPGA::Access.
 inline constexpr Fpga_Command COMMANDS[] = {
-    {{0xCA, true, 0x17, 2, true, false}, true},   // SFR write: CA 17 reg value 00
-    {{0xCA, true, 0x18, 1, true, true}, true},    // SFR read: CA 18 reg 00
-    {{0xCA, true, 0x19, 1, true, true}, true},    // HSR read
-    {{0xCA, true, 0x1A, 0, true, true}, true},    // FPGA status: CA 1A 00
-    {{0xCA, true, 0x1B, 0, true, true}, true},    // HSR map
-    {{0xCA, true, 0x1C, 0, true, true}, true},    // SFR map
-    {{0xCA, true, 0x1D, 0, true, true}, true},    // CPU SFR map
-    {{0xCA, true, 0x0D, 3, true, false}, true},   // second bank SFR write
-    {{0xCA, true, 0x0E, 2, true, true}, true},    // second bank SFR read
-    {{0xCA, true, 0x0F, 2, true, true}, true},    // second bank HSR read
-    {{0xCA, true, 0x10, 1, true, true}, true},    // second bank HSR map
-    {{0xCA, true, 0x11, 1, true, true}, true},    // second bank SFR map
-    {{0xCA, true, 0x01, 1, true, false}, false},  // CPU port C
-    {{0xCA, true, 0x02, 1, true, false}, false},  // CPU port D
-    {{0xCA, true, 0x03, 1, true, false}, false},  // CPU port E
-    {{0xCA, true, 0x04, 1, true, false}, false},  // CPU port E output enable
-    {{0xCA, true, 0x1E, 0, true, false}, false},  // bus attention
-    {{0xCA, true, 0x1F, 0, true, true}, false},   // bus status
-    {{0xCA, true, 0x15, 0, false, false}, true},  // SFR map upload (payload added)
-    {{0x14, false, 0, 0, false, true}, false},    // module status: the single byte 14
-    {{0xCB, true, 0x03, 0, true, true}, false},   // clock readback
-    {{0xCB, true, 0x04, 1, true, false}, false},  // clock-frequency detect enable
-    {{0xC8, true, 0x16, 0, true, false}, false},  // clock-frequency change ack
-    {{0xC8, true, 0x17, 0, true, false}, false},  // need to restart
-    {{0xC8, true, 0x14, 1, false, false}, false}, // automatic signature: C8 14 on
-    {{0xC8, true, 0x15, 0, false, true}, true},   // automatic signature read: C8 15
+    {{0xCA, true, 0x17, 2, true, false}, true},    // SFR write: CA 17 reg value 00
+    {{0xCA, true, 0x18, 1, true, true}, true},     // SFR read: CA 18 reg 00
+    {{0xCA, true, 0x19, 1, true, true}, true},     // HSR read
+    {{0xCA, true, 0x1A, 0, true, true}, true},     // FPGA status: CA 1A 00
+    {{0xCA, true, 0x1B, 0, true, true}, true},     // HSR map
+    {{0xCA, true, 0x1C, 0, true, true}, true},     // SFR map
+    {{0xCA, true, 0x1D, 0, true, true}, true},     // CPU SFR map
+    {{0xCA, true, 0x0D, 3, true, false}, true},    // second bank SFR write
+    {{0xCA, true, 0x0E, 2, true, true}, true},     // second bank SFR read
+    {{0xCA, true, 0x0F, 2, true, true}, true},     // second bank HSR read
+    {{0xCA, true, 0x10, 1, true, true}, true},     // second bank HSR map
+    {{0xCA, true, 0x11, 1, true, true}, true},     // second bank SFR map
+    {{0xCA, true, 0x01, 1, true, false}, false},   // CPU port C
+    {{0xCA, true, 0x02, 1, true, false}, false},   // CPU port D
+    {{0xCA, true, 0x03, 1, true, false}, false},   // CPU port E
+    {{0xCA, true, 0x04, 1, true, false}, false},   // CPU port E output enable
+    {{0xCA, true, 0x1E, 0, true, false}, false},   // bus attention
+    {{0xCA, true, 0x1F, 0, true, true}, false},    // bus status
+    {{0xCA, true, 0x15, 0, false, false}, true},   // SFR map upload (payload added)
+    {{0x14, false, 0, 0, false, true}, false},     // module status: the single byte 14
+    {{0xCB, true, 0x03, 0, true, true}, false},    // clock readback
+    {{0xCB, true, 0x04, 1, true, false}, false},   // clock-frequency detect enable
+    {{0xC8, true, 0x16, 0, true, false}, false},   // clock-frequency change ack
+    {{0xC8, true, 0x17, 0, true, false}, false},   // need to restart
+    {{0xC8, true, 0x14, 1, false, false}, false},  // automatic signature: C8 14 on
+    {{0xC8, true, 0x15, 0, false, true}, true},    // automatic signature read: C8 15
 };
 static_assert(sizeof(COMMANDS) / sizeof(COMMANDS[0]) ==
                   static_cast<size_t>(Module_FPGA::Access::COUNT),

@@ -13,7 +13,7 @@ class Module_Debug;
 class Common_ENV;
 
 class Module_FPGA_USB {
-public:
+  public:
     Module_FPGA_USB(Module_FPGA& fpga, Module_EPROM& eprom, Module_USB_CPU& usb_cpu,
                     Module_Debug& debug, Common_ENV& env);
 

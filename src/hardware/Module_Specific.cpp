@@ -18,20 +18,40 @@ constexpr uint8_t RZ_REG = 46, RZ_FIRST_BIT = 6;
 Module_Specific::Module_Specific(USB::UIDC2& usb, MY_LOG& log, Module_FPGA& fpga)
     : usb_(usb), log_(log), fpga_(fpga) {}
 
-void Module_Specific::DST_set_reset(bool on) { fpga_.field_set(DST_RESET, on ? 3 : 0); }
-void Module_Specific::DST_set_reset_A(bool on) { fpga_.field_set(DST_RESET_A, on); }
-void Module_Specific::DST_set_reset_B(bool on) { fpga_.field_set(DST_RESET_B, on); }
-void Module_Specific::DST_set_IQ_A(bool on) { fpga_.field_set(DST_IQ_A, on); }
-void Module_Specific::DST_set_IQ_B(bool on) { fpga_.field_set(DST_IQ_B, on); }
-void Module_Specific::DST_set_modsel_A(bool on) { fpga_.field_set(DST_MODSEL_A, on); }
-void Module_Specific::DST_set_modsel_B(bool on) { fpga_.field_set(DST_MODSEL_B, on); }
-void Module_Specific::DST_sync(bool on) { fpga_.field_set(DST_SYNC, on ? 3 : 0); }
+void Module_Specific::DST_set_reset(bool on) {
+    fpga_.field_set(DST_RESET, on ? 3 : 0);
+}
+void Module_Specific::DST_set_reset_A(bool on) {
+    fpga_.field_set(DST_RESET_A, on);
+}
+void Module_Specific::DST_set_reset_B(bool on) {
+    fpga_.field_set(DST_RESET_B, on);
+}
+void Module_Specific::DST_set_IQ_A(bool on) {
+    fpga_.field_set(DST_IQ_A, on);
+}
+void Module_Specific::DST_set_IQ_B(bool on) {
+    fpga_.field_set(DST_IQ_B, on);
+}
+void Module_Specific::DST_set_modsel_A(bool on) {
+    fpga_.field_set(DST_MODSEL_A, on);
+}
+void Module_Specific::DST_set_modsel_B(bool on) {
+    fpga_.field_set(DST_MODSEL_B, on);
+}
+void Module_Specific::DST_sync(bool on) {
+    fpga_.field_set(DST_SYNC, on ? 3 : 0);
+}
 void Module_Specific::DST_sync() {
     DST_sync(true);
     DST_sync(false);
 }
-void Module_Specific::DST_sync_A() { fpga_.field_pulse(DST_SYNC_A); }
-void Module_Specific::DST_sync_B() { fpga_.field_pulse(DST_SYNC_B); }
+void Module_Specific::DST_sync_A() {
+    fpga_.field_pulse(DST_SYNC_A);
+}
+void Module_Specific::DST_sync_B() {
+    fpga_.field_pulse(DST_SYNC_B);
+}
 
 void Module_Specific::RZ(uint32_t channel, bool on) {
     fpga_.field_set(Fpga_Field{RZ_REG, static_cast<uint8_t>(RZ_FIRST_BIT + channel), 1}, on);
@@ -58,11 +78,23 @@ void Module_Specific::value_setting(uint32_t sub, uint32_t value) {
     specific(sub, v, 2);
 }
 
-void Module_Specific::AVC(uint32_t channel, uint32_t value) { channel_setting(0x01, channel, value); }
-void Module_Specific::DCTL(uint32_t channel, uint32_t value) { channel_setting(0x02, channel, value); }
-void Module_Specific::awg_ke_ladcc(uint32_t value) { value_setting(0x01, value); }
-void Module_Specific::awg_ke_ladly(uint32_t value) { value_setting(0x02, value); }
-void Module_Specific::awg_ke_lddduty(uint32_t value) { value_setting(0x03, value); }
-void Module_Specific::awg_ke_lddoc(uint32_t value) { value_setting(0x04, value); }
+void Module_Specific::AVC(uint32_t channel, uint32_t value) {
+    channel_setting(0x01, channel, value);
+}
+void Module_Specific::DCTL(uint32_t channel, uint32_t value) {
+    channel_setting(0x02, channel, value);
+}
+void Module_Specific::awg_ke_ladcc(uint32_t value) {
+    value_setting(0x01, value);
+}
+void Module_Specific::awg_ke_ladly(uint32_t value) {
+    value_setting(0x02, value);
+}
+void Module_Specific::awg_ke_lddduty(uint32_t value) {
+    value_setting(0x03, value);
+}
+void Module_Specific::awg_ke_lddoc(uint32_t value) {
+    value_setting(0x04, value);
+}
 
 }  // namespace MOL

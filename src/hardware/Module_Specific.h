@@ -15,7 +15,7 @@ class MY_LOG;
 class Module_FPGA;
 
 class Module_Specific {
-public:
+  public:
     Module_Specific(USB::UIDC2& usb, MY_LOG& log, Module_FPGA& fpga);
 
     void DST_set_reset(bool on);
@@ -41,7 +41,7 @@ public:
     void awg_ke_lddduty(uint32_t value);
     void awg_ke_lddoc(uint32_t value);
 
-private:
+  private:
     void specific(uint32_t sub, const uint32_t* values, uint32_t n);
     void channel_setting(uint32_t sub, uint32_t channel, uint32_t value);
     void value_setting(uint32_t sub, uint32_t value);

@@ -10,9 +10,11 @@
 namespace MOL {
 
 namespace {
-constexpr uint8_t PORT_WRITE = USB::ep1_byte("CPU port A write"), PORT_READ = USB::ep1_byte("CPU port A read"),
+constexpr uint8_t PORT_WRITE = USB::ep1_byte("CPU port A write"),
+                  PORT_READ = USB::ep1_byte("CPU port A read"),
                   USB_STATUS = USB::ep1_byte("USB status"), USB_PURGE = USB::ep1_byte("USB purge");
-constexpr uint8_t DEBUG_CMD = USB::ep1_byte("module message"), MESSAGE = USB::ep1_sub("module message");
+constexpr uint8_t DEBUG_CMD = USB::ep1_byte("module message"),
+                  MESSAGE = USB::ep1_sub("module message");
 const char* const DASHES = "\n---------------------------------------------------------\n";
 }  // namespace
 

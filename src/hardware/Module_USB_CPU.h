@@ -15,7 +15,7 @@ class MY_LOG;
 class Module_FPGA;
 
 class Module_USB_CPU {
-public:
+  public:
     static constexpr uint8_t PORT_COUNT = 5;  // ports A to E
 
     Module_USB_CPU(USB::UIDC2& usb, MY_LOG& log, Module_FPGA& fpga);
@@ -30,7 +30,7 @@ public:
 
     void debugdump(FILE* f) const;
 
-private:
+  private:
     USB::UIDC2& usb_;
     MY_LOG& log_;
     Module_FPGA& fpga_;

@@ -23,12 +23,13 @@ constexpr uint32_t BUFFER_SLACK = WORD_BYTES - 1 + STORE_SLACK;
 #if defined(__GNUC__) && defined(__x86_64__)
 // groups of four words, each ORed with or_bits, as their three low bytes
 // each; writes STORE_SLACK bytes past the last word.
-__attribute__((target("ssse3"))) void put_groups_ssse3(uint8_t* out, const uint32_t* words, uint32_t groups,
-                                                       uint32_t or_bits) {
+__attribute__((target("ssse3"))) void put_groups_ssse3(uint8_t* out, const uint32_t* words,
+                                                       uint32_t groups, uint32_t or_bits) {
     const __m128i low_bytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128i bits = _mm_set1_epi32(static_cast<int>(or_bits));
     for (uint32_t g = 0; g < groups; ++g, words += 4, out += 4 * WORD_BYTES) {
-        const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), bits);
+        const __m128i w =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), bits);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(w, low_bytes));
     }
 }
@@ -62,7 +63,9 @@ void put_words(uint8_t* out, const uint32_t* words, uint32_t n, uint32_t or_bits
 }
 }  // namespace
 
-SRAM_PORT::SRAM_PORT(USB::UIDC2& usb) : usb_(usb) { ini(0); }
+SRAM_PORT::SRAM_PORT(USB::UIDC2& usb) : usb_(usb) {
+    ini(0);
+}
 
 void SRAM_PORT::ini(uint32_t ram) {
     packet_size = PACKET_SIZE;

@@ -18,7 +18,7 @@ class UIDC2;
 namespace MOL {
 
 class SRAM_PORT {
-public:
+  public:
     static constexpr uint32_t PACKET_SIZE = 1023;
     static constexpr uint32_t HEADER_SIZE = 3;
 
@@ -40,7 +40,7 @@ public:
     uint32_t pending = 0;
     bool started = false;
 
-private:
+  private:
     void send(uint8_t frame_kind);
     // A buffer for a packet of packet_size bytes (and the bytes the copies
     // may reach past it), and room for a word in it.

@@ -61,42 +61,26 @@ struct Report_Row {
 };
 
 constexpr Report_Row READ_BACK[] = {
-    {"Clock:         %-2X\n", 0, 0, 1, 0},
-    {"ID:            %-4X\n", 0, 1, 2, 0},
-    {"CODE:          %-4X\n", 0, 3, 2, 0},
-    {"DATA LENGTH:   %-6X\n", 0, 5, 3, 0},
-    {"INTNP DELAY:   %-4X\n", 0, 32, 2, 0},
-    {"MEMORY_DEPTH:  %-6X\n", 0, 8, 3, 0},
-    {"DELAY:         %-6X\n", 0, 11, 3, 0},
-    {"MARKER1_START: %-6X\n", 0, 14, 3, 0},
-    {"MARKER1_WIDTH: %-6X\n", 0, 17, 3, 0},
-    {"MARKER2_START: %-6X\n", 0, 20, 3, 0},
-    {"MARKER2_WIDTH: %-6X\n", 0, 23, 3, 0},
-    {"MARKER3_START: %-6X\n", 0, 26, 3, 0},
-    {"MARKER3_WIDTH: %-6X\n", 0, 29, 3, 0},
-    {"HW_CONTROL:    %-2X\n", 0, 34, 1, 0},
-    {"LOOP_COUNT:    %-2X\n", 0, 35, 1, 0},
-    {"Signature::    ", 0, 48, 0, 8},
-    {"Contrtol::     ", 0, 56, 0, 8},
-    {"RESET_T1:      %-6X\n", 1, 0, 3, 0},
-    {"RESET_T2:      %-6X\n", 1, 3, 3, 0},
-    {"RESET_T3:      %-6X\n", 1, 6, 3, 0},
-    {"F1:            %-8X\n", 1, 9, 4, 0},
-    {"F2:            %-8X\n", 1, 13, 4, 0},
+    {"Clock:         %-2X\n", 0, 0, 1, 0},  {"ID:            %-4X\n", 0, 1, 2, 0},
+    {"CODE:          %-4X\n", 0, 3, 2, 0},  {"DATA LENGTH:   %-6X\n", 0, 5, 3, 0},
+    {"INTNP DELAY:   %-4X\n", 0, 32, 2, 0}, {"MEMORY_DEPTH:  %-6X\n", 0, 8, 3, 0},
+    {"DELAY:         %-6X\n", 0, 11, 3, 0}, {"MARKER1_START: %-6X\n", 0, 14, 3, 0},
+    {"MARKER1_WIDTH: %-6X\n", 0, 17, 3, 0}, {"MARKER2_START: %-6X\n", 0, 20, 3, 0},
+    {"MARKER2_WIDTH: %-6X\n", 0, 23, 3, 0}, {"MARKER3_START: %-6X\n", 0, 26, 3, 0},
+    {"MARKER3_WIDTH: %-6X\n", 0, 29, 3, 0}, {"HW_CONTROL:    %-2X\n", 0, 34, 1, 0},
+    {"LOOP_COUNT:    %-2X\n", 0, 35, 1, 0}, {"Signature::    ", 0, 48, 0, 8},
+    {"Contrtol::     ", 0, 56, 0, 8},       {"RESET_T1:      %-6X\n", 1, 0, 3, 0},
+    {"RESET_T2:      %-6X\n", 1, 3, 3, 0},  {"RESET_T3:      %-6X\n", 1, 6, 3, 0},
+    {"F1:            %-8X\n", 1, 9, 4, 0},  {"F2:            %-8X\n", 1, 13, 4, 0},
     {"F3:            %-8X\n", 1, 17, 4, 0},
 };
 
 constexpr Report_Row LOAD_REPLY[] = {
-    {"F1:            %-8X\n", 0, 1, 4, 0},
-    {"F2:            %-8X\n", 0, 5, 4, 0},
-    {"F3:            %-8X\n", 0, 9, 4, 0},
-    {"DELAY:         %-8X\n", 0, 13, 4, 0},
-    {"Data Length:   %-6X\n", 0, 17, 3, 0},
-    {"Marker Start:  %-6X\n", 0, 20, 3, 0},
-    {"Marker Width:  %-6X\n", 0, 23, 3, 0},
-    {"Eprom Index:   %-8X\n", 0, 26, 4, 0},
-    {"Page Count:    %-2X\n", 0, 30, 1, 0},
-    {"NP Delay:      %-2X\n", 0, 31, 1, 0},
+    {"F1:            %-8X\n", 0, 1, 4, 0},  {"F2:            %-8X\n", 0, 5, 4, 0},
+    {"F3:            %-8X\n", 0, 9, 4, 0},  {"DELAY:         %-8X\n", 0, 13, 4, 0},
+    {"Data Length:   %-6X\n", 0, 17, 3, 0}, {"Marker Start:  %-6X\n", 0, 20, 3, 0},
+    {"Marker Width:  %-6X\n", 0, 23, 3, 0}, {"Eprom Index:   %-8X\n", 0, 26, 4, 0},
+    {"Page Count:    %-2X\n", 0, 30, 1, 0}, {"NP Delay:      %-2X\n", 0, 31, 1, 0},
 };
 
 template <size_t N>
@@ -105,7 +89,8 @@ void write_report(MY_LOG& log, const Report_Row (&rows)[N], const uint8_t* const
         const uint8_t* p = packets[r.packet];
         if (r.size == 0) {
             log.log_report(r.format);
-            for (uint8_t i = 0; i < r.count; ++i) log.log_report(static_cast<uint32_t>(p[r.offset + i]), " %02X");
+            for (uint8_t i = 0; i < r.count; ++i)
+                log.log_report(static_cast<uint32_t>(p[r.offset + i]), " %02X");
             log.log_report("\n");
         } else {
             log.log_report(packet_field(p, r.offset, r.size), r.format);
@@ -126,7 +111,8 @@ void pack_stored_waveform(const Stored_Waveform_Fields& f, uint8_t* packet1, uin
     uint8_t* packets[2] = {packet1, packet2};
     for (uint8_t* p : packets)
         for (size_t i = 0; i < STORED_WAVEFORM_PACKET; ++i) p[i] = 0;
-    for (const Layout_Row& r : LAYOUT) put_packet_field(packets[r.packet], r.offset, r.size, r.get(f));
+    for (const Layout_Row& r : LAYOUT)
+        put_packet_field(packets[r.packet], r.offset, r.size, r.get(f));
 }
 
 void log_stored_waveform(MY_LOG& log, int16_t id, const uint8_t* packet1, const uint8_t* packet2) {

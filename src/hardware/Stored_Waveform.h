@@ -15,8 +15,8 @@ class MY_LOG;
 
 // The values a record carries, in the order of the packet layout.
 struct Stored_Waveform_Fields {
-    uint32_t clock_100mhz = 0;   // packet 1 byte 0
-    uint32_t mark = 0xAA55;      // bytes 1-2: 0x55, 0xAA
+    uint32_t clock_100mhz = 0;  // packet 1 byte 0
+    uint32_t mark = 0xAA55;     // bytes 1-2: 0x55, 0xAA
     uint32_t code = 0;
     uint32_t data_length = 0;
     uint32_t upage_size = 0;
@@ -24,7 +24,7 @@ struct Stored_Waveform_Fields {
     uint32_t marker_start[3] = {0, 0, 0};
     uint32_t marker_width[3] = {0, 0, 0};
     uint32_t intnp_delay = 0;
-    uint32_t hw_control = 0;     // register 43 AND 0x0C
+    uint32_t hw_control = 0;  // register 43 AND 0x0C
     uint32_t loop_count = 0;
     uint8_t signature[4] = {0, 0, 0, 0};  // bytes 48-51 (52-55 stay 0)
     uint8_t cntrl[8] = {0, 0, 0, 0, 0, 0, 0, 0};

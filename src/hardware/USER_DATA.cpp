@@ -17,8 +17,12 @@ constexpr int32_t TEXT_BUFFER = 16384;
 constexpr int32_t STREAM_BUFFER = 16384;
 constexpr int32_t MARKER_BIT = 4;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
 
 const char* skip_blanks(const char* p) {
     while (is_blank(*p)) ++p;
@@ -156,10 +160,17 @@ Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_
     if (!parsed) return s;  // a value that does not parse gives 0
 
     switch (h.type & ~static_cast<int64_t>(MARKER_BIT)) {
-        case 1: s.word = integer; break;
-        case 2: s.word = to_word(real / clock * 4294967296.0); break;
-        case 3: s.word = to_word((real + 1) * full_scale * 0.8); break;
-        default: break;
+        case 1:
+            s.word = integer;
+            break;
+        case 2:
+            s.word = to_word(real / clock * 4294967296.0);
+            break;
+        case 3:
+            s.word = to_word((real + 1) * full_scale * 0.8);
+            break;
+        default:
+            break;
     }
     return s;
 }
@@ -222,7 +233,8 @@ bool read_header(TP& reader, char (&line)[LINE_SIZE], Uda_Header& h) {
     }
     const int64_t conversion = h.type & ~static_cast<int64_t>(MARKER_BIT);
     if (h.refusal[0] == '\0' && (conversion < 1 || conversion > 3))
-        bounded_printf(h.refusal, sizeof h.refusal, "type %lld is not 1, 2 or 3 (marker bit 4 aside)",
+        bounded_printf(h.refusal, sizeof h.refusal,
+                       "type %lld is not 1, 2 or 3 (marker bit 4 aside)",
                        static_cast<long long>(h.type));
     if (h.refusal[0] == '\0' && h.hex != 0 && h.hex != 1)
         bounded_printf(h.refusal, sizeof h.refusal, "hex %lld is neither 0 nor 1",
@@ -237,11 +249,14 @@ bool next_sample_line(TP& reader, char (&line)[LINE_SIZE]) {
     return false;
 }
 
-void open_text(TP& reader) { reader.case_word |= TP_LOWER; }
+void open_text(TP& reader) {
+    reader.case_word |= TP_LOWER;
+}
 
 }  // namespace
 
-int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock,
+                                    uint32_t full_scale) {
     if (!begin_import("import_user_data", ch, file)) return 0;
     return TP::fast_paths() ? import_one_pass(ch, file, clock, full_scale)
                             : import_two_passes(ch, file, clock, full_scale);
@@ -249,7 +264,8 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock, 
 
 // One pass: the samples are collected while they are counted. Same result
 // and log lines as the two passes.
-int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock,
+                                   uint32_t full_scale) {
     User_Data_Channel& c = channels_[ch];
     std::vector<uint32_t> data, control;
     uint32_t count = 0;
@@ -293,7 +309,8 @@ int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock, u
 
 // Two passes: count the sample lines, then read them into arrays of that
 // size.
-int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock, uint32_t full_scale) {
+int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock,
+                                     uint32_t full_scale) {
     User_Data_Channel& c = channels_[ch];
     const uint32_t count = count_samples(file);
     log_.log_report(count, "import_user_data::size = %d\n");
@@ -381,7 +398,8 @@ void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, uint32_t size) {
     c.size = size;
 }
 
-void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* control, uint32_t size) {
+void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* control,
+                          uint32_t size) {
     if (!valid(ch) || (size > 0 && (!data || !control))) return;
     User_Data_Channel& c = channels_[ch];
     c.data.assign(data, data + size);
@@ -390,17 +408,22 @@ void USER_DATA::bulk_dump(int32_t ch, const uint32_t* data, const uint32_t* cont
     c.size = size;
 }
 
-uint32_t USER_DATA::user_size(uint32_t ch) const { return valid(ch) ? channels_[ch].size : 0; }
+uint32_t USER_DATA::user_size(uint32_t ch) const {
+    return valid(ch) ? channels_[ch].size : 0;
+}
 
 uint32_t USER_DATA::user_sample(uint32_t ch, uint32_t i) const {
     if (!valid(ch) || i >= channels_[ch].size || i >= channels_[ch].data.size()) return 0;
     return channels_[ch].data[i];
 }
 
-bool USER_DATA::user_has_markers(uint32_t ch) const { return valid(ch) && channels_[ch].has_control; }
+bool USER_DATA::user_has_markers(uint32_t ch) const {
+    return valid(ch) && channels_[ch].has_control;
+}
 
 uint32_t USER_DATA::user_marker(uint32_t ch, uint32_t i) const {
-    if (!user_has_markers(ch) || i >= channels_[ch].size || i >= channels_[ch].control.size()) return 0;
+    if (!user_has_markers(ch) || i >= channels_[ch].size || i >= channels_[ch].control.size())
+        return 0;
     return channels_[ch].control[i];
 }
 

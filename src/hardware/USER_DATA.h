@@ -27,7 +27,7 @@ struct User_Data_Channel {
 };
 
 class USER_DATA : public User_Data_Source {
-public:
+  public:
     static constexpr int CHANNELS = 2;
     static constexpr double DEFAULT_CLOCK = 2000000000.0;
 
@@ -57,9 +57,15 @@ public:
     uint32_t user_marker(uint32_t ch, uint32_t i) const override;
     // The same with a signed channel index (as the importers take it).
     uint32_t size(int32_t ch) const { return ch < 0 ? 0 : user_size(static_cast<uint32_t>(ch)); }
-    uint32_t sample(int32_t ch, uint32_t i) const { return ch < 0 ? 0 : user_sample(static_cast<uint32_t>(ch), i); }
-    bool has_control(int32_t ch) const { return ch >= 0 && user_has_markers(static_cast<uint32_t>(ch)); }
-    uint32_t control(int32_t ch, uint32_t i) const { return ch < 0 ? 0 : user_marker(static_cast<uint32_t>(ch), i); }
+    uint32_t sample(int32_t ch, uint32_t i) const {
+        return ch < 0 ? 0 : user_sample(static_cast<uint32_t>(ch), i);
+    }
+    bool has_control(int32_t ch) const {
+        return ch >= 0 && user_has_markers(static_cast<uint32_t>(ch));
+    }
+    uint32_t control(int32_t ch, uint32_t i) const {
+        return ch < 0 ? 0 : user_marker(static_cast<uint32_t>(ch), i);
+    }
     // The plain sample list (code 0x200): value n, 0 while the list is empty.
     uint32_t list_value(uint32_t n) const;
     bool list_empty() const { return list_empty_; }
@@ -72,7 +78,7 @@ public:
 
     static bool valid(int64_t ch) { return ch >= 0 && ch < CHANNELS; }
 
-private:
+  private:
     // Logs the file and channel lines of an importer; false (with a line
     // saying so) when ch is not a channel.
     bool begin_import(const char* importer, int32_t ch, const char* file);

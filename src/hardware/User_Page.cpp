@@ -19,7 +19,9 @@ constexpr uint32_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
 constexpr uint32_t SFR_INTNP = 0x16;
 }  // namespace
 
-User_Page::User_Page(USB::UIDC2& usb) : sram(usb), asic(usb), usb_(usb) { log.log_off(); }
+User_Page::User_Page(USB::UIDC2& usb) : sram(usb), asic(usb), usb_(usb) {
+    log.log_off();
+}
 
 void User_Page::ini(const char* alias, uint32_t data_length, int16_t page_number) {
     if (exist()) purge();
@@ -243,7 +245,8 @@ void User_Page::report(FILE* f) const {
     std::fprintf(f, "\tNP width:       %d\n", np_width);
     std::fprintf(f, "\tNP bit:         %d\n", np_bit);
     for (size_t k = 0; k < lengths.size(); ++k)
-        std::fprintf(f, "\t\tuPage[%2d] Length: %d\n", static_cast<int>(k), static_cast<int>(lengths[k]));
+        std::fprintf(f, "\t\tuPage[%2d] Length: %d\n", static_cast<int>(k),
+                     static_cast<int>(lengths[k]));
     std::fflush(f);
 }
 

@@ -26,7 +26,7 @@ namespace MOL {
 class TP;
 
 class User_Page {
-public:
+  public:
     static constexpr uint32_t DEFAULT_UPS = 0xFFF0;
     static constexpr uint32_t UPAGE_PAUSE_MS = 100;  // between uPages
 
@@ -37,7 +37,9 @@ public:
     // Sets the page up for data_length words in page_number uPages (the
     // alias names the page's log).
     void ini(const char* alias, uint32_t data_length, int16_t page_number);
-    void ini(uint32_t data_length, int16_t page_number) { ini("User_Page", data_length, page_number); }
+    void ini(uint32_t data_length, int16_t page_number) {
+        ini("User_Page", data_length, page_number);
+    }
 
     // Writes one word; length is set to the length of the uPage being
     // filled.
@@ -66,7 +68,8 @@ public:
 
     // Words in uPage k of the page (0 beyond the page).
     uint32_t length(int k) const {
-        return k >= 0 && static_cast<size_t>(k) < lengths.size() ? lengths[static_cast<size_t>(k)] : 0;
+        return k >= 0 && static_cast<size_t>(k) < lengths.size() ? lengths[static_cast<size_t>(k)]
+                                                                 : 0;
     }
 
     int16_t state = 0;
@@ -90,7 +93,7 @@ public:
     SRAM_PORT sram;
     FW_ASIC asic;
 
-private:
+  private:
     void fail(int16_t code);
     // Logs why a word is refused and goes to the error state (always true).
     bool refuses(int16_t code);

@@ -96,7 +96,8 @@ void uPage_Manager::copy_parameters(User_Page& p) const {
 }
 
 bool uPage_Manager::ini_user_page(uint32_t words) {
-    logf("uPage_Manager::ini_user_page for %d (%X) words\n", static_cast<int>(words), static_cast<int>(words));
+    logf("uPage_Manager::ini_user_page for %d (%X) words\n", static_cast<int>(words),
+         static_cast<int>(words));
     ++allocation_count;
     last_allocation_refused = true;
     User_Page& p = current();
@@ -127,8 +128,10 @@ bool uPage_Manager::ini_user_page(uint32_t words) {
     copy_parameters(p);
 
     if (fpga_.option_get() & OPTION_FPGA_PAGE_TABLE) {
-        fpga_.fpga_user_page_ps_set(static_cast<uint32_t>(current_page_), static_cast<uint32_t>(p.sp));
-        fpga_.fpga_user_page_pn_set(static_cast<uint32_t>(current_page_), static_cast<uint32_t>(p.pn));
+        fpga_.fpga_user_page_ps_set(static_cast<uint32_t>(current_page_),
+                                    static_cast<uint32_t>(p.sp));
+        fpga_.fpga_user_page_pn_set(static_cast<uint32_t>(current_page_),
+                                    static_cast<uint32_t>(p.pn));
     }
     log.log_report("End of uPage_Manager::ini_user_page( )\n");
     log.log_report("\n");
@@ -181,7 +184,8 @@ void uPage_Manager::write_word_stream_to_upage(uint32_t word, uint32_t dl, bool 
         log.log_report(width, "INTNP Width: %d\n");
     }
     // Unsigned on purpose, as in the page writer.
-    const bool mark = marking && bit < 32 && dl - delay <= stream_index && stream_index < dl - delay + width;
+    const bool mark =
+        marking && bit < 32 && dl - delay <= stream_index && stream_index < dl - delay + width;
     if (mark) word |= 1u << bit;
     if (!log.is_off()) {
         log.log_report(stream_index, "%06X ");

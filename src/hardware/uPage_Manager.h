@@ -32,7 +32,7 @@ class Module;
 class TP;
 
 class uPage_Manager {
-public:
+  public:
     static constexpr uint32_t DEFAULT_RAM_SIZE = 0x80000;
     static constexpr uint32_t DEFAULT_TOTAL_PN = 16;
     static constexpr uint32_t UPAGE_GUARD = 16;  // empty words at the end of every uPage
@@ -41,8 +41,8 @@ public:
 
     // device_log is the device's function log; the manager keeps a log of
     // its own ("uPage_Manager.log" in the log folder).
-    uPage_Manager(USB::UIDC2& usb, MY_LOG& device_log, SRAM_PORT& sram, FW_ASIC& asic, Module_FPGA& fpga,
-                  Module& module);
+    uPage_Manager(USB::UIDC2& usb, MY_LOG& device_log, SRAM_PORT& sram, FW_ASIC& asic,
+                  Module_FPGA& fpga, Module& module);
     uPage_Manager(const uPage_Manager&) = delete;
     uPage_Manager& operator=(const uPage_Manager&) = delete;
 
@@ -82,8 +82,12 @@ public:
         current().write_block(words, count, current_upage_length);
     }
     // The waveform record the current page holds.
-    void user_page_set_wf(const Waveform::WF& wf) { waveforms_[static_cast<size_t>(current_page_)] = wf; }
-    void user_page_get_wf(Waveform::WF& wf) const { wf = waveforms_[static_cast<size_t>(current_page_)]; }
+    void user_page_set_wf(const Waveform::WF& wf) {
+        waveforms_[static_cast<size_t>(current_page_)] = wf;
+    }
+    void user_page_get_wf(Waveform::WF& wf) const {
+        wf = waveforms_[static_cast<size_t>(current_page_)];
+    }
     // Ends the stream of the current page if it is still being written.
     void flush();
 
@@ -101,7 +105,9 @@ public:
     // ---- GPIO user page
     void ini_gpio_user_page(uint32_t words);
     void rewind_gpio_user_page() { gpio_user_page.rewind(); }
-    void assign_ram_gpio_user_page(uint16_t r) { gpio_user_page.assign_ram(static_cast<int16_t>(r)); }
+    void assign_ram_gpio_user_page(uint16_t r) {
+        gpio_user_page.assign_ram(static_cast<int16_t>(r));
+    }
     void write_word_stream_gpio_wf(TP& file, uint32_t word, uint8_t flag) {
         gpio_user_page.write_gpio_wf(file, word, current_upage_length, flag);
     }
@@ -134,7 +140,7 @@ public:
     User_Page gpio_user_page;
     MY_LOG log;
 
-private:
+  private:
     void build_pages(uint32_t slots);
     // First uPage of the lowest run of n uPages that no live page uses;
     // -1 when there is none.

@@ -15,7 +15,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -98,13 +100,26 @@ Args scan_args(const Arg_Form& form, const char* text) {
     for (int k = 0; k < Args::COUNT; ++k) {
         bool ok = false;
         switch (form.a[k]) {
-            case Arg::NONE: break;
-            case Arg::DEC: a.i[k] = s.dec(&ok); break;
-            case Arg::HEX: a.i[k] = s.hex(&ok); break;
-            case Arg::FLAG: a.i[k] = s.dec(&ok) != 0 ? 1 : 0; break;
-            case Arg::REAL: a.d[k] = s.real(&ok); break;
-            case Arg::NAME: ok = s.name(a.name, sizeof a.name); break;
-            case Arg::TEXT: ok = *a.text != '\0'; break;
+            case Arg::NONE:
+                break;
+            case Arg::DEC:
+                a.i[k] = s.dec(&ok);
+                break;
+            case Arg::HEX:
+                a.i[k] = s.hex(&ok);
+                break;
+            case Arg::FLAG:
+                a.i[k] = s.dec(&ok) != 0 ? 1 : 0;
+                break;
+            case Arg::REAL:
+                a.d[k] = s.real(&ok);
+                break;
+            case Arg::NAME:
+                ok = s.name(a.name, sizeof a.name);
+                break;
+            case Arg::TEXT:
+                ok = *a.text != '\0';
+                break;
         }
         a.present[k] = ok;
     }

@@ -51,12 +51,12 @@ struct Args {
     static constexpr size_t NAME_SIZE = 256;
     static constexpr int COUNT = 3;
 
-    int64_t i[COUNT] = {0, 0, 0};   // DEC, HEX and FLAG values (FLAG: 0 or 1)
-    double d[COUNT] = {0, 0, 0};    // REAL values
+    int64_t i[COUNT] = {0, 0, 0};  // DEC, HEX and FLAG values (FLAG: 0 or 1)
+    double d[COUNT] = {0, 0, 0};   // REAL values
     bool present[COUNT] = {false, false, false};
-    char name[NAME_SIZE] = {0};     // the NAME argument (one per form)
-    const char* text = "";          // the TEXT argument, or the rest of the line
-    const char* line = "";          // the whole line (set by dispatch_keyword)
+    char name[NAME_SIZE] = {0};  // the NAME argument (one per form)
+    const char* text = "";       // the TEXT argument, or the rest of the line
+    const char* line = "";       // the whole line (set by dispatch_keyword)
 
     uint32_t u(int k) const { return static_cast<uint32_t>(i[k]); }
     uint8_t byte(int k) const { return static_cast<uint8_t>(i[k]); }
@@ -65,7 +65,7 @@ struct Args {
 
 // Cursor over the argument text of one line.
 class Arg_Scanner {
-public:
+  public:
     explicit Arg_Scanner(const char* text) : p_(text ? text : "") {}
 
     void skip_blanks();
@@ -78,7 +78,7 @@ public:
     bool name(char* out, size_t cap);
     const char* rest() const { return p_; }
 
-private:
+  private:
     const char* p_;
 };
 

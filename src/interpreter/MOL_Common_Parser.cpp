@@ -18,11 +18,15 @@ using K = Keyword<P>;
 
 // Table A: the first common table, tried before the ASIC-version test.
 constexpr K TABLE_A[] = {
-    {"%eprom_set", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_set(static_cast<int16_t>(a.i[0])); }},
-    {"%eprom_get", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_get(static_cast<int16_t>(a.i[0])); }},
-    {"%eprom_load", FORM::DEC, [](P& p, const Args& a) { p.eprom_waveform_load(static_cast<int16_t>(a.i[0])); }},
+    {"%eprom_set", FORM::DEC,
+     [](P& p, const Args& a) { p.eprom_waveform_set(static_cast<int16_t>(a.i[0])); }},
+    {"%eprom_get", FORM::DEC,
+     [](P& p, const Args& a) { p.eprom_waveform_get(static_cast<int16_t>(a.i[0])); }},
+    {"%eprom_load", FORM::DEC,
+     [](P& p, const Args& a) { p.eprom_waveform_load(static_cast<int16_t>(a.i[0])); }},
     {"%fw_data", FORM::NONE, [](P& p, const Args&) { p.fw_data(); }},
-    {"%eprom_signature_update", FORM::DEC, [](P& p, const Args& a) { p.common.eprom_signature_update(a.byte(0)); }},
+    {"%eprom_signature_update", FORM::DEC,
+     [](P& p, const Args& a) { p.common.eprom_signature_update(a.byte(0)); }},
     {"!bootup", FORM::NONE, [](P& p, const Args&) { p.common.module_bootup(); }},
 };
 
@@ -40,7 +44,8 @@ constexpr K TABLE_B[] = {
     {"!sleep", FORM::DEC, [](P& p, const Args& a) { p.module.sleep(a.u(0)); }},
     {"!synci_ki", FORM::DEC, [](P& p, const Args& a) { p.module.synci_ki(a.u(0)); }},
     {"!slave", FORM::DEC, [](P& p, const Args& a) { p.module.module_slave(a.u(0)); }},
-    {"!datalengthenable", FORM::DEC, [](P& p, const Args& a) { p.module.data_length_enable(a.u(0)); }},
+    {"!datalengthenable", FORM::DEC,
+     [](P& p, const Args& a) { p.module.data_length_enable(a.u(0)); }},
     {"!restart", FORM::NONE,
      [](P& p, const Args&) {
          uint32_t code = p.wave.wf->code;
@@ -65,9 +70,13 @@ constexpr K TABLE_B[] = {
     {"!trigger_auto", FORM::DEC, [](P& p, const Args& a) { p.module.trigger_auto(a.u(0)); }},
     {"!trigger", FORM::DEC, [](P& p, const Args& a) { p.trigger(a.present[0], a.i[0]); }},
     {"!synco", FORM::DEC, [](P& p, const Args& a) { p.module.synco_enable(a.u(0)); }},
-    {"!synci_delay", FORM::DEC, [](P& p, const Args& a) { p.specific.dsm_kb_4_dds_synci_delay(a.byte(0)); }},
+    {"!synci_delay", FORM::DEC,
+     [](P& p, const Args& a) { p.specific.dsm_kb_4_dds_synci_delay(a.byte(0)); }},
     {"!synci", FORM::DEC, [](P& p, const Args& a) { p.module.synci_enable(a.u(0)); }},
-    {"!module_id", FORM::NONE, [](P& p, const Args&) { p.log.log_report(static_cast<int32_t>(p.module_0.module_id), "Module_ID: %d\n"); }},
+    {"!module_id", FORM::NONE,
+     [](P& p, const Args&) {
+         p.log.log_report(static_cast<int32_t>(p.module_0.module_id), "Module_ID: %d\n");
+     }},
     {"!vref_write", FORM::DEC, [](P& p, const Args& a) { p.module.module_vref_write(a.u(0)); }},
     {"!vref", FORM::DEC, [](P& p, const Args& a) { p.module.module_vref(a.u(0)); }},
     {"!datan", FORM::DEC, [](P& p, const Args& a) { p.module.module_datan(a.u(0)); }},
@@ -96,11 +105,14 @@ constexpr K TABLE_B[] = {
     {"!rst", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_rst(a.u(0)); }},
     {"!pre", FORM::DEC, [](P& p, const Args& a) { p.module.module_gal_pre(a.u(0)); }},
     {"!mrkoe", FORM::FLAG, [](P& p, const Args& a) { p.module.multi_marker_enable(1, a.flag(0)); }},
-    {"!mrksel", FORM::FLAG, [](P& p, const Args& a) { p.module.multi_marker_polarity(1, a.flag(0)); }},
+    {"!mrksel", FORM::FLAG,
+     [](P& p, const Args& a) { p.module.multi_marker_polarity(1, a.flag(0)); }},
     // The line names the file and the clock; the full scale is the
     // waveform's, as on the API path.
     {"!user_file", FORM::NAME_REAL,
-     [](P& p, const Args& a) { p.common.import_user_data(0, a.name, a.d[1], p.wave.WV_FULL_SCALE); }},
+     [](P& p, const Args& a) {
+         p.common.import_user_data(0, a.name, a.d[1], p.wave.WV_FULL_SCALE);
+     }},
     {"!ckm_start", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_start(a.d[0]); }},
     {"!ckm_stop", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_stop(a.d[0]); }},
     {"!ckm_step", FORM::REAL, [](P& p, const Args& a) { p.clock_module.set_step(a.d[0]); }},
@@ -193,27 +205,41 @@ struct Flush_Step {
 };
 
 constexpr Flush_Step FLUSH_AWG_KB[] = {
-    {Flush_Op::ATE, 0},   {Flush_Op::KE, 1},      {Flush_Op::RESET, 1}, {Flush_Op::REG1, 0},
-    {Flush_Op::K, 0},     {Flush_Op::CYCLE_K, 8}, {Flush_Op::KE, 0},    {Flush_Op::REG1, 1},
+    {Flush_Op::ATE, 0},   {Flush_Op::KE, 1},      {Flush_Op::RESET, 1},   {Flush_Op::REG1, 0},
+    {Flush_Op::K, 0},     {Flush_Op::CYCLE_K, 8}, {Flush_Op::KE, 0},      {Flush_Op::REG1, 1},
     {Flush_Op::RESET, 0}, {Flush_Op::KE, 1},      {Flush_Op::CYCLE_K, 2}, {Flush_Op::CYCLE_K, 5},
 };
 
 constexpr Flush_Step FLUSH_OTHER[] = {
-    {Flush_Op::REG1, 0},      {Flush_Op::CYCLE_K, 4}, {Flush_Op::KE, 0},    {Flush_Op::RESET, 1},
-    {Flush_Op::K, 0},         {Flush_Op::PULSE_ATE, 0}, {Flush_Op::REG1, 1}, {Flush_Op::KE, 1},
-    {Flush_Op::RESET, 0},     {Flush_Op::CYCLE_K_BY_VERSION, 0},
+    {Flush_Op::REG1, 0},  {Flush_Op::CYCLE_K, 4},
+    {Flush_Op::KE, 0},    {Flush_Op::RESET, 1},
+    {Flush_Op::K, 0},     {Flush_Op::PULSE_ATE, 0},
+    {Flush_Op::REG1, 1},  {Flush_Op::KE, 1},
+    {Flush_Op::RESET, 0}, {Flush_Op::CYCLE_K_BY_VERSION, 0},
 };
 
 template <size_t N>
 void run_flush(P& p, const Flush_Step (&steps)[N]) {
     for (const Flush_Step& s : steps) {
         switch (s.op) {
-            case Flush_Op::ATE: p.asic.ate(s.arg != 0); break;
-            case Flush_Op::KE: p.asic.ke(s.arg != 0); break;
-            case Flush_Op::RESET: p.asic.reset(s.arg != 0); break;
-            case Flush_Op::REG1: p.asic.set_reg1(s.arg); break;
-            case Flush_Op::K: p.asic.set_k(s.arg); break;
-            case Flush_Op::CYCLE_K: p.asic.cycle_k(s.arg); break;
+            case Flush_Op::ATE:
+                p.asic.ate(s.arg != 0);
+                break;
+            case Flush_Op::KE:
+                p.asic.ke(s.arg != 0);
+                break;
+            case Flush_Op::RESET:
+                p.asic.reset(s.arg != 0);
+                break;
+            case Flush_Op::REG1:
+                p.asic.set_reg1(s.arg);
+                break;
+            case Flush_Op::K:
+                p.asic.set_k(s.arg);
+                break;
+            case Flush_Op::CYCLE_K:
+                p.asic.cycle_k(s.arg);
+                break;
             case Flush_Op::PULSE_ATE: {
                 bool on = p.asic.ATE;
                 p.asic.ate(!on);
@@ -251,7 +277,9 @@ std::string formatted(const char* format, const char* text) {
 }  // namespace
 
 MOL_Common_Parser::MOL_Common_Parser()
-    : usb_cpu_parser(log, usb_cpu, debug), eprom_parser(log, eprom), fpga_parser(log, fpga, usb_cpu) {
+    : usb_cpu_parser(log, usb_cpu, debug),
+      eprom_parser(log, eprom),
+      fpga_parser(log, fpga, usb_cpu) {
     progress = 100;
 }
 
@@ -332,9 +360,15 @@ void MOL_Common_Parser::trigger(bool has_count, int64_t count) {
 
 void MOL_Common_Parser::module_flush_sequence() {
     switch (module_0.module_id) {
-        case MODULE_ID_AWG_KB: run_flush(*this, FLUSH_AWG_KB); break;
-        case MODULE_ID_DSM_KB: module.module_flush(); break;
-        default: run_flush(*this, FLUSH_OTHER); break;
+        case MODULE_ID_AWG_KB:
+            run_flush(*this, FLUSH_AWG_KB);
+            break;
+        case MODULE_ID_DSM_KB:
+            module.module_flush();
+            break;
+        default:
+            run_flush(*this, FLUSH_OTHER);
+            break;
     }
 }
 
@@ -344,11 +378,14 @@ void MOL_Common_Parser::front_reset() {
     progress = 0;
 }
 
-void MOL_Common_Parser::update_usb_message() { message.Message_usb_send(usb.get_usb_message()); }
+void MOL_Common_Parser::update_usb_message() {
+    message.Message_usb_send(usb.get_usb_message());
+}
 
 void MOL_Common_Parser::redirect_by_sn() {
     char prefix[256];
-    bounded_printf(prefix, sizeof prefix, "%s_SN%03d", module_0.get_module_name(), static_cast<int>(usb.di.sn));
+    bounded_printf(prefix, sizeof prefix, "%s_SN%03d", module_0.get_module_name(),
+                   static_cast<int>(usb.di.sn));
     char name[512];
 
     bounded_printf(name, sizeof name, "%s_API.log", prefix);
@@ -373,15 +410,18 @@ void MOL_Common_Parser::redirect_by_sn() {
 
     if (command_log) {
         std::fprintf(command_log, "USB Initialization Report:\n%s\n", usb.get_usb_message());
-        std::fprintf(command_log, "Module Name: %s\nSN:%d\n", module_0.get_module_name(), static_cast<int>(usb.di.sn));
+        std::fprintf(command_log, "Module Name: %s\nSN:%d\n", module_0.get_module_name(),
+                     static_cast<int>(usb.di.sn));
         std::fflush(command_log);
     }
     clock_module.assign_usb(usb);
 }
 
-void MOL_Common_Parser::command_log_open(const char* name, const char* first_line, bool in_log_folder) {
+void MOL_Common_Parser::command_log_open(const char* name, const char* first_line,
+                                         bool in_log_folder) {
     command_log_close();
-    command_log = in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
+    command_log =
+        in_log_folder ? MY_LOG_fopen(name ? name : "") : std::fopen(name ? name : "", "w");
     if (first_line) command_log_write(first_line);
 }
 

@@ -4,11 +4,11 @@
 // keywords. parser() returns 1 when the line was caught, 0 for a null
 // command (reported in the command log and the function channel).
 //
-// Dispatch order (parser() reads it top to bottom): USB-CPU sub-parser, EEPROM sub-parser, the first common
-// table ("%eprom_...", "%fw_data", "!bootup"); on a module with ASIC
-// version 0 the FPGA sub-parser alone; otherwise the entry log line, then by
-// first character the "!" table, the "@" table, the "%" table or the
-// one-letter table, then the FPGA sub-parser, then the null-command report.
+// Dispatch order (parser() reads it top to bottom): USB-CPU sub-parser, EEPROM sub-parser, the
+// first common table ("%eprom_...", "%fw_data", "!bootup"); on a module with ASIC version 0 the
+// FPGA sub-parser alone; otherwise the entry log line, then by first character the "!" table, the
+// "@" table, the "%" table or the one-letter table, then the FPGA sub-parser, then the null-command
+// report.
 //
 // Lines are handled on a copy cut to LINE_SIZE - 1 characters.
 #pragma once
@@ -25,7 +25,7 @@
 namespace MOL {
 
 class MOL_Common_Parser : public DEVICE {
-public:
+  public:
     // Module ids with their own flush sequence.
     static constexpr uint32_t MODULE_ID_AWG_KB = 0x1400;
     static constexpr uint32_t MODULE_ID_DSM_KB = 0x3300;

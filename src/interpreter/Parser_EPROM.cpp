@@ -18,8 +18,10 @@ constexpr K TABLE[] = {
      [](P& p, const Args&) { p.log.log_report(p.eprom.eprom_does_exist(), "EPROM Eixst: %s\n"); }},
     {"%eprom_id_get", FORM::NONE, [](P& p, const Args&) { p.eprom.eprom_id_get(); }},
     {"%eprom_id_file", FORM::TEXT, [](P& p, const Args& a) { p.eprom.eprom_id_file(a.text); }},
-    {"%eprom_id_model", FORM::TEXT, [](P& p, const Args& a) { p.eprom.set_eprom_id_model(a.text); }},
-    {"%eprom_id_company", FORM::TEXT, [](P& p, const Args& a) { p.eprom.set_eprom_id_company(a.text); }},
+    {"%eprom_id_model", FORM::TEXT,
+     [](P& p, const Args& a) { p.eprom.set_eprom_id_model(a.text); }},
+    {"%eprom_id_company", FORM::TEXT,
+     [](P& p, const Args& a) { p.eprom.set_eprom_id_company(a.text); }},
     {"%file_to_eprom", FORM::NAME,
      [](P& p, const Args& a) {
          char name[P::BOOT_FILE_NAME_SIZE];

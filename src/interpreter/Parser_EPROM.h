@@ -10,7 +10,7 @@ class MY_LOG;
 class Module_EPROM;
 
 class Parser_EPROM {
-public:
+  public:
     static constexpr uint32_t BOOT_FILE_ADDRESS = 0x9000;
     static constexpr unsigned BOOT_FILE_NAME_SIZE = 128;  // 127 characters
 

@@ -23,14 +23,19 @@ void map_reads(P& p, const Args& a) {
 // blank, and the catch-all "@" stands after them.
 constexpr K TABLE[] = {
     {"s", FORM::DEC_HEX, [](P& p, const Args& a) { p.fpga.fpga_sfr_write(a.u(0), a.u(1)); }},
-    {"S", FORM::DEC_DEC_HEX, [](P& p, const Args& a) { p.fpga.fpga_ssh_sfr_write(a.u(0), a.u(1), a.u(2)); }},
+    {"S", FORM::DEC_DEC_HEX,
+     [](P& p, const Args& a) { p.fpga.fpga_ssh_sfr_write(a.u(0), a.u(1), a.u(2)); }},
     {"@b ", FORM::DEC_DEC_DEC,
-     [](P& p, const Args& a) { p.fpga.fpga_sfr_set_bit(a.u(0), static_cast<int>(a.i[1]), static_cast<int>(a.i[2])); }},
-    {"@tb ", FORM::DEC_DEC, [](P& p, const Args& a) { p.fpga.fpga_sfr_toggle_bit(a.u(0), static_cast<int>(a.i[1])); }},
+     [](P& p, const Args& a) {
+         p.fpga.fpga_sfr_set_bit(a.u(0), static_cast<int>(a.i[1]), static_cast<int>(a.i[2]));
+     }},
+    {"@tb ", FORM::DEC_DEC,
+     [](P& p, const Args& a) { p.fpga.fpga_sfr_toggle_bit(a.u(0), static_cast<int>(a.i[1])); }},
     {"@tbn ", FORM::DEC_DEC_DEC,
      // A negative count toggles nothing (not 2^32 - 1 times).
      [](P& p, const Args& a) {
-         p.fpga.fpga_sfr_toggle_bit_n_time(a.u(0), static_cast<int>(a.i[1]), a.i[2] < 0 ? 0u : a.u(2));
+         p.fpga.fpga_sfr_toggle_bit_n_time(a.u(0), static_cast<int>(a.i[1]),
+                                           a.i[2] < 0 ? 0u : a.u(2));
      }},
     {"@", FORM::NONE, [](P&, const Args&) {}},
     {"!!", FORM::NONE, map_reads},
@@ -52,8 +57,11 @@ constexpr K TABLE[] = {
          p.log.log_report(v, "%02X\n");
      }},
     {"!fpga_status", FORM::NONE,
-     [](P& p, const Args&) { p.log.log_report(static_cast<uint32_t>(p.fpga.fpga_status()), "FPGA Status: %02X\n"); }},
-    {"!sfr_write", FORM::HEX_HEX, [](P& p, const Args& a) { p.fpga.fpga_sfr_write(a.u(0), a.u(1)); }},
+     [](P& p, const Args&) {
+         p.log.log_report(static_cast<uint32_t>(p.fpga.fpga_status()), "FPGA Status: %02X\n");
+     }},
+    {"!sfr_write", FORM::HEX_HEX,
+     [](P& p, const Args& a) { p.fpga.fpga_sfr_write(a.u(0), a.u(1)); }},
     {"!sfr_set", FORM::HEX_HEX, [](P& p, const Args& a) { p.fpga.fpga_sfr_set(a.u(0), a.u(1)); }},
     {"!sfrmap_report", FORM::NONE,
      [](P& p, const Args&) {

@@ -13,7 +13,7 @@ class Module_FPGA;
 class Module_USB_CPU;
 
 class Parser_FPGA {
-public:
+  public:
     Parser_FPGA(MY_LOG& log, Module_FPGA& fpga, Module_USB_CPU& usb_cpu)
         : log(log), fpga(fpga), usb_cpu(usb_cpu) {}
 

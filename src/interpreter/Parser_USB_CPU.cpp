@@ -16,7 +16,8 @@ using K = Keyword<P>;
 
 // Matching order: the three longer debug keywords stand before "!debug".
 constexpr K TABLE[] = {
-    {"@cpu", FORM::HEX_HEX, [](P& p, const Args& a) { p.usb_cpu.cpu_port_set(a.byte(0), a.byte(1)); }},
+    {"@cpu", FORM::HEX_HEX,
+     [](P& p, const Args& a) { p.usb_cpu.cpu_port_set(a.byte(0), a.byte(1)); }},
     {"!test", FORM::NONE,
      [](P& p, const Args&) {
          p.log.log_report("Parser_USB_CPU -- Tset\n");

@@ -11,7 +11,7 @@ class Module_USB_CPU;
 class Module_Debug;
 
 class Parser_USB_CPU {
-public:
+  public:
     Parser_USB_CPU(MY_LOG& log, Module_USB_CPU& usb_cpu, Module_Debug& debug)
         : log(log), usb_cpu(usb_cpu), debug(debug) {}
 

@@ -9,7 +9,8 @@ template <typename T>
 void integer_line(FILE* f, const char* name, T value) {
     if (!f) return;
     debugdump_print_level(f);
-    std::fprintf(f, "\t%32s %8x (%10d)\n", name, static_cast<unsigned>(value), static_cast<int>(value));
+    std::fprintf(f, "\t%32s %8x (%10d)\n", name, static_cast<unsigned>(value),
+                 static_cast<int>(value));
 }
 }  // namespace
 
@@ -18,11 +19,15 @@ void debugdump_print_level(FILE* f) {
     for (uint32_t i = 0; i < g_level; ++i) std::fputc('\t', f);
 }
 
-void debugdump_push_level() { ++g_level; }
+void debugdump_push_level() {
+    ++g_level;
+}
 void debugdump_pop_level() {
     if (g_level > 0) --g_level;
 }
-uint32_t debugdump_level() { return g_level; }
+uint32_t debugdump_level() {
+    return g_level;
+}
 
 void debugdump_title(FILE* f, const char* name) {
     // The level rises with or without a file, as debugdump_end lowers it.
@@ -33,10 +38,18 @@ void debugdump_title(FILE* f, const char* name) {
     debugdump_push_level();
 }
 
-void debugdump_content(FILE* f, const char* name, int32_t value) { integer_line(f, name, value); }
-void debugdump_content(FILE* f, const char* name, uint32_t value) { integer_line(f, name, value); }
-void debugdump_content(FILE* f, const char* name, uint16_t value) { integer_line(f, name, value); }
-void debugdump_content(FILE* f, const char* name, uint8_t value) { integer_line(f, name, value); }
+void debugdump_content(FILE* f, const char* name, int32_t value) {
+    integer_line(f, name, value);
+}
+void debugdump_content(FILE* f, const char* name, uint32_t value) {
+    integer_line(f, name, value);
+}
+void debugdump_content(FILE* f, const char* name, uint16_t value) {
+    integer_line(f, name, value);
+}
+void debugdump_content(FILE* f, const char* name, uint8_t value) {
+    integer_line(f, name, value);
+}
 
 void debugdump_content(FILE* f, const char* name, bool value) {
     if (!f) return;

@@ -11,9 +11,13 @@ namespace {
 char g_log_folder[1024] = ".";
 }
 
-const char* log_folder() { return g_log_folder; }
+const char* log_folder() {
+    return g_log_folder;
+}
 
-void log_folder_store(const char* folder) { bounded_copy(g_log_folder, folder ? folder : "."); }
+void log_folder_store(const char* folder) {
+    bounded_copy(g_log_folder, folder ? folder : ".");
+}
 
 FILE* MY_LOG_fopen(const char* name) {
     if (!name) return nullptr;
@@ -24,9 +28,13 @@ FILE* MY_LOG_fopen(const char* name) {
     return std::fopen(path.c_str(), "w");
 }
 
-MY_LOG::~MY_LOG() { close(); }
+MY_LOG::~MY_LOG() {
+    close();
+}
 
-void MY_LOG::set_name(const char* name) { name_ = name ? name : "MY_LOG"; }
+void MY_LOG::set_name(const char* name) {
+    name_ = name ? name : "MY_LOG";
+}
 
 void MY_LOG::ini(const char* name) {
     set_name(name);
@@ -74,15 +82,21 @@ void MY_LOG::write_formatted(const char* format, ...) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-void MY_LOG::log_report(int32_t value, const char* format) { write_formatted(format, value); }
-void MY_LOG::log_report(uint32_t value, const char* format) { write_formatted(format, value); }
+void MY_LOG::log_report(int32_t value, const char* format) {
+    write_formatted(format, value);
+}
+void MY_LOG::log_report(uint32_t value, const char* format) {
+    write_formatted(format, value);
+}
 void MY_LOG::log_report(int64_t value, const char* format) {
     write_formatted(format, static_cast<long long>(value));
 }
 void MY_LOG::log_report(uint64_t value, const char* format) {
     write_formatted(format, static_cast<unsigned long long>(value));
 }
-void MY_LOG::log_report(double value, const char* format) { write_formatted(format, value); }
+void MY_LOG::log_report(double value, const char* format) {
+    write_formatted(format, value);
+}
 void MY_LOG::log_report(const char* value, const char* format) {
     write_formatted(format, value ? value : "");
 }
@@ -91,12 +105,22 @@ void MY_LOG::log_report(bool value, const char* format) {
 }
 #pragma GCC diagnostic pop
 
-void MY_LOG::log_report(const char* text) { write_formatted("%s", text ? text : ""); }
+void MY_LOG::log_report(const char* text) {
+    write_formatted("%s", text ? text : "");
+}
 
-void MY_LOG::report(bool value) { write_formatted("%s", value ? "true" : "false"); }
-void MY_LOG::report(int32_t value) { write_formatted("%d", value); }
-void MY_LOG::report(double value) { write_formatted("%12.5E", value); }
-void MY_LOG::report(const char* text) { write_formatted("%s", text ? text : "Main"); }
+void MY_LOG::report(bool value) {
+    write_formatted("%s", value ? "true" : "false");
+}
+void MY_LOG::report(int32_t value) {
+    write_formatted("%d", value);
+}
+void MY_LOG::report(double value) {
+    write_formatted("%12.5E", value);
+}
+void MY_LOG::report(const char* text) {
+    write_formatted("%s", text ? text : "Main");
+}
 
 void MY_LOG::print_hierarchy() {
     FILE* f = writable();
@@ -118,7 +142,8 @@ void hex_dump(FILE* f, const T* data, size_t n) {
         size_t first = row * 16;
         size_t cnt = n - first < 16 ? n - first : 16;
         std::fprintf(f, "%7X ", static_cast<unsigned>(row));
-        for (size_t k = 0; k < cnt; ++k) std::fprintf(f, " %02X", static_cast<unsigned>(data[first + k]));
+        for (size_t k = 0; k < cnt; ++k)
+            std::fprintf(f, " %02X", static_cast<unsigned>(data[first + k]));
         std::fputs(" -- ", f);
         for (size_t k = 0; k < cnt; ++k) {
             uint32_t v = data[first + k];
@@ -131,10 +156,18 @@ void hex_dump(FILE* f, const T* data, size_t n) {
 }
 }  // namespace
 
-void print_hex_to(FILE* f, const uint8_t* data, size_t n) { hex_dump(f, data, n); }
-void print_hex_to(FILE* f, const uint32_t* data, size_t n) { hex_dump(f, data, n); }
+void print_hex_to(FILE* f, const uint8_t* data, size_t n) {
+    hex_dump(f, data, n);
+}
+void print_hex_to(FILE* f, const uint32_t* data, size_t n) {
+    hex_dump(f, data, n);
+}
 
-void MY_LOG::print_hex(const uint8_t* data, size_t n, FILE* f) { hex_dump(f ? f : file_, data, n); }
-void MY_LOG::print_hex(const uint32_t* data, size_t n, FILE* f) { hex_dump(f ? f : file_, data, n); }
+void MY_LOG::print_hex(const uint8_t* data, size_t n, FILE* f) {
+    hex_dump(f ? f : file_, data, n);
+}
+void MY_LOG::print_hex(const uint32_t* data, size_t n, FILE* f) {
+    hex_dump(f ? f : file_, data, n);
+}
 
 }  // namespace MOL

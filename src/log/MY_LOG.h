@@ -19,7 +19,7 @@ void log_folder_store(const char* folder);
 FILE* MY_LOG_fopen(const char* name);
 
 class MY_LOG {
-public:
+  public:
     static constexpr int TITLE_SLOTS = 256;
 
     MY_LOG() = default;
@@ -66,7 +66,7 @@ public:
     int32_t depth = 0;
     std::string titles[TITLE_SLOTS];
 
-private:
+  private:
     void write_formatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::string name_ = "MY_LOG";
     FILE* file_ = nullptr;

@@ -8,7 +8,7 @@
 namespace MOL {
 
 class Message_Center {
-public:
+  public:
     static constexpr size_t CHANNEL_SIZE = 1024;
     enum Channel { DEBUG, FUNCTION, PHY, USB, FW, HW, ERROR, WARNING, CHANNELS };
 
@@ -16,10 +16,16 @@ public:
     void send(Channel c, const char* text);
     const char* get(Channel c) const { return ch_[c]; }
 
-#define MOL_MESSAGE_CHANNEL(NAME, ID)                                      \
-    void Message_##NAME##_set(const char* t) { set(ID, t); }               \
-    void Message_##NAME##_send(const char* t) { send(ID, t); }             \
-    const char* Message_##NAME##_get() const { return get(ID); }
+#define MOL_MESSAGE_CHANNEL(NAME, ID)           \
+    void Message_##NAME##_set(const char* t) {  \
+        set(ID, t);                             \
+    }                                           \
+    void Message_##NAME##_send(const char* t) { \
+        send(ID, t);                            \
+    }                                           \
+    const char* Message_##NAME##_get() const {  \
+        return get(ID);                         \
+    }
     MOL_MESSAGE_CHANNEL(debug, DEBUG)
     MOL_MESSAGE_CHANNEL(function, FUNCTION)
     MOL_MESSAGE_CHANNEL(phy, PHY)
@@ -31,12 +37,20 @@ public:
 #undef MOL_MESSAGE_CHANNEL
 
     void Message_flush();
-    void Error_code_set(uint32_t c) { error_code_ = c; }
-    uint32_t Error_code_get() const { return error_code_; }
-    void Warning_code_set(uint32_t c) { warning_code_ = c; }
-    uint32_t Warning_code_get() const { return warning_code_; }
+    void Error_code_set(uint32_t c) {
+        error_code_ = c;
+    }
+    uint32_t Error_code_get() const {
+        return error_code_;
+    }
+    void Warning_code_set(uint32_t c) {
+        warning_code_ = c;
+    }
+    uint32_t Warning_code_get() const {
+        return warning_code_;
+    }
 
-private:
+  private:
     char ch_[CHANNELS][CHANNEL_SIZE] = {};
     uint32_t error_code_ = 0;
     uint32_t warning_code_ = 0;

@@ -26,31 +26,73 @@ struct Field {
     void (*set)(SIGNATURE&, uint32_t);
 };
 
-#define SIG_FIELD(expr, label)                                            \
-    Field {                                                               \
-        label, [](const SIGNATURE& s) -> uint32_t { return s.expr; },     \
-            [](SIGNATURE& s, uint32_t v) { s.expr = static_cast<std::remove_reference_t<decltype(s.expr)>>(v); } \
+#define SIG_FIELD(expr, label)                                                      \
+    Field {                                                                         \
+        label, [](const SIGNATURE& s) -> uint32_t { return s.expr; },               \
+            [](SIGNATURE& s, uint32_t v) {                                          \
+                s.expr = static_cast<std::remove_reference_t<decltype(s.expr)>>(v); \
+            }                                                                       \
     }
 
 enum F : uint8_t {
-    F_RSEL, F_RESEL, F_SESEL, F_DLL, F_CK2S,
-    F_TC0, F_TC1, F_TC2, F_TC3, F_TC4, F_TC5, F_TC6, F_TC7,
-    F_FREQ, F_VREF, F_DATAN, F_ATE, F_SEL, F_INTNP_DELAY, F_DDS_SYNCI_DELAY,
-    F_LA_POL, F_MUX_SEL, F_LA_DCC, F_LA_DLY, F_LDD_DUTY, F_LDD_OC, F_SEL_OFFSET,
+    F_RSEL,
+    F_RESEL,
+    F_SESEL,
+    F_DLL,
+    F_CK2S,
+    F_TC0,
+    F_TC1,
+    F_TC2,
+    F_TC3,
+    F_TC4,
+    F_TC5,
+    F_TC6,
+    F_TC7,
+    F_FREQ,
+    F_VREF,
+    F_DATAN,
+    F_ATE,
+    F_SEL,
+    F_INTNP_DELAY,
+    F_DDS_SYNCI_DELAY,
+    F_LA_POL,
+    F_MUX_SEL,
+    F_LA_DCC,
+    F_LA_DLY,
+    F_LDD_DUTY,
+    F_LDD_OC,
+    F_SEL_OFFSET,
     F_NONE
 };
 
 // In the order of the debug dump.
 constexpr Field FIELDS[] = {
-    SIG_FIELD(rsel, "rsel"),       SIG_FIELD(resel, "resel"),     SIG_FIELD(sesel, "sesel"),
-    SIG_FIELD(dll, "dll"),         SIG_FIELD(ck2s, "ck2s"),       SIG_FIELD(tc[0], "tc[0]"),
-    SIG_FIELD(tc[1], "tc[1]"),     SIG_FIELD(tc[2], "tc[2]"),     SIG_FIELD(tc[3], "tc[3]"),
-    SIG_FIELD(tc[4], "tc[4]"),     SIG_FIELD(tc[5], "tc[5]"),     SIG_FIELD(tc[6], "tc[6]"),
-    SIG_FIELD(tc[7], "tc[7]"),     SIG_FIELD(freq, "freq"),       SIG_FIELD(vref, "vref"),
-    SIG_FIELD(datan, "datan"),     SIG_FIELD(ate, "ate"),         SIG_FIELD(sel, "sel"),
-    SIG_FIELD(intnp_delay, "intnp_delay"), SIG_FIELD(dds_synci_delay, "dds_synci_delay"),
-    SIG_FIELD(la_pol, "la_pol"),   SIG_FIELD(mux_sel, "mux_sel"), SIG_FIELD(la_dcc, "la_dcc"),
-    SIG_FIELD(la_dly, "la_dly"),   SIG_FIELD(ldd_duty, "ldd_duty"), SIG_FIELD(ldd_oc, "ldd_oc"),
+    SIG_FIELD(rsel, "rsel"),
+    SIG_FIELD(resel, "resel"),
+    SIG_FIELD(sesel, "sesel"),
+    SIG_FIELD(dll, "dll"),
+    SIG_FIELD(ck2s, "ck2s"),
+    SIG_FIELD(tc[0], "tc[0]"),
+    SIG_FIELD(tc[1], "tc[1]"),
+    SIG_FIELD(tc[2], "tc[2]"),
+    SIG_FIELD(tc[3], "tc[3]"),
+    SIG_FIELD(tc[4], "tc[4]"),
+    SIG_FIELD(tc[5], "tc[5]"),
+    SIG_FIELD(tc[6], "tc[6]"),
+    SIG_FIELD(tc[7], "tc[7]"),
+    SIG_FIELD(freq, "freq"),
+    SIG_FIELD(vref, "vref"),
+    SIG_FIELD(datan, "datan"),
+    SIG_FIELD(ate, "ate"),
+    SIG_FIELD(sel, "sel"),
+    SIG_FIELD(intnp_delay, "intnp_delay"),
+    SIG_FIELD(dds_synci_delay, "dds_synci_delay"),
+    SIG_FIELD(la_pol, "la_pol"),
+    SIG_FIELD(mux_sel, "mux_sel"),
+    SIG_FIELD(la_dcc, "la_dcc"),
+    SIG_FIELD(la_dly, "la_dly"),
+    SIG_FIELD(ldd_duty, "ldd_duty"),
+    SIG_FIELD(ldd_oc, "ldd_oc"),
     SIG_FIELD(sel_offset, "sel_offset"),
 };
 static_assert(sizeof FIELDS / sizeof FIELDS[0] == F_NONE, "one access row per field");
@@ -125,7 +167,9 @@ constexpr Bits EPROM_AUX_LAYOUT[] = {
     {F_LDD_OC, F_NONE, 1, 0, 8, Model::ANY},
 };
 
-uint32_t mask_of(uint8_t width) { return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u); }
+uint32_t mask_of(uint8_t width) {
+    return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
+}
 
 // A field's value reduced to its packed width; one-bit flags count any
 // nonzero value as set.
@@ -154,17 +198,24 @@ void unpack_rows(SIGNATURE& s, const Bits (&rows)[N], const Slot* slots) {
         if (s.model_is(b.model)) unpack_value(s, b, slots[b.slot]);
 }
 
-const char* flag_text(uint8_t on, const char* text, const char* blank) { return on ? text : blank; }
+const char* flag_text(uint8_t on, const char* text, const char* blank) {
+    return on ? text : blank;
+}
 
 }  // namespace
 
 bool SIGNATURE::model_is(Model m) const {
     switch (m) {
-        case Model::ANY: return true;
-        case Model::KC: return module_id == AWG_KC;
-        case Model::KE: return module_id == AWG_KE;
-        case Model::KB4: return module_id == DSM_KB_4;
-        case Model::KE_AUX2: return module_id == AWG_KE && module_device_aux >= 2 && aux_count != 0;
+        case Model::ANY:
+            return true;
+        case Model::KC:
+            return module_id == AWG_KC;
+        case Model::KE:
+            return module_id == AWG_KE;
+        case Model::KB4:
+            return module_id == DSM_KB_4;
+        case Model::KE_AUX2:
+            return module_id == AWG_KE && module_device_aux >= 2 && aux_count != 0;
     }
     return false;
 }

@@ -14,7 +14,7 @@
 namespace MOL {
 
 class SIGNATURE {
-public:
+  public:
     static constexpr int AUX_WORDS = 8;
     static constexpr size_t EPROM_SIZE = 8;
     static constexpr size_t EPROM_AUX_SIZE = 32;
@@ -39,11 +39,11 @@ public:
     uint8_t ate = 1;
     uint8_t sel = 0;
     uint8_t intnp_delay = 8;
-    uint8_t dds_synci_delay = 0;  // DSM_KB_4
-    uint8_t la_pol = 0;           // AWG_KE
-    uint8_t mux_sel = 0;          // AWG_KE
-    uint8_t la_dcc = 0;           // AWG_KE
-    uint8_t la_dly = 0;           // AWG_KE
+    uint8_t dds_synci_delay = 0;       // DSM_KB_4
+    uint8_t la_pol = 0;                // AWG_KE
+    uint8_t mux_sel = 0;               // AWG_KE
+    uint8_t la_dcc = 0;                // AWG_KE
+    uint8_t la_dly = 0;                // AWG_KE
     uint8_t ldd_duty = 0, ldd_oc = 0;  // AWG_KE with AUX code 2 or more
     uint8_t sel_offset = 0;            // AWG_KC
     uint32_t u0 = 0, u1 = 0;

@@ -28,7 +28,9 @@ void SIGNATURE_MANAGER::ini(const char* dir, const char* module_name, uint32_t s
     ini(path.c_str());
 }
 
-void SIGNATURE_MANAGER::ini(const char* module_name, uint32_t serial) { ini(nullptr, module_name, serial); }
+void SIGNATURE_MANAGER::ini(const char* module_name, uint32_t serial) {
+    ini(nullptr, module_name, serial);
+}
 
 void SIGNATURE_MANAGER::ini(const char* file) {
     if (!file) file = "";

@@ -20,7 +20,7 @@ class UIDC2;
 namespace MOL {
 
 class SIGNATURE_MANAGER {
-public:
+  public:
     static constexpr int EPROM_SLOTS = 128;
     static constexpr uint32_t EPROM_AUX_BASE = 0x8000;  // boot-memory address of slot 0's aux form
 
@@ -67,7 +67,7 @@ public:
     bool is_signature_file_exist = false;
     MY_LOG log;
 
-private:
+  private:
     // One command on endpoint 1 followed by its 64-byte reply (zeros when
     // there is no connection).
     void send(const uint8_t* bytes, size_t n);

@@ -20,10 +20,13 @@ namespace {
 // device category/subcat/aux select the categorisation row of its family.
 constexpr Model_Row MODEL_TABLE[] = {
     {"AWG_KA", 0x5168, 0x0100, 1, 2, 0, "AWG subcat 2 aux 0 (0x1000)"},
-    {"AWG_KB", 0x5168, 0x0100, 1, 4, 0, "AWG subcat 4, with FPGA (0x1400); subcat=2:aux=2 without FPGA"},
-    {"AWG_KC", 0x5168, 0x0100, 1, 8, 1, "AWG subcat 8 aux 1, 16 uPages (0x1600); other aux 8 uPages"},
+    {"AWG_KB", 0x5168, 0x0100, 1, 4, 0,
+     "AWG subcat 4, with FPGA (0x1400); subcat=2:aux=2 without FPGA"},
+    {"AWG_KC", 0x5168, 0x0100, 1, 8, 1,
+     "AWG subcat 8 aux 1, 16 uPages (0x1600); other aux 8 uPages"},
     {"AWG_KD", 0x5168, 0x0100, 1, 6, 0, "AWG subcat 6 (0x1700)"},
-    {"AWG_KE", 0x5168, 0x0100, 1, 5, 1, "AWG subcat 5 aux 1 or 2 with LCD (0x1800); other aux 8 uPages"},
+    {"AWG_KE", 0x5168, 0x0100, 1, 5, 1,
+     "AWG subcat 5 aux 1 or 2 with LCD (0x1800); other aux 8 uPages"},
     {"DWG_KB_Tester", 0x5168, 0x0100, 1, 3, 0, "AWG subcat 3 aux 0 (0x2200)"},
     {"DSM_KA", 0x5168, 0x0101, 3, 0, 0, "DSM cat 3, other subcat (0x3001)"},
     {"DSM_KB", 0x5168, 0x0101, 3, 1, 0, "DSM cat 3 subcat 1 (0x3300)"},
@@ -81,7 +84,8 @@ bool parse_number(const std::string& s, unsigned long max, unsigned long* out) {
     const std::string digits = hex ? s.substr(2) : s;
     if (digits.empty()) return false;
     for (char c : digits)
-        if (hex ? !std::isxdigit(static_cast<unsigned char>(c)) : !std::isdigit(static_cast<unsigned char>(c)))
+        if (hex ? !std::isxdigit(static_cast<unsigned char>(c))
+                : !std::isdigit(static_cast<unsigned char>(c)))
             return false;
     if (digits.size() > 8) return false;
     unsigned long v = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
@@ -308,7 +312,9 @@ bool active() {
     return bus().on;
 }
 
-size_t count() { return bus().modules.size(); }
+size_t count() {
+    return bus().modules.size();
+}
 
 Virtual_Module* module(size_t index) {
     return index < bus().modules.size() ? bus().modules[index].get() : nullptr;
@@ -326,9 +332,13 @@ Virtual_Module* find(uint16_t pid, uint32_t sn) {
     return nullptr;
 }
 
-const std::string& last_error() { return bus().error; }
+const std::string& last_error() {
+    return bus().error;
+}
 
-std::vector<std::shared_ptr<Virtual_Module>> all_modules() { return bus().modules; }
+std::vector<std::shared_ptr<Virtual_Module>> all_modules() {
+    return bus().modules;
+}
 
 std::vector<std::shared_ptr<Virtual_Module>> attached_modules() {
     std::vector<std::shared_ptr<Virtual_Module>> out;

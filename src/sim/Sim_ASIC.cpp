@@ -9,17 +9,27 @@ namespace {
 
 constexpr uint8_t LINE_RESET = 0x28;
 
-Sim_ASIC& asic(Virtual_Module& m) { return m.state<Sim_ASIC>(); }
-uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
+Sim_ASIC& asic(Virtual_Module& m) {
+    return m.state<Sim_ASIC>();
+}
+uint8_t arg(const uint8_t* p, size_t n, size_t i) {
+    return i < n ? p[i] : 0;
+}
 
 // Operand of a control-word packet: bytes 1, 2 and bits 6-7 of byte 3.
 uint32_t operand(const uint8_t* p, size_t n) {
     return arg(p, n, 1) | arg(p, n, 2) << 8 | static_cast<uint32_t>((arg(p, n, 3) >> 6) & 3) << 16;
 }
 
-void go_k(Virtual_Module& m, const uint8_t* p, size_t n) { asic(m).k = operand(p, n) & 1; }
-void go_conf(Virtual_Module& m, const uint8_t* p, size_t n) { asic(m).conf = operand(p, n) & 1; }
-void go_di(Virtual_Module& m, const uint8_t* p, size_t n) { asic(m).di = operand(p, n); }
+void go_k(Virtual_Module& m, const uint8_t* p, size_t n) {
+    asic(m).k = operand(p, n) & 1;
+}
+void go_conf(Virtual_Module& m, const uint8_t* p, size_t n) {
+    asic(m).conf = operand(p, n) & 1;
+}
+void go_di(Virtual_Module& m, const uint8_t* p, size_t n) {
+    asic(m).di = operand(p, n);
+}
 
 void go_reg(Virtual_Module& m, const uint8_t* p, size_t n) {
     uint32_t v = operand(p, n);
@@ -27,8 +37,12 @@ void go_reg(Virtual_Module& m, const uint8_t* p, size_t n) {
     if (r < 3) asic(m).reg[r] = v & 0xFF;
 }
 
-void go_cycle_k(Virtual_Module& m, const uint8_t* p, size_t n) { asic(m).k_pulses += operand(p, n); }
-void kbus(Virtual_Module& m, const uint8_t* p, size_t n) { asic(m).kbus = arg(p, n, 1); }
+void go_cycle_k(Virtual_Module& m, const uint8_t* p, size_t n) {
+    asic(m).k_pulses += operand(p, n);
+}
+void kbus(Virtual_Module& m, const uint8_t* p, size_t n) {
+    asic(m).kbus = arg(p, n, 1);
+}
 
 void line(Virtual_Module& m, const uint8_t* p, size_t n) {
     Sim_ASIC& a = asic(m);
@@ -37,9 +51,15 @@ void line(Virtual_Module& m, const uint8_t* p, size_t n) {
     a.line[p[0]] = v;
 }
 
-void status(Virtual_Module& m, const uint8_t*, size_t) { m.reply()[1] = asic(m).status; }
-void reset_status(Virtual_Module& m, const uint8_t*, size_t) { ++asic(m).status_resets; }
-void reset_into(Virtual_Module& m, const uint8_t*, size_t) { ++asic(m).into_resets; }
+void status(Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply()[1] = asic(m).status;
+}
+void reset_status(Virtual_Module& m, const uint8_t*, size_t) {
+    ++asic(m).status_resets;
+}
+void reset_into(Virtual_Module& m, const uint8_t*, size_t) {
+    ++asic(m).into_resets;
+}
 
 void reg_status(Virtual_Module& m, const uint8_t* p, size_t n) {
     uint8_t r = arg(p, n, 2);

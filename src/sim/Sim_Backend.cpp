@@ -12,8 +12,9 @@ namespace {
 // An open virtual device. It dies when its module leaves the bus (detach,
 // re-enumeration, reset): every later transfer fails with NO_DEVICE.
 class Sim_Handle : public USB::Device_Handle {
-public:
-    explicit Sim_Handle(std::shared_ptr<Virtual_Module> m) : m_(std::move(m)), generation_(m_->generation()) {}
+  public:
+    explicit Sim_Handle(std::shared_ptr<Virtual_Module> m)
+        : m_(std::move(m)), generation_(m_->generation()) {}
 
     int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned) override {
         if (!alive()) return USB::TRANSFER_NO_DEVICE;
@@ -30,7 +31,7 @@ public:
     }
     size_t arrived_before_failure() const override { return arrived_; }
 
-private:
+  private:
     bool alive() {
         arrived_ = 0;
         return m_->attached() && m_->generation() == generation_;
@@ -47,11 +48,12 @@ private:
 };
 
 class Sim_Enumeration : public USB::Device_Enumeration {
-public:
+  public:
     explicit Sim_Enumeration(USB::Interface_Class cls) {
         for (auto& m : all_modules()) run_on_enumerate(*m);
         for (auto& m : attached_modules()) {
-            if (cls == USB::Interface_Class::generic && m->identity().vid != USB::CYPRESS_VID) continue;
+            if (cls == USB::Interface_Class::generic && m->identity().vid != USB::CYPRESS_VID)
+                continue;
             modules_.push_back(m);
         }
     }
@@ -76,14 +78,14 @@ public:
         return s;
     }
 
-private:
+  private:
     static const std::string& last_error_env() { return Sim::last_error(); }
     std::vector<std::shared_ptr<Virtual_Module>> modules_;
     std::string error_;
 };
 
 class Sim_Bus_Backend : public USB::USB_Backend {
-public:
+  public:
     const char* name() const override { return "virtual"; }
     std::unique_ptr<USB::Device_Enumeration> enumerate(USB::Interface_Class cls) override {
         return std::make_unique<Sim_Enumeration>(cls);

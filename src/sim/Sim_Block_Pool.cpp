@@ -10,7 +10,7 @@ namespace Sim {
 namespace {
 
 class Block_Pool {
-public:
+  public:
     uint8_t* take() {
         if (free_.empty() && !add_slab()) return nullptr;
         uint8_t* b = free_.back();
@@ -19,7 +19,7 @@ public:
     }
     void give(uint8_t* b) { free_.push_back(b); }
 
-private:
+  private:
     static constexpr size_t LARGE_PAGE = size_t(2) << 20;
     static constexpr size_t SLAB_BLOCKS = 64;  // 6 MiB: three large pages
     static constexpr size_t SLAB_BYTES = SLAB_BLOCKS * BLOCK_BYTES;
@@ -60,7 +60,9 @@ Block_Pool& block_pool() {
 
 }  // namespace
 
-uint8_t* take_block() { return block_pool().take(); }
+uint8_t* take_block() {
+    return block_pool().take();
+}
 
 void give_block(uint8_t* block) {
     if (block != nullptr) block_pool().give(block);

@@ -13,11 +13,19 @@ namespace {
 constexpr uint8_t PORT_WRITE = 0xB5, PORT_READ = 0xBB, GAL_RSEL = 0x52, JTAG_FIRST = 0x0A;
 constexpr uint8_t GAL_RSEL_BIT = 2;
 
-Sim_CPU& cpu(Virtual_Module& m) { return m.state<Sim_CPU>(); }
-uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
+Sim_CPU& cpu(Virtual_Module& m) {
+    return m.state<Sim_CPU>();
+}
+uint8_t arg(const uint8_t* p, size_t n, size_t i) {
+    return i < n ? p[i] : 0;
+}
 
-void port_write(Virtual_Module& m, const uint8_t* p, size_t n) { cpu(m).port[p[0] - PORT_WRITE] = arg(p, n, 1); }
-void port_read(Virtual_Module& m, const uint8_t* p, size_t) { m.reply()[0] = cpu(m).port[p[0] - PORT_READ]; }
+void port_write(Virtual_Module& m, const uint8_t* p, size_t n) {
+    cpu(m).port[p[0] - PORT_WRITE] = arg(p, n, 1);
+}
+void port_read(Virtual_Module& m, const uint8_t* p, size_t) {
+    m.reply()[0] = cpu(m).port[p[0] - PORT_READ];
+}
 
 void status_word(Virtual_Module& m, const uint8_t*, size_t) {
     const uint16_t word = static_cast<uint16_t>(cpu(m).status_word | run_status(m));
@@ -34,10 +42,13 @@ void usb_status(Virtual_Module& m, const uint8_t*, size_t) {
 
 void message(Virtual_Module& m, const uint8_t*, size_t) {
     const std::string& t = cpu(m).message;
-    m.reply(reinterpret_cast<const uint8_t*>(t.data()), std::min<size_t>(t.size(), Virtual_Module::REPLY_SIZE));
+    m.reply(reinterpret_cast<const uint8_t*>(t.data()),
+            std::min<size_t>(t.size(), Virtual_Module::REPLY_SIZE));
 }
 
-void purge(Virtual_Module& m, const uint8_t*, size_t) { ++cpu(m).purges; }
+void purge(Virtual_Module& m, const uint8_t*, size_t) {
+    ++cpu(m).purges;
+}
 
 void gal_line(Virtual_Module& m, const uint8_t* p, size_t n) {
     Sim_CPU& c = cpu(m);
@@ -49,8 +60,12 @@ void gal_line(Virtual_Module& m, const uint8_t* p, size_t n) {
     }
 }
 
-void gal_state(Virtual_Module& m, const uint8_t*, size_t) { m.reply()[1] = cpu(m).gal_state; }
-void jtag(Virtual_Module& m, const uint8_t* p, size_t n) { cpu(m).jtag[p[1] - JTAG_FIRST] = arg(p, n, 2); }
+void gal_state(Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply()[1] = cpu(m).gal_state;
+}
+void jtag(Virtual_Module& m, const uint8_t* p, size_t n) {
+    cpu(m).jtag[p[1] - JTAG_FIRST] = arg(p, n, 2);
+}
 
 }  // namespace
 

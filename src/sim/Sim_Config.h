@@ -50,7 +50,8 @@ bool active();
 // was written), into out[0..n). The module is the first with serial number
 // sn and, unless pid is 0, product id pid. False, with out untouched, when
 // there is no such module or sram or half is out of range.
-bool sram_words(uint32_t sn, uint16_t pid, int sram, int half, uint32_t address, uint32_t n, uint32_t* out);
+bool sram_words(uint32_t sn, uint16_t pid, int sram, int half, uint32_t address, uint32_t n,
+                uint32_t* out);
 // The number of SRAMs sram_words reads (0 .. sram_count() - 1).
 int sram_count();
 

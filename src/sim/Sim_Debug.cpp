@@ -10,9 +10,15 @@ namespace Sim {
 
 namespace {
 
-Sim_Debug& debug(Virtual_Module& m) { return m.state<Sim_Debug>(); }
-uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
-uint32_t address(const uint8_t* p, size_t n) { return arg(p, n, 2) | static_cast<uint32_t>(arg(p, n, 3)) << 8; }
+Sim_Debug& debug(Virtual_Module& m) {
+    return m.state<Sim_Debug>();
+}
+uint8_t arg(const uint8_t* p, size_t n, size_t i) {
+    return i < n ? p[i] : 0;
+}
+uint32_t address(const uint8_t* p, size_t n) {
+    return arg(p, n, 2) | static_cast<uint32_t>(arg(p, n, 3)) << 8;
+}
 
 void state(Virtual_Module& m, const uint8_t*, size_t) {
     uint8_t* r = m.reply();
@@ -24,19 +30,23 @@ void state(Virtual_Module& m, const uint8_t*, size_t) {
     for (int i = 0; i < 5; ++i) r[5 + i] = c.port[i];
 }
 
-void block(Virtual_Module& m, const uint8_t*, size_t) { m.reply(debug(m).block, sizeof(debug(m).block)); }
+void block(Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply(debug(m).block, sizeof(debug(m).block));
+}
 
 void ram(Virtual_Module& m, const uint8_t* p, size_t n) {
     uint8_t* r = m.reply();
     uint32_t at = address(p, n);
-    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE; ++i) r[i] = debug(m).ram[(at + i) % Sim_Debug::RAM_SIZE];
+    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE; ++i)
+        r[i] = debug(m).ram[(at + i) % Sim_Debug::RAM_SIZE];
 }
 
 void rom(Virtual_Module& m, const uint8_t* p, size_t n) {
     uint8_t* r = m.reply();
     uint32_t at = address(p, n);
     const std::vector<uint8_t>& boot = boot_memory(m);
-    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE && !boot.empty(); ++i) r[i] = boot[(at + i) % boot.size()];
+    for (uint32_t i = 0; i < Virtual_Module::REPLY_SIZE && !boot.empty(); ++i)
+        r[i] = boot[(at + i) % boot.size()];
 }
 
 void clock_change(Virtual_Module& m, const uint8_t*, size_t) {

@@ -19,7 +19,9 @@ uint32_t le(const uint8_t* record, size_t at, size_t n) {
     return at >= 64 ? MOL::packet_field(record + 64, at - 64, n) : MOL::packet_field(record, at, n);
 }
 
-uint8_t slot_of(const uint8_t* p, size_t n) { return n > 2 ? p[2] : 0; }
+uint8_t slot_of(const uint8_t* p, size_t n) {
+    return n > 2 ? p[2] : 0;
+}
 
 void signature_store(Virtual_Module& m, const uint8_t* p, size_t n) {
     auto& s = signature_slots(m);
@@ -70,7 +72,9 @@ void record_load(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-Signature_Slots& signature_slots(Virtual_Module& m) { return m.state<Signature_Slots>(); }
+Signature_Slots& signature_slots(Virtual_Module& m) {
+    return m.state<Signature_Slots>();
+}
 
 ZEVRA_SIM_EP1_SUB(0xC8, 0xF2, record_load);
 ZEVRA_SIM_EP1_SUB(0xC8, 0xF5, signature_store);

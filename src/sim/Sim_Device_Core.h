@@ -22,8 +22,8 @@ struct Signature_Slots {
     static constexpr int SLOTS = 256;
     static constexpr int SIZE = 8;
     uint8_t slot[SLOTS][SIZE] = {};
-    int applied_slot = -1;  // last slot named by C8 F7, -1 before any
-    int loaded_record = -1; // last record named by C8 F2, -1 before any
+    int applied_slot = -1;   // last slot named by C8 F7, -1 before any
+    int loaded_record = -1;  // last record named by C8 F2, -1 before any
 };
 
 Signature_Slots& signature_slots(Virtual_Module& m);

@@ -11,10 +11,16 @@ namespace {
 
 constexpr uint32_t HALF = Sim_EEPROM::BLOCK / 2;
 
-Sim_EEPROM& eeprom(Virtual_Module& m) { return m.state<Sim_EEPROM>(); }
-uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
+Sim_EEPROM& eeprom(Virtual_Module& m) {
+    return m.state<Sim_EEPROM>();
+}
+uint8_t arg(const uint8_t* p, size_t n, size_t i) {
+    return i < n ? p[i] : 0;
+}
 
-void presence(Virtual_Module& m, const uint8_t*, size_t) { m.reply()[1] = eeprom(m).present ? 1 : 0; }
+void presence(Virtual_Module& m, const uint8_t*, size_t) {
+    m.reply()[1] = eeprom(m).present ? 1 : 0;
+}
 
 // One of the two data packets that follow C8 F0 b.
 void block_half(Virtual_Module& m, const uint8_t* p, size_t n) {

@@ -15,8 +15,8 @@ struct Sim_EEPROM {
 
     bool present = true;
     std::map<uint8_t, std::array<uint8_t, BLOCK>> blocks;  // absent blocks read as zeros
-    uint8_t write_block = 0;     // block the pending halves go to
-    uint32_t write_half = 0;     // which half the next data packet fills
+    uint8_t write_block = 0;                               // block the pending halves go to
+    uint32_t write_half = 0;                               // which half the next data packet fills
 };
 
 }  // namespace Sim

@@ -70,7 +70,8 @@ void start_code(Virtual_Module& m) {
 }
 
 // Copies between host data and a byte store within [0, limit).
-int move_bytes(std::vector<uint8_t>& store, uint32_t limit, const USB::Control_Setup& s, uint8_t* data) {
+int move_bytes(std::vector<uint8_t>& store, uint32_t limit, const USB::Control_Setup& s,
+               uint8_t* data) {
     const uint32_t first = s.value, end = first + s.length;
     if (end > limit) return USB::TRANSFER_PIPE;
     if (s.request_type & 0x80)
@@ -128,7 +129,9 @@ FX2_State& fx2(Virtual_Module& m) {
     return st;
 }
 
-std::vector<uint8_t>& boot_memory(Virtual_Module& m) { return fx2(m).boot; }
+std::vector<uint8_t>& boot_memory(Virtual_Module& m) {
+    return fx2(m).boot;
+}
 
 ZEVRA_SIM_ON_CREATE(on_create);
 ZEVRA_SIM_CONTROL(0xA0, internal_ram);

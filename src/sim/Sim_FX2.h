@@ -38,13 +38,13 @@ struct FX2_State {
 
     Stage stage = Stage::running;
     bool cpu_held = false;
-    bool code_loaded = false;        // internal RAM written while held
-    std::vector<uint8_t> memory;     // 64 KiB: internal RAM and external memory
-    std::vector<uint8_t> boot;       // boot memory (EEPROM), 0xFF when erased
-    uint32_t boot_written = 0;       // one past the highest byte written
-    Identity target;                 // what the module becomes after the loader
+    bool code_loaded = false;     // internal RAM written while held
+    std::vector<uint8_t> memory;  // 64 KiB: internal RAM and external memory
+    std::vector<uint8_t> boot;    // boot memory (EEPROM), 0xFF when erased
+    uint32_t boot_written = 0;    // one past the highest byte written
+    Identity target;              // what the module becomes after the loader
     bool has_target = false;
-    uint32_t loads = 0;              // CPU releases that started loaded code
+    uint32_t loads = 0;  // CPU releases that started loaded code
 };
 
 // The module's controller state (created on first use).

@@ -20,22 +20,31 @@ struct Fault_State {
     uint32_t halted = 0;  // bit per endpoint number (IN: bit number + 16)
 };
 
-Fault_State& state(Virtual_Module& m) { return m.state<Fault_State>(); }
+Fault_State& state(Virtual_Module& m) {
+    return m.state<Fault_State>();
+}
 
-uint64_t now_ms() { return MOL::Time_Source::instance().now_ms(); }
+uint64_t now_ms() {
+    return MOL::Time_Source::instance().now_ms();
+}
 
 struct Name {
     const char* text;
     int value;
 };
 constexpr Name KINDS[] = {
-    {"unplug", static_cast<int>(Fault_Kind::unplug)},   {"replug", static_cast<int>(Fault_Kind::replug)},
-    {"timeout", static_cast<int>(Fault_Kind::timeout)}, {"stall", static_cast<int>(Fault_Kind::stall)},
-    {"short", static_cast<int>(Fault_Kind::short_transfer)}, {"garbage", static_cast<int>(Fault_Kind::garbage)},
+    {"unplug", static_cast<int>(Fault_Kind::unplug)},
+    {"replug", static_cast<int>(Fault_Kind::replug)},
+    {"timeout", static_cast<int>(Fault_Kind::timeout)},
+    {"stall", static_cast<int>(Fault_Kind::stall)},
+    {"short", static_cast<int>(Fault_Kind::short_transfer)},
+    {"garbage", static_cast<int>(Fault_Kind::garbage)},
 };
 constexpr Name POINTS[] = {
-    {"ep1out", static_cast<int>(Fault_Point::ep1out)}, {"ep1in", static_cast<int>(Fault_Point::ep1in)},
-    {"ep2", static_cast<int>(Fault_Point::ep2)},       {"ctrl", static_cast<int>(Fault_Point::ctrl)},
+    {"ep1out", static_cast<int>(Fault_Point::ep1out)},
+    {"ep1in", static_cast<int>(Fault_Point::ep1in)},
+    {"ep2", static_cast<int>(Fault_Point::ep2)},
+    {"ctrl", static_cast<int>(Fault_Point::ctrl)},
     {"ms", static_cast<int>(Fault_Point::ms)},
 };
 
@@ -59,7 +68,9 @@ bool decimal(const std::string& s, uint32_t max, uint32_t* out) {
     return true;
 }
 
-uint32_t halt_bit(uint8_t endpoint) { return 1u << ((endpoint & 0x0F) + ((endpoint & 0x80) ? 16 : 0)); }
+uint32_t halt_bit(uint8_t endpoint) {
+    return 1u << ((endpoint & 0x0F) + ((endpoint & 0x80) ? 16 : 0));
+}
 
 Fault_Point point_of(uint8_t endpoint) {
     if (endpoint & 0x80) return Fault_Point::ep1in;
@@ -72,7 +83,8 @@ Fault* due(Virtual_Module& m, Fault_Point p) {
     const uint32_t count = ++s.record.transfers[static_cast<int>(p)];
     for (Fault& f : s.faults) {
         if (f.fired) continue;
-        const bool hit = f.point == Fault_Point::ms ? now_ms() - s.record.born_ms >= f.at : f.point == p && f.at == count;
+        const bool hit = f.point == Fault_Point::ms ? now_ms() - s.record.born_ms >= f.at
+                                                    : f.point == p && f.at == count;
         if (!hit) continue;
         f.fired = true;
         s.record.fired++;
@@ -119,7 +131,9 @@ uint32_t vanish_after(const std::string& v) {
     uint32_t n = 0;
     return decimal(v, 100000000u, &n) ? n : 0;
 }
-bool vanish_valid(const std::string& v) { return vanish_after(v) > 0; }
+bool vanish_valid(const std::string& v) {
+    return vanish_after(v) > 0;
+}
 ZEVRA_SIM_ENTRY_KEY("vanish", vanish_valid);
 
 void on_create(Virtual_Module& m) {
@@ -148,7 +162,9 @@ void on_create(Virtual_Module& m) {
 }
 ZEVRA_SIM_ON_CREATE(on_create);
 
-void on_enumerate(Virtual_Module& m) { replug_due(m); }
+void on_enumerate(Virtual_Module& m) {
+    replug_due(m);
+}
 ZEVRA_SIM_ON_ENUMERATE(on_enumerate);
 
 }  // namespace
@@ -160,7 +176,8 @@ bool parse_fault(const std::string& text, Fault* out, std::string* why) {
     };
     const size_t at = text.find('@');
     const size_t hash = text.find('#', at == std::string::npos ? 0 : at);
-    if (at == std::string::npos || hash == std::string::npos) return fail("expected KIND@POINT#N[/ARG]");
+    if (at == std::string::npos || hash == std::string::npos)
+        return fail("expected KIND@POINT#N[/ARG]");
     int kind = 0, point = 0;
     if (!lookup(KINDS, text.substr(0, at), &kind))
         return fail("unknown kind (unplug, replug, timeout, stall, short, garbage)");
@@ -170,7 +187,8 @@ bool parse_fault(const std::string& text, Fault* out, std::string* why) {
     Fault f;
     f.kind = static_cast<Fault_Kind>(kind);
     f.point = static_cast<Fault_Point>(point);
-    const std::string n = text.substr(hash + 1, slash == std::string::npos ? std::string::npos : slash - hash - 1);
+    const std::string n =
+        text.substr(hash + 1, slash == std::string::npos ? std::string::npos : slash - hash - 1);
     if (!decimal(n, 100000000u, &f.at) || (f.at == 0 && f.point != Fault_Point::ms))
         return fail("N must be a number from 1 (ms: from 0)");
     if (slash != std::string::npos && !decimal(text.substr(slash + 1), 100000000u, &f.arg))
@@ -182,10 +200,16 @@ bool parse_fault(const std::string& text, Fault* out, std::string* why) {
     return true;
 }
 
-std::vector<Fault>& faults(Virtual_Module& m) { return state(m).faults; }
-Fault_Record& fault_record(Virtual_Module& m) { return state(m).record; }
+std::vector<Fault>& faults(Virtual_Module& m) {
+    return state(m).faults;
+}
+Fault_Record& fault_record(Virtual_Module& m) {
+    return state(m).record;
+}
 
-bool halted(Virtual_Module& m, uint8_t endpoint) { return (state(m).halted & halt_bit(endpoint)) != 0; }
+bool halted(Virtual_Module& m, uint8_t endpoint) {
+    return (state(m).halted & halt_bit(endpoint)) != 0;
+}
 
 void clear_halt(Virtual_Module& m, uint8_t endpoint) {
     Fault_State& s = state(m);
@@ -215,8 +239,10 @@ int wire_out(Virtual_Module& m, uint8_t endpoint, const uint8_t* data, size_t n,
     }
     switch (f->kind) {
         case Fault_Kind::unplug:
-        case Fault_Kind::replug: return leave_bus(m, *f);
-        case Fault_Kind::timeout: return USB::TRANSFER_TIMEOUT;
+        case Fault_Kind::replug:
+            return leave_bus(m, *f);
+        case Fault_Kind::timeout:
+            return USB::TRANSFER_TIMEOUT;
         case Fault_Kind::stall:
             state(m).halted |= halt_bit(endpoint);
             return USB::TRANSFER_PIPE;
@@ -239,7 +265,8 @@ int wire_in(Virtual_Module& m, uint8_t endpoint, uint8_t* data, size_t n, size_t
     set_arrived(arrived, 0);
     Fault* f = due(m, point_of(endpoint));
     if (halted(m, endpoint)) return USB::TRANSFER_PIPE;
-    if (f && (f->kind == Fault_Kind::unplug || f->kind == Fault_Kind::replug)) return leave_bus(m, *f);
+    if (f && (f->kind == Fault_Kind::unplug || f->kind == Fault_Kind::replug))
+        return leave_bus(m, *f);
     uint8_t reply[Virtual_Module::REPLY_SIZE];
     m.take_reply(reply);
     const size_t k = std::min(n, sizeof reply);
@@ -262,16 +289,21 @@ int wire_in(Virtual_Module& m, uint8_t endpoint, uint8_t* data, size_t n, size_t
             std::memcpy(data, reply, part);
             return static_cast<int>(part);
         }
-        case Fault_Kind::garbage: fill_garbage(data, k, f->at); return static_cast<int>(k);
-        default: return USB::TRANSFER_OTHER;
+        case Fault_Kind::garbage:
+            fill_garbage(data, k, f->at);
+            return static_cast<int>(k);
+        default:
+            return USB::TRANSFER_OTHER;
     }
 }
 
-int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data, size_t* arrived) {
+int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data,
+                 size_t* arrived) {
     set_arrived(arrived, 0);
     const bool in = (setup.request_type & 0x80) != 0;
     Fault* f = due(m, Fault_Point::ctrl);
-    if (f && (f->kind == Fault_Kind::unplug || f->kind == Fault_Kind::replug)) return leave_bus(m, *f);
+    if (f && (f->kind == Fault_Kind::unplug || f->kind == Fault_Kind::replug))
+        return leave_bus(m, *f);
     if (f && (f->kind == Fault_Kind::stall || (f->kind == Fault_Kind::timeout && !in)))
         return f->kind == Fault_Kind::stall ? USB::TRANSFER_PIPE : USB::TRANSFER_TIMEOUT;
     USB::Control_Setup s = setup;
@@ -302,8 +334,11 @@ int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* da
             std::memset(data + part, 0, s.length - part);
             return static_cast<int>(part);
         }
-        case Fault_Kind::garbage: fill_garbage(data, got, f->at); return moved;
-        default: return moved;
+        case Fault_Kind::garbage:
+            fill_garbage(data, got, f->at);
+            return moved;
+        default:
+            return moved;
     }
 }
 

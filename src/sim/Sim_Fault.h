@@ -48,10 +48,11 @@ enum class Fault_Point { ep1out, ep1in, ep2, ctrl, ms };
 struct Fault {
     Fault_Kind kind = Fault_Kind::unplug;
     Fault_Point point = Fault_Point::ep1out;
-    uint32_t at = 1;    // N
-    uint32_t arg = 0;   // ARG
+    uint32_t at = 1;   // N
+    uint32_t arg = 0;  // ARG
     bool fired = false;
-    bool moves_first = false;  // OUT unplug only: the transfer arrives, then the module leaves (vanish=N)
+    bool moves_first =
+        false;  // OUT unplug only: the transfer arrives, then the module leaves (vanish=N)
 };
 
 // Parses one value of the fault key ("unplug@ep2#12"); false with *why set
@@ -66,7 +67,8 @@ std::vector<Fault>& faults(Virtual_Module& m);
 // The module must be attached.
 int wire_out(Virtual_Module& m, uint8_t endpoint, const uint8_t* data, size_t n, size_t* arrived);
 int wire_in(Virtual_Module& m, uint8_t endpoint, uint8_t* data, size_t n, size_t* arrived);
-int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data, size_t* arrived);
+int wire_control(Virtual_Module& m, const USB::Control_Setup& setup, uint8_t* data,
+                 size_t* arrived);
 
 // Halted endpoints (after a stall) and the host's clear-halt request.
 bool halted(Virtual_Module& m, uint8_t endpoint);
@@ -81,8 +83,8 @@ struct Fault_Record {
     uint32_t transfers[5] = {};  // per Fault_Point (ms unused)
     uint32_t fired = 0;          // faults that took effect
     uint32_t halts_cleared = 0;
-    bool unplugged = false;      // left the bus by a fault and not back yet
-    uint64_t back_at_ms = 0;     // replug: when it returns
+    bool unplugged = false;   // left the bus by a fault and not back yet
+    uint64_t back_at_ms = 0;  // replug: when it returns
     bool replug_pending = false;
     uint64_t born_ms = 0;
 };

@@ -77,7 +77,8 @@ void register_on_enumerate(Module_Hook fn, const char*) {
 void register_entry_key(const char* key, Entry_Key_Check check, const char* where) {
     if (!key || !check) return;
     if (!tables().entry_keys.emplace(key, check).second)
-        tables().conflicts.push_back(std::string("entry key ") + key + " in " + (where ? where : "?"));
+        tables().conflicts.push_back(std::string("entry key ") + key + " in " +
+                                     (where ? where : "?"));
 }
 
 Entry_Key_Check find_entry_key(const std::string& key) {
@@ -85,7 +86,9 @@ Entry_Key_Check find_entry_key(const std::string& key) {
     return it == tables().entry_keys.end() ? nullptr : it->second;
 }
 
-const std::vector<std::string>& registration_conflicts() { return tables().conflicts; }
+const std::vector<std::string>& registration_conflicts() {
+    return tables().conflicts;
+}
 
 namespace {
 // Packets claimed as data by claim_ep1.

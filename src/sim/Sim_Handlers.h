@@ -75,6 +75,12 @@ void register_on_create(Module_Hook fn, const char* where);
 void register_on_reenumerate(Module_Hook fn, const char* where);
 void register_on_enumerate(Module_Hook fn, const char* where);
 void register_entry_key(const char* key, Entry_Key_Check check, const char* where);
+// A model whose memory words are wider than the SRAM model's keeps the other
+// half itself (the two-pass AWG's byte-write halves) and says how a half
+// reads: true with the word when the reader answers for module m.
+using Half_Reader = bool (*)(Virtual_Module& m, bool high, int sram, uint32_t address,
+                             uint32_t& word);
+void register_half_reader(Half_Reader fn, const char* where);
 // The check of a registered entry key, or nullptr.
 Entry_Key_Check find_entry_key(const std::string& key);
 
@@ -101,16 +107,26 @@ struct Registrar {
 #define ZEVRA_SIM_WHERE __FILE__ ":" ZEVRA_SIM_STR(__LINE__)
 #define ZEVRA_SIM_STR2(x) #x
 #define ZEVRA_SIM_STR(x) ZEVRA_SIM_STR2(x)
-#define ZEVRA_SIM_REGISTER(call)                                                    \
-    static const ::Sim::Registrar ZEVRA_SIM_CONCAT(zevra_sim_registrar_, __LINE__){ \
-        [] { call; }}
+#define ZEVRA_SIM_REGISTER(call)                                                     \
+    static const ::Sim::Registrar ZEVRA_SIM_CONCAT(zevra_sim_registrar_, __LINE__) { \
+        [] { call; }                                                                 \
+    }
 
-#define ZEVRA_SIM_EP1(cmd, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_EP1_OBSERVER(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep1_observer((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1(cmd, fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EP1_OBSERVER(fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_ep1_observer((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP2(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep2((fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_CONTROL(req, fn) ZEVRA_SIM_REGISTER(::Sim::register_control((req), (fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_CONTROL(req, fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_control((req), (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_ON_CREATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_create((fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_ON_REENUMERATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_reenumerate((fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_ON_ENUMERATE(fn) ZEVRA_SIM_REGISTER(::Sim::register_on_enumerate((fn), ZEVRA_SIM_WHERE))
-#define ZEVRA_SIM_ENTRY_KEY(key, check) ZEVRA_SIM_REGISTER(::Sim::register_entry_key((key), (check), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ON_REENUMERATE(fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_on_reenumerate((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ON_ENUMERATE(fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_on_enumerate((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_HALF_READER(fn) \
+    ZEVRA_SIM_REGISTER(::Sim::register_half_reader((fn), ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_ENTRY_KEY(key, check) \
+    ZEVRA_SIM_REGISTER(::Sim::register_entry_key((key), (check), ZEVRA_SIM_WHERE))

@@ -9,8 +9,8 @@ namespace Sim {
 namespace {
 
 // Status-word bits (as MOL::MODULE_STATUS).
-constexpr uint16_t ARMED = 1, BURST_MODE = 2, AUTO_SGN = 4, AUTO_TRIG = 8, SLAVE = 16, WITH_GUARD_PAGE = 32,
-                   INF_LOOP = 64;
+constexpr uint16_t ARMED = 1, BURST_MODE = 2, AUTO_SGN = 4, AUTO_TRIG = 8, SLAVE = 16,
+                   WITH_GUARD_PAGE = 32, INF_LOOP = 64;
 
 // The FPGA register bits the status word mirrors.
 struct Register_Bit {
@@ -25,8 +25,12 @@ constexpr Register_Bit REGISTER_BITS[] = {
     {17, 2, WITH_GUARD_PAGE},
 };
 
-Sim_Run& run(Virtual_Module& m) { return m.state<Sim_Run>(); }
-uint8_t arg(const uint8_t* p, size_t n, size_t i) { return i < n ? p[i] : 0; }
+Sim_Run& run(Virtual_Module& m) {
+    return m.state<Sim_Run>();
+}
+uint8_t arg(const uint8_t* p, size_t n, size_t i) {
+    return i < n ? p[i] : 0;
+}
 
 void start(Virtual_Module& m, const uint8_t*, size_t) {
     run(m).armed = true;
@@ -41,8 +45,12 @@ void stop(Virtual_Module& m, const uint8_t*, size_t) {
     run(m).slave = false;
     ++run(m).stops;
 }
-void trigger(Virtual_Module& m, const uint8_t*, size_t) { ++run(m).triggers; }
-void trigger_auto(Virtual_Module& m, const uint8_t* p, size_t n) { run(m).trigger_auto = arg(p, n, 1) != 0; }
+void trigger(Virtual_Module& m, const uint8_t*, size_t) {
+    ++run(m).triggers;
+}
+void trigger_auto(Virtual_Module& m, const uint8_t* p, size_t n) {
+    run(m).trigger_auto = arg(p, n, 1) != 0;
+}
 
 }  // namespace
 

@@ -35,8 +35,10 @@ void memory_packet(Virtual_Module& m, const uint8_t* data, size_t n) {
     const uint64_t start = static_cast<uint64_t>(s.ip) * s.upage_words + s.offset[sram];
     s.offset[sram] += static_cast<uint32_t>(count);
     // Words from MAX_WORDS on are dropped.
-    const uint64_t stored = start >= Sim_SRAM::MAX_WORDS ? 0
-                            : (start + count <= Sim_SRAM::MAX_WORDS ? count : Sim_SRAM::MAX_WORDS - start);
+    const uint64_t stored =
+        start >= Sim_SRAM::MAX_WORDS
+            ? 0
+            : (start + count <= Sim_SRAM::MAX_WORDS ? count : Sim_SRAM::MAX_WORDS - start);
     if (stored > 0) {
         if (mem.size() < start + stored) mem.resize(static_cast<size_t>(start + stored));
         mem.set_bytes(static_cast<size_t>(start), data + 3, static_cast<size_t>(stored));
@@ -56,7 +58,8 @@ void memory_commands(Virtual_Module& m, const uint8_t* p, size_t n) {
         for (uint32_t& o : s.offset) o = 0;
     } else if (p[0] == FPGA_ACCESS && n >= 4 && p[1] == SFR_WRITE) {
         if (p[2] == SFR_UPAGE_LENGTH_LOW) s.length_low = p[3];
-        if (p[2] == SFR_UPAGE_LENGTH_HIGH) s.lengths.push_back({s.ip, static_cast<uint32_t>(s.length_low | (p[3] << 8))});
+        if (p[2] == SFR_UPAGE_LENGTH_HIGH)
+            s.lengths.push_back({s.ip, static_cast<uint32_t>(s.length_low | (p[3] << 8))});
     } else if (p[0] == USB_STATUS && s.busy > 0) {
         --s.busy;
         uint8_t reply[Virtual_Module::REPLY_SIZE];

@@ -31,7 +31,7 @@ namespace Sim {
 // module held is reused by the next one. Words that find no memory (the
 // system refused it) are dropped and read 0.
 class Word_Memory {
-public:
+  public:
     static constexpr size_t CHUNK_SHIFT = 15;
     static constexpr size_t CHUNK_WORDS = size_t(1) << CHUNK_SHIFT;
     static constexpr size_t CHUNK_BYTES = 3 * CHUNK_WORDS;
@@ -71,7 +71,7 @@ public:
     // block to the last one written in it.
     size_t bytes() const;
 
-private:
+  private:
     struct Block {
         uint8_t* bytes = nullptr;  // a block of the pool (CHUNK_BYTES), or none
         size_t filled = 0;         // bytes from the start up to the last written word
@@ -96,14 +96,14 @@ struct Sim_SRAM {
     // Polls of the USB status that read busy after a stream ends.
     uint32_t busy_polls_per_stream = 3;
 
-    uint32_t ip = 0;                  // initial page (command 47)
-    uint32_t offset[SRAMS] = {};      // next word of each SRAM within the uPage
+    uint32_t ip = 0;              // initial page (command 47)
+    uint32_t offset[SRAMS] = {};  // next word of each SRAM within the uPage
     Word_Memory memory[SRAMS];
     std::vector<Upage_Length> lengths;
-    uint32_t busy = 0;                // busy polls still to report
-    uint32_t streams = 0;             // streams ended (frame kind 2 or 3)
-    uint32_t packets = 0;             // memory packets received
-    uint8_t length_low = 0;           // SFR 16 as last sent
+    uint32_t busy = 0;       // busy polls still to report
+    uint32_t streams = 0;    // streams ended (frame kind 2 or 3)
+    uint32_t packets = 0;    // memory packets received
+    uint8_t length_low = 0;  // SFR 16 as last sent
 
     // Word at address of SRAM sram (0 where nothing was written).
     uint32_t word(int sram, uint32_t address) const;

@@ -54,7 +54,9 @@ void Virtual_Module::detach() {
     queued_replies_.clear();
 }
 
-void Virtual_Module::attach() { attached_ = true; }
+void Virtual_Module::attach() {
+    attached_ = true;
+}
 
 void Virtual_Module::reenumerate() {
     detach();
@@ -62,11 +64,15 @@ void Virtual_Module::reenumerate() {
     run_on_reenumerate(*this);
 }
 
-void Virtual_Module::record(const Received& r) { record(r.kind, r.data.data(), r.data.size(), r.setup); }
+void Virtual_Module::record(const Received& r) {
+    record(r.kind, r.data.data(), r.data.size(), r.setup);
+}
 
 uint8_t* Virtual_Module::place(size_t slot) const {
     constexpr size_t PER_BLOCK = BLOCK_BYTES / SLOT_BYTES;
-    return slot / PER_BLOCK < blocks_.size() ? blocks_[slot / PER_BLOCK] + (slot % PER_BLOCK) * SLOT_BYTES : nullptr;
+    return slot / PER_BLOCK < blocks_.size()
+               ? blocks_[slot / PER_BLOCK] + (slot % PER_BLOCK) * SLOT_BYTES
+               : nullptr;
 }
 
 uint8_t* Virtual_Module::take_place(size_t slot) {
@@ -78,7 +84,8 @@ uint8_t* Virtual_Module::take_place(size_t slot) {
     return place(slot);
 }
 
-void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup) {
+void Virtual_Module::record(Received::Kind kind, const uint8_t* data, size_t n,
+                            const USB::Control_Setup& setup) {
     const size_t slot = static_cast<size_t>(recorded_ % HISTORY);
     if (slots_.capacity() < HISTORY) slots_.reserve(HISTORY);  // grows without moving the slots
     if (slots_.size() <= slot) slots_.resize(slot + 1);

@@ -43,12 +43,12 @@ struct Identity {
 // What the module received, for tests (kept for the last 4096 transfers).
 struct Received {
     enum Kind { EP1, EP2, CONTROL } kind;
-    std::vector<uint8_t> data;       // bytes sent by the host (control IN: empty)
-    USB::Control_Setup setup{};      // for CONTROL
+    std::vector<uint8_t> data;   // bytes sent by the host (control IN: empty)
+    USB::Control_Setup setup{};  // for CONTROL
 };
 
 class Virtual_Module {
-public:
+  public:
     static constexpr size_t REPLY_SIZE = 64;
     static constexpr size_t HISTORY = 4096;
 
@@ -116,11 +116,12 @@ public:
     const std::deque<Received>& received() const;
     void clear_received();
     void record(const Received& r);
-    void record(Received::Kind kind, const uint8_t* data, size_t n, const USB::Control_Setup& setup = {});
+    void record(Received::Kind kind, const uint8_t* data, size_t n,
+                const USB::Control_Setup& setup = {});
     // The last endpoint-1 packet received (empty when none).
     std::vector<uint8_t> last_ep1() const;
 
-private:
+  private:
     struct Holder_Base {
         virtual ~Holder_Base() = default;
     };
@@ -157,11 +158,11 @@ private:
     uint8_t* place(size_t slot) const;
     uint8_t* take_place(size_t slot);
     std::vector<uint8_t> bytes(uint64_t n) const;  // of the n-th transfer since the last clear
-    std::vector<Slot> slots_;      // transfer n in slot n % HISTORY
+    std::vector<Slot> slots_;                      // transfer n in slot n % HISTORY
     std::vector<uint8_t*> blocks_;
-    uint64_t recorded_ = 0;        // transfers since the last clear
+    uint64_t recorded_ = 0;  // transfers since the last clear
     mutable std::deque<Received> received_;
-    mutable uint64_t shown_ = 0;   // transfers received_ has taken in
+    mutable uint64_t shown_ = 0;  // transfers received_ has taken in
 };
 
 }  // namespace Sim

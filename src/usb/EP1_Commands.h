@@ -242,17 +242,23 @@ constexpr bool ep1_table_sound() {
         if (ep1_is_extended(a.cmd) != (a.sub >= 0) || a.sub > 0xFF) return false;
         for (size_t j = i + 1; j < EP1_COMMAND_COUNT; j++) {
             const EP1_Command& b = EP1_COMMANDS[j];
-            if ((a.cmd == b.cmd && a.sub == b.sub) || ep1_detail::same(a.name, b.name)) return false;
+            if ((a.cmd == b.cmd && a.sub == b.sub) || ep1_detail::same(a.name, b.name))
+                return false;
         }
     }
     return true;
 }
-static_assert(ep1_table_sound(), "endpoint-1 command table: duplicate entry or misplaced sub-command");
+static_assert(ep1_table_sound(),
+              "endpoint-1 command table: duplicate entry or misplaced sub-command");
 
 // The command byte and the sub-command of a named entry; use them in
 // constant expressions so a name missing from the table fails to compile.
-constexpr uint8_t ep1_byte(const char* name) { return ep1_detail::find(name).cmd; }
-constexpr uint8_t ep1_sub(const char* name) { return static_cast<uint8_t>(ep1_detail::find(name).sub); }
+constexpr uint8_t ep1_byte(const char* name) {
+    return ep1_detail::find(name).cmd;
+}
+constexpr uint8_t ep1_sub(const char* name) {
+    return static_cast<uint8_t>(ep1_detail::find(name).sub);
+}
 
 // The entry of a command packet's first bytes, or nullptr.
 constexpr const EP1_Command* ep1_lookup(uint8_t cmd, uint8_t byte1) {

@@ -3,7 +3,9 @@
 namespace USB {
 
 namespace {
-inline uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v & 0xFF); }
+inline uint8_t lo(uint32_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
 }  // namespace
 
 // Every command packet ends with a zero byte, which is always sent.
@@ -32,6 +34,8 @@ void UIDC2::cpu_command3(uint32_t op_code, uint32_t a, uint32_t b, uint32_t c) {
     write_EP1(p, 5);
 }
 
-void UIDC2::debugdump(FILE* f) { USB_IDC::debugdump(f); }
+void UIDC2::debugdump(FILE* f) {
+    USB_IDC::debugdump(f);
+}
 
 }  // namespace USB

@@ -18,7 +18,7 @@
 namespace USB {
 
 class UIDC2 : public USB_IDC {
-public:
+  public:
     UIDC2() = default;
     UIDC2(uint32_t pid, int32_t cat, int32_t aux) : USB_IDC(pid, cat, aux) {}
 

@@ -13,11 +13,16 @@ namespace USB {
 
 std::string Device_Handle::error_name(int code) const {
     switch (code) {
-        case TRANSFER_IO: return "TRANSFER_IO";
-        case TRANSFER_NO_DEVICE: return "TRANSFER_NO_DEVICE";
-        case TRANSFER_TIMEOUT: return "TRANSFER_TIMEOUT";
-        case TRANSFER_PIPE: return "TRANSFER_PIPE";
-        default: return "TRANSFER_OTHER";
+        case TRANSFER_IO:
+            return "TRANSFER_IO";
+        case TRANSFER_NO_DEVICE:
+            return "TRANSFER_NO_DEVICE";
+        case TRANSFER_TIMEOUT:
+            return "TRANSFER_TIMEOUT";
+        case TRANSFER_PIPE:
+            return "TRANSFER_PIPE";
+        default:
+            return "TRANSFER_OTHER";
     }
 }
 
@@ -34,7 +39,9 @@ void USB_DEVICE_INFO::debugdump(FILE* f) const {
 
 USBX::USBX() = default;
 
-USBX::~USBX() { close_handle(); }
+USBX::~USBX() {
+    close_handle();
+}
 
 void USBX::close_handle() {
     failures_in_row_ = 0;
@@ -76,8 +83,10 @@ void USBX::transfer_done(int result, size_t expected, const char* what) {
     if (++failures_in_row_ > FAILURE_LOG_LIMIT) return;
     log_failure(what, result, expected);
     if (failures_in_row_ == FAILURE_LOG_LIMIT && log_file) {
-        std::fprintf(log_file, "%u transfers failed in a row; further failures are not logged until one succeeds\n",
-                     FAILURE_LOG_LIMIT);
+        std::fprintf(
+            log_file,
+            "%u transfers failed in a row; further failures are not logged until one succeeds\n",
+            FAILURE_LOG_LIMIT);
         std::fflush(log_file);
     }
 }
@@ -85,7 +94,8 @@ void USBX::transfer_done(int result, size_t expected, const char* what) {
 std::string USBX::failure_text(const char* what, int result, size_t expected) const {
     char text[160];
     if (result >= 0) {
-        std::snprintf(text, sizeof text, "%s: short transfer, %d of %zu bytes", what, result, expected);
+        std::snprintf(text, sizeof text, "%s: short transfer, %d of %zu bytes", what, result,
+                      expected);
     } else {
         std::string name = handle ? handle->error_name(result) : std::string("no device open");
         std::snprintf(text, sizeof text, "%s: failed, %s", what, name.c_str());
@@ -107,7 +117,9 @@ void USBX::keep_arrived(uint8_t* data, size_t n, int result) const {
     if (result >= static_cast<int>(n)) return;
     // The bytes that arrived stay (also when the transfer then timed out or
     // failed); whatever did not arrive reads as zero.
-    size_t got = result > 0 ? static_cast<size_t>(result) : result < 0 && handle ? handle->arrived_before_failure() : 0;
+    size_t got = result > 0             ? static_cast<size_t>(result)
+                 : result < 0 && handle ? handle->arrived_before_failure()
+                                        : 0;
     got = std::min(got, n);
     std::memset(data + got, 0, n - got);
 }
@@ -186,7 +198,8 @@ void USBX::write_EP1(uint32_t opcode, const uint32_t* words, uint32_t n) {
     uint8_t packet[EP1_PACKET] = {};
     packet[0] = static_cast<uint8_t>(opcode & 0xFF);
     size_t data = std::min<size_t>(n, EP1_PACKET - 1);
-    for (size_t i = 0; words && i < data; i++) packet[i + 1] = static_cast<uint8_t>(words[i] & 0xFF);
+    for (size_t i = 0; words && i < data; i++)
+        packet[i + 1] = static_cast<uint8_t>(words[i] & 0xFF);
     write_EP1(packet, static_cast<uint32_t>(std::min<size_t>(size_t(n) + 1, EP1_PACKET)));
 }
 
@@ -227,7 +240,9 @@ uint8_t USBX::cpu_response() {
     return bytes[0];
 }
 
-void USBX::cpu_response(uint8_t* bytes) { read_EP1(bytes); }
+void USBX::cpu_response(uint8_t* bytes) {
+    read_EP1(bytes);
+}
 
 // ---------------------------------------------------------------- EP2 OUT
 
@@ -251,18 +266,21 @@ void USBX::print_hex_format(const uint8_t* bytes, size_t n) {
     std::fprintf(log_file, "\n");
     for (size_t row = 0; row * 16 < n; row++) {
         std::fprintf(log_file, "%7X ", static_cast<unsigned>(row));
-        for (size_t i = row * 16; i < n && i < row * 16 + 16; i++) std::fprintf(log_file, " %02X", bytes[i]);
+        for (size_t i = row * 16; i < n && i < row * 16 + 16; i++)
+            std::fprintf(log_file, " %02X", bytes[i]);
         std::fprintf(log_file, "\n");
     }
 }
 
-void USBX::read_identity_reply(uint32_t* const numbers[4], std::string& name, std::string& alias) const {
+void USBX::read_identity_reply(uint32_t* const numbers[4], std::string& name,
+                               std::string& alias) const {
     for (size_t k = 0; k < 4; k++) *numbers[k] = word_buffer[k];
     size_t i = 4;  // reply byte 5
     std::string* texts[2] = {&name, &alias};
     for (std::string* text : texts) {
         text->clear();
-        for (; i < 63 && (word_buffer[i] & 0xFF) != 0; i++) text->push_back(static_cast<char>(word_buffer[i] & 0xFF));
+        for (; i < 63 && (word_buffer[i] & 0xFF) != 0; i++)
+            text->push_back(static_cast<char>(word_buffer[i] & 0xFF));
         i++;  // the terminating zero
     }
 }

@@ -23,11 +23,11 @@ namespace USB {
 
 // Bits of USBX::op.
 enum : uint32_t {
-    OP_OPEN = 0x1,           // a module is open on handle
-    OP_BY_SN = 0x2,          // opened by serial number; reconnect repeats ini_sn
-    OP_VERBOSE = 0x4,        // kill logs its steps; master switch of the dump
-    OP_DUMP_EP1 = 0x8,       // dump endpoint-1 traffic (with OP_VERBOSE)
-    OP_DUMP_EP2 = 0x10,      // dump endpoint-2 traffic (with OP_VERBOSE)
+    OP_OPEN = 0x1,                // a module is open on handle
+    OP_BY_SN = 0x2,               // opened by serial number; reconnect repeats ini_sn
+    OP_VERBOSE = 0x4,             // kill logs its steps; master switch of the dump
+    OP_DUMP_EP1 = 0x8,            // dump endpoint-1 traffic (with OP_VERBOSE)
+    OP_DUMP_EP2 = 0x10,           // dump endpoint-2 traffic (with OP_VERBOSE)
     OP_PASSED_OVER = 0x10000000,  // a module with the right ids did not match
     OP_MESSAGE = 0x20000000,      // usb_message holds a result
 };
@@ -39,7 +39,7 @@ constexpr uint8_t EP1_IN = 0x81;
 constexpr uint8_t EP2_OUT = 0x02;
 
 class USBX {
-public:
+  public:
     USBX();
     virtual ~USBX();
     USBX(const USBX&) = delete;
@@ -61,8 +61,8 @@ public:
     void write_EP1(uint32_t opcode, const uint32_t* words, uint32_t n);
 
     // ---- endpoint 1 IN (one 64-byte transfer each)
-    void read_EP1(uint8_t* bytes);    // 64 bytes
-    void read_EP1(uint32_t* words);   // 64 words, one byte each
+    void read_EP1(uint8_t* bytes);                // 64 bytes
+    void read_EP1(uint32_t* words);               // 64 words, one byte each
     void read(uint32_t& first, uint32_t* words);  // byte 0 -> first, 1..63 -> words 0..62
     void read(uint32_t* words);                   // bytes 1..63 -> words 0..62
     uint8_t cpu_response();                       // byte 0 of a reply
@@ -118,11 +118,12 @@ public:
     // report() of a printf-style line (cut at 1023 characters).
     void reportf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-protected:
+  protected:
     // Both identity replies (0xFF, 0xFD) share one layout: reply bytes 1 to 4
     // are four numbers, then from byte 5 a name and an alias, each ending at a
     // zero byte or at byte 63. Reads it from word_buffer (word k = byte k+1).
-    void read_identity_reply(uint32_t* const numbers[4], std::string& name, std::string& alias) const;
+    void read_identity_reply(uint32_t* const numbers[4], std::string& name,
+                             std::string& alias) const;
     // One transfer through the handle and the trace tap; failures are logged.
     void ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms);
     void ep_in(uint8_t* data, size_t n);
@@ -130,11 +131,11 @@ protected:
     int control_transfer(const Control_Setup& setup, uint8_t* data, unsigned timeout_ms);
     void log_failure(const char* what, int result, size_t expected);
 
-public:
+  public:
     // Drops the handle (the vendor driver's close); traces CLOSE.
     void close_handle();
 
-private:
+  private:
     // Consecutive failed transfers; after FAILURE_LOG_LIMIT of them the log
     // says so once and stays quiet until a transfer succeeds or the handle
     // changes (a vanished module would otherwise log every packet).

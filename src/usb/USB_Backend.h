@@ -39,10 +39,11 @@ struct Control_Setup {
 
 // An open device: the four transfer services.
 class Device_Handle {
-public:
+  public:
     virtual ~Device_Handle() = default;
     // OUT transfer to endpoint 0x01 or 0x02.
-    virtual int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) = 0;
+    virtual int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n,
+                               unsigned timeout_ms) = 0;
     // IN transfer from endpoint 0x81.
     virtual int read_endpoint(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) = 0;
     // Vendor control transfer; data is sent (0x40) or filled (0xC0).
@@ -68,7 +69,7 @@ struct Device_Ids {
 
 // A snapshot of the devices on the bus.
 class Device_Enumeration {
-public:
+  public:
     virtual ~Device_Enumeration() = default;
     virtual int count() const = 0;
     virtual Device_Ids ids(int index) const = 0;
@@ -82,7 +83,7 @@ public:
 };
 
 class USB_Backend {
-public:
+  public:
     virtual ~USB_Backend() = default;
     virtual const char* name() const = 0;  // "libusb", "virtual", "none"
     virtual std::unique_ptr<Device_Enumeration> enumerate(Interface_Class cls) = 0;
@@ -94,7 +95,9 @@ USB_Backend& active_backend();
 USB_Backend* libusb_backend();
 
 // True for the vendor ids of Zevra modules (0x5555, 0x5168).
-constexpr bool is_zevra_vid(uint16_t vid) { return vid == 0x5555 || vid == 0x5168; }
+constexpr bool is_zevra_vid(uint16_t vid) {
+    return vid == 0x5555 || vid == 0x5168;
+}
 constexpr uint16_t CYPRESS_VID = 0x04B4;
 constexpr uint16_t FX2_PID = 0x8613;
 

@@ -12,7 +12,9 @@ USB_Device_List::USB_Device_List(Interface_Class cls) {
     list_ = backend.enumerate(cls);
 }
 
-USB_Device_List::~USB_Device_List() { close(); }
+USB_Device_List::~USB_Device_List() {
+    close();
+}
 
 uint8_t USB_Device_List::device_count() const {
     if (!list_) return 0;
@@ -30,7 +32,9 @@ bool USB_Device_List::open(uint8_t index) {
     return handle_ != nullptr;
 }
 
-std::unique_ptr<Device_Handle> USB_Device_List::take_handle() { return std::move(handle_); }
+std::unique_ptr<Device_Handle> USB_Device_List::take_handle() {
+    return std::move(handle_);
+}
 
 void USB_Device_List::close() {
     if (handle_) {
@@ -45,6 +49,8 @@ const std::string& USB_Device_List::last_error() const {
     return list_ ? list_->last_error() : none;
 }
 
-std::string USB_Device_List::summary() const { return list_ ? list_->summary() : std::string("no bus"); }
+std::string USB_Device_List::summary() const {
+    return list_ ? list_->summary() : std::string("no bus");
+}
 
 }  // namespace USB

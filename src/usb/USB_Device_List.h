@@ -12,7 +12,7 @@
 namespace USB {
 
 class USB_Device_List {
-public:
+  public:
     // Takes a snapshot of the bus from the active backend.
     explicit USB_Device_List(Interface_Class cls);
     ~USB_Device_List();
@@ -36,7 +36,7 @@ public:
     const char* backend_name() const { return backend_name_; }
     std::string summary() const;
 
-private:
+  private:
     std::unique_ptr<Device_Enumeration> list_;
     std::unique_ptr<Device_Handle> handle_;
     Device_Ids ids_;

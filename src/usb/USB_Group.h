@@ -11,7 +11,7 @@
 namespace USB {
 
 class USB_Group : public USBX {
-public:
+  public:
     static constexpr size_t MAX_MODULES = 128;
     static constexpr size_t REPORT_CAPACITY = 4096;
 
@@ -31,7 +31,7 @@ public:
 
     uint32_t pid = 0;
 
-private:
+  private:
     std::string report_;
     uint32_t sn_[MAX_MODULES] = {};
     uint32_t count_ = 0;
@@ -42,7 +42,7 @@ private:
 struct Bus_Entry {
     uint16_t vid = 0;
     uint16_t pid = 0;
-    bool opened = false;  // the device could be opened for transfers
+    bool opened = false;   // the device could be opened for transfers
     USB_DEVICE_INFO info;  // Zevra modules only
 };
 // Walks the bus in order (what `zevra list` prints).

@@ -14,7 +14,8 @@ namespace USB {
 namespace {
 
 const char* const NO_FIRMWARE = "No Zevra Firmware";
-const char* const SEPARATOR = "\n//=================================================================\n\n";
+const char* const SEPARATOR =
+    "\n//=================================================================\n\n";
 
 // Control-transfer time-outs in milliseconds.
 constexpr unsigned RAM_TIMEOUT_MS = 100u * 1000u;
@@ -24,7 +25,9 @@ constexpr unsigned ROM_TIMEOUT_MS = 1000u * 1000u;
 
 USB_IDC::USB_IDC() : USB_IDC("usb_phy.log") {}
 
-USB_IDC::USB_IDC(const char* log_name) { log_file = MOL::MY_LOG_fopen(log_name); }
+USB_IDC::USB_IDC(const char* log_name) {
+    log_file = MOL::MY_LOG_fopen(log_name);
+}
 
 USB_IDC::USB_IDC(uint32_t product_id, int32_t category, int32_t aux_code) : USB_IDC() {
     ini(product_id, category, aux_code);
@@ -87,9 +90,13 @@ void USB_IDC::cleanup() {
 
 // ---------------------------------------------------------------- endpoint 1
 
-void USB_IDC::write(uint32_t opcode, const uint32_t* words) { write_EP1(opcode, words, 64); }
+void USB_IDC::write(uint32_t opcode, const uint32_t* words) {
+    write_EP1(opcode, words, 64);
+}
 
-void USB_IDC::write(uint32_t opcode, const uint32_t* words, uint32_t n) { write_EP1(opcode, words, n); }
+void USB_IDC::write(uint32_t opcode, const uint32_t* words, uint32_t n) {
+    write_EP1(opcode, words, n);
+}
 
 // ---------------------------------------------------------------- identity
 
@@ -174,7 +181,8 @@ void USB_IDC::ini(uint32_t product_id, int32_t category, int32_t aux_code) {
 
     const bool taken = take_first(n, [this] {
         firmware_info();
-        return cat < 0 || (fw_cat == static_cast<uint32_t>(cat) && fw_aux == static_cast<uint32_t>(aux));
+        return cat < 0 ||
+               (fw_cat == static_cast<uint32_t>(cat) && fw_aux == static_cast<uint32_t>(aux));
     });
     if (!taken) {
         op |= OP_MESSAGE;
@@ -233,7 +241,8 @@ void USB_IDC::ini_generic() {
     new_search(USB_MESSAGE_CAPACITY_GENERIC);
 
     cy_device = std::make_unique<USB_Device_List>(Interface_Class::generic);
-    if (cy_device->device_count() == 0) cy_device = std::make_unique<USB_Device_List>(Interface_Class::programmed);
+    if (cy_device->device_count() == 0)
+        cy_device = std::make_unique<USB_Device_List>(Interface_Class::programmed);
     const int n = cy_device->device_count();
     reportf("Walk %d devices\n", n);
     log_bus(*cy_device);
@@ -327,7 +336,8 @@ void USB_IDC::write_ram(uint32_t address, uint32_t length, const uint32_t* words
 }
 
 void USB_IDC::write_rom(uint32_t address, uint32_t length, const uint32_t* words) {
-    if (!control_words(0x40, 0xA9, address, length, const_cast<uint32_t*>(words), ROM_TIMEOUT_MS)) return;
+    if (!control_words(0x40, 0xA9, address, length, const_cast<uint32_t*>(words), ROM_TIMEOUT_MS))
+        return;
     reportf("Write %d bytes @%04X\n", static_cast<int>(length), address);
 }
 

@@ -16,7 +16,7 @@ constexpr size_t USB_MESSAGE_CAPACITY = 65536;
 constexpr size_t USB_MESSAGE_CAPACITY_GENERIC = 16384;
 
 class USB_IDC : public USBX {
-public:
+  public:
     // Clears the identity and opens the traffic log "usb_phy.log" in the log
     // folder (truncating it).
     USB_IDC();
@@ -66,7 +66,7 @@ public:
     int32_t cat = 0, aux = 0;
     std::string usb_message;
 
-protected:
+  protected:
     void start_message(size_t capacity);
     // Closes what is open, op := 0, forgets the firmware names, fresh message.
     void new_search(size_t capacity);
@@ -86,7 +86,7 @@ protected:
     bool control_words(uint8_t type, uint8_t request, uint32_t address, uint32_t length,
                        uint32_t* words, unsigned timeout_ms);
 
-private:
+  private:
     size_t message_capacity_ = USB_MESSAGE_CAPACITY;
     bool message_live_ = false;
     uint32_t message_serial_ = 0;  // identifies the message of each search

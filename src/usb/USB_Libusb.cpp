@@ -24,7 +24,7 @@ namespace USB {
 namespace {
 
 class Libusb_Context {
-public:
+  public:
     // Never destroyed: a connection released during static destruction must
     // still find the context its handle belongs to.
     static Libusb_Context& get() {
@@ -34,8 +34,11 @@ public:
     libusb_context* ctx = nullptr;
     int init_result = 0;
 
-private:
-    Libusb_Context() { init_result = libusb_init(&ctx); if (init_result != 0) ctx = nullptr; }
+  private:
+    Libusb_Context() {
+        init_result = libusb_init(&ctx);
+        if (init_result != 0) ctx = nullptr;
+    }
 };
 
 // One open of a device, shared by every connection of the process to it:
@@ -46,7 +49,7 @@ struct Open_Device {
     libusb_device* dev = nullptr;
     libusb_device_handle* h = nullptr;
     bool claimed = false;
-    bool dead = false;  // NO_DEVICE seen: the module left the bus
+    bool dead = false;                 // NO_DEVICE seen: the module left the bus
     std::map<uint8_t, uint8_t> types;  // endpoint address -> transfer type
     ~Open_Device() {
         if (claimed) libusb_release_interface(h, 0);
@@ -61,9 +64,10 @@ std::map<libusb_device*, std::weak_ptr<Open_Device>>& open_devices() {
 }
 
 class Libusb_Handle : public Device_Handle {
-public:
+  public:
     explicit Libusb_Handle(std::shared_ptr<Open_Device> d) : d_(std::move(d)), h_(d_->h) {}
-    int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) override {
+    int write_endpoint(uint8_t endpoint, const uint8_t* data, size_t n,
+                       unsigned timeout_ms) override {
         return transfer(endpoint, const_cast<uint8_t*>(data), n, timeout_ms);
     }
     int read_endpoint(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) override {
@@ -72,22 +76,26 @@ public:
     int control(const Control_Setup& s, uint8_t* data, unsigned timeout_ms) override {
         arrived_ = 0;
         if (d_->dead) return LIBUSB_ERROR_NO_DEVICE;
-        int r = libusb_control_transfer(h_, s.request_type, s.request, s.value, s.index, data, s.length, timeout_ms);
+        int r = libusb_control_transfer(h_, s.request_type, s.request, s.value, s.index, data,
+                                        s.length, timeout_ms);
         note(r);
         return r;
     }
     std::string error_name(int code) const override { return libusb_error_name(code); }
     size_t arrived_before_failure() const override { return arrived_; }
 
-private:
+  private:
     int transfer(uint8_t endpoint, uint8_t* data, size_t n, unsigned timeout_ms) {
         arrived_ = 0;
         if (d_->dead) return LIBUSB_ERROR_NO_DEVICE;
         int done = 0;
         auto it = d_->types.find(endpoint);
-        const bool interrupt = it != d_->types.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
-        int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms)
-                          : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done, timeout_ms);
+        const bool interrupt =
+            it != d_->types.end() && it->second == LIBUSB_TRANSFER_TYPE_INTERRUPT;
+        int r = interrupt ? libusb_interrupt_transfer(h_, endpoint, data, static_cast<int>(n),
+                                                      &done, timeout_ms)
+                          : libusb_bulk_transfer(h_, endpoint, data, static_cast<int>(n), &done,
+                                                 timeout_ms);
         note(r);
         // A halted endpoint is cleared at once: the stall costs the transfer
         // it hit (which is lost, like any failed one), not every later one.
@@ -106,7 +114,7 @@ private:
 };
 
 class Libusb_Enumeration : public Device_Enumeration {
-public:
+  public:
     explicit Libusb_Enumeration(Interface_Class cls) {
         Libusb_Context& c = Libusb_Context::get();
         if (!c.ctx) {
@@ -116,16 +124,20 @@ public:
         libusb_device** list = nullptr;
         ssize_t n = libusb_get_device_list(c.ctx, &list);
         if (n < 0) {
-            summary_ = std::string("libusb: device list failed: ") + libusb_error_name(static_cast<int>(n));
+            summary_ = std::string("libusb: device list failed: ") +
+                       libusb_error_name(static_cast<int>(n));
             return;
         }
         for (ssize_t i = 0; i < n; i++) {
             libusb_device_descriptor d{};
             if (libusb_get_device_descriptor(list[i], &d) != 0) continue;
-            const bool listed = cls == Interface_Class::generic ? d.idVendor == CYPRESS_VID
-                                                                : is_zevra_vid(d.idVendor) || d.idVendor == CYPRESS_VID;
+            const bool listed = cls == Interface_Class::generic
+                                    ? d.idVendor == CYPRESS_VID
+                                    : is_zevra_vid(d.idVendor) || d.idVendor == CYPRESS_VID;
             if (!listed) continue;
-            devices_.push_back({libusb_ref_device(list[i]), {d.idVendor, d.idProduct}, libusb_get_bus_number(list[i]),
+            devices_.push_back({libusb_ref_device(list[i]),
+                                {d.idVendor, d.idProduct},
+                                libusb_get_bus_number(list[i]),
                                 libusb_get_device_address(list[i])});
         }
         libusb_free_device_list(list, 1);
@@ -153,7 +165,8 @@ public:
         if (!is_zevra_vid(id.vid) && !(id.vid == CYPRESS_VID && id.pid == FX2_PID)) return nullptr;
         libusb_device* dev = devices_[index].dev;
         auto& opens = open_devices();
-        for (auto it = opens.begin(); it != opens.end();) it = it->second.expired() ? opens.erase(it) : std::next(it);
+        for (auto it = opens.begin(); it != opens.end();)
+            it = it->second.expired() ? opens.erase(it) : std::next(it);
         auto& shared = opens[dev];
         if (auto open = shared.lock()) {
             if (!open->dead) return std::make_unique<Libusb_Handle>(open);
@@ -169,9 +182,11 @@ public:
         open->h = h;
         // Detach a bound kernel driver (re-attached when the interface is
         // released); where automatic detach is not offered, detach by hand.
-        if (libusb_set_auto_detach_kernel_driver(h, 1) != LIBUSB_SUCCESS && libusb_kernel_driver_active(h, 0) == 1) {
+        if (libusb_set_auto_detach_kernel_driver(h, 1) != LIBUSB_SUCCESS &&
+            libusb_kernel_driver_active(h, 0) == 1) {
             r = libusb_detach_kernel_driver(h, 0);
-            if (r != 0) error_ = std::string("libusb_detach_kernel_driver: ") + libusb_error_name(r);
+            if (r != 0)
+                error_ = std::string("libusb_detach_kernel_driver: ") + libusb_error_name(r);
         }
         r = libusb_claim_interface(h, 0);
         open->claimed = r == 0;
@@ -183,7 +198,7 @@ public:
     const std::string& last_error() const override { return error_; }
     std::string summary() const override { return summary_; }
 
-private:
+  private:
     static std::map<uint8_t, uint8_t> endpoint_types(libusb_device* dev) {
         std::map<uint8_t, uint8_t> types;
         libusb_config_descriptor* cfg = nullptr;
@@ -207,7 +222,7 @@ private:
 };
 
 class Libusb_Backend : public USB_Backend {
-public:
+  public:
     const char* name() const override { return "libusb"; }
     std::unique_ptr<Device_Enumeration> enumerate(Interface_Class cls) override {
         return std::make_unique<Libusb_Enumeration>(cls);
@@ -226,7 +241,9 @@ USB_Backend* libusb_backend() {
 #else
 
 namespace USB {
-USB_Backend* libusb_backend() { return nullptr; }
+USB_Backend* libusb_backend() {
+    return nullptr;
+}
 }  // namespace USB
 
 #endif

@@ -10,8 +10,8 @@ namespace {
 
 // Linux errno values as usbmon reports them (the file format fixes them,
 // whatever the host).
-constexpr int32_t LINUX_EIO = 5, LINUX_ENODEV = 19, LINUX_EPIPE = 32, LINUX_EPROTO = 71, LINUX_ETIMEDOUT = 110,
-                  LINUX_EINPROGRESS = 115;
+constexpr int32_t LINUX_EIO = 5, LINUX_ENODEV = 19, LINUX_EPIPE = 32, LINUX_EPROTO = 71,
+                  LINUX_ETIMEDOUT = 110, LINUX_EINPROGRESS = 115;
 
 constexpr uint32_t BLOCK_SECTION = 0x0A0D0D0A, BLOCK_INTERFACE = 1, BLOCK_PACKET = 6;
 constexpr uint8_t URB_CONTROL = 2, URB_BULK = 3;
@@ -44,11 +44,16 @@ int32_t linux_status(const Trace_Transfer& t) {
     if (!t.sent) return -LINUX_ENODEV;
     if (t.result >= 0) return 0;
     switch (t.result) {
-        case TRANSFER_TIMEOUT: return -LINUX_ETIMEDOUT;
-        case TRANSFER_PIPE: return -LINUX_EPIPE;
-        case TRANSFER_NO_DEVICE: return -LINUX_ENODEV;
-        case TRANSFER_IO: return -LINUX_EIO;
-        default: return -LINUX_EPROTO;
+        case TRANSFER_TIMEOUT:
+            return -LINUX_ETIMEDOUT;
+        case TRANSFER_PIPE:
+            return -LINUX_EPIPE;
+        case TRANSFER_NO_DEVICE:
+            return -LINUX_ENODEV;
+        case TRANSFER_IO:
+            return -LINUX_EIO;
+        default:
+            return -LINUX_EPROTO;
     }
 }
 
@@ -59,22 +64,24 @@ Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : f_(f) {
     put32(shb, 0x1A2B3C4D);  // byte-order magic
     put16(shb, 1);
     put16(shb, 0);
-    put64(shb, ~uint64_t(0));  // section length not given
+    put64(shb, ~uint64_t(0));                     // section length not given
     option(shb, 4, "zevra " ZEVRA_VERSION_TEXT);  // shb_userappl
-    put32(shb, 0);                                 // opt_endofopt
+    put32(shb, 0);                                // opt_endofopt
     block(BLOCK_SECTION, shb);
     std::string idb;
     put16(idb, LINKTYPE_USB_LINUX_MMAPPED);
     put16(idb, 0);
-    put32(idb, 0);  // no snap length limit
-    option(idb, 2, "usbmon1");                    // if_name
-    option(idb, 9, std::string(1, '\x06'));       // if_tsresol: microseconds
+    put32(idb, 0);                           // no snap length limit
+    option(idb, 2, "usbmon1");               // if_name
+    option(idb, 9, std::string(1, '\x06'));  // if_tsresol: microseconds
     put32(idb, 0);
     block(BLOCK_INTERFACE, idb);
     std::fflush(f_);
 }
 
-Pcapng_Trace_Writer::~Pcapng_Trace_Writer() { std::fclose(f_); }
+Pcapng_Trace_Writer::~Pcapng_Trace_Writer() {
+    std::fclose(f_);
+}
 
 void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
     std::string b;
@@ -115,14 +122,14 @@ void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
     h += static_cast<char>(control ? URB_CONTROL : URB_BULK);
     h += static_cast<char>(control ? (in ? 0x80 : 0x00) : t.endpoint);
     h += static_cast<char>(device_);
-    put16(h, 1);                                   // bus
-    h += (control && submit) ? '\0' : '-';          // setup present
-    h += data_len ? '\0' : (in ? '<' : '>');        // data present
+    put16(h, 1);                              // bus
+    h += (control && submit) ? '\0' : '-';    // setup present
+    h += data_len ? '\0' : (in ? '<' : '>');  // data present
     put64(h, t.time_us / 1000000);
     put32(h, static_cast<uint32_t>(t.time_us % 1000000));
     put32(h, static_cast<uint32_t>(submit ? -LINUX_EINPROGRESS : linux_status(t)));
     put32(h, static_cast<uint32_t>(submit ? t.requested : t.actual()));  // URB length
-    put32(h, static_cast<uint32_t>(data_len));                          // captured data
+    put32(h, static_cast<uint32_t>(data_len));                           // captured data
     if (control && submit) {
         h += static_cast<char>(t.setup->request_type);
         h += static_cast<char>(t.setup->request);
@@ -153,7 +160,8 @@ void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
     block(BLOCK_PACKET, epb);
 }
 
-bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path, std::string& why) {
+bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path,
+                                  std::string& why) {
     std::ifstream in(in_path, std::ios::binary);
     if (!in) {
         why = "cannot read " + in_path;

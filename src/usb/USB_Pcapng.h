@@ -25,7 +25,7 @@ namespace USB {
 constexpr uint16_t LINKTYPE_USB_LINUX_MMAPPED = 220;
 
 class Pcapng_Trace_Writer : public Trace_Writer {
-public:
+  public:
     // Takes the file (closed by the destructor) and writes the section and
     // interface headers at once.
     explicit Pcapng_Trace_Writer(FILE* f);
@@ -37,7 +37,7 @@ public:
     void close() override {}
     void transfer(const Trace_Transfer& t) override;
 
-private:
+  private:
     void event(const Trace_Transfer& t, bool submit);
     void block(uint32_t type, const std::string& body);
     FILE* f_;
@@ -50,6 +50,7 @@ private:
 // event k is stamped k milliseconds after the start. False, with the line
 // number and the reason, when the input cannot be read or holds a line that
 // is not a trace line (nothing is written then).
-bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path, std::string& why);
+bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path,
+                                  std::string& why);
 
 }  // namespace USB

@@ -19,7 +19,8 @@ const char* endpoint_tag(uint8_t endpoint) {
 
 std::string control_head(const Control_Setup& s) {
     char head[64];
-    std::snprintf(head, sizeof head, "CTRL %02X %02X %04X %04X", s.request_type, s.request, s.value, s.index);
+    std::snprintf(head, sizeof head, "CTRL %02X %02X %04X %04X", s.request_type, s.request, s.value,
+                  s.index);
     return head;
 }
 
@@ -34,7 +35,7 @@ void append_hex(std::string& s, const uint8_t* data, size_t n) {
 
 // The text writer: one line per event, appended and flushed per line.
 class Text_Trace_Writer : public Trace_Writer {
-public:
+  public:
     explicit Text_Trace_Writer(FILE* f) : f_(f) {}
     ~Text_Trace_Writer() override { std::fclose(f_); }
     void open(uint16_t vid, uint16_t pid) override {
@@ -44,7 +45,7 @@ public:
     void close() override { line("CLOSE"); }
     void transfer(const Trace_Transfer& t) override { line(trace_text_line(t)); }
 
-private:
+  private:
     void line(const std::string& text) {
         std::fputs(text.c_str(), f_);
         std::fputc('\n', f_);
@@ -119,7 +120,8 @@ void deliver(Trace_Transfer& t, int result, const Device_Handle* handle) {
 uint64_t trace_now_us() {
     using namespace std::chrono;
     auto real_us = [] {
-        return static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+        return static_cast<uint64_t>(
+            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
     };
     // Virtual time counts from the moment the tap first asked for the time,
     // so a trace reads as one run whichever clock stamped its events; stamps
@@ -147,14 +149,17 @@ std::string trace_line(const char* tag, const uint8_t* data, size_t n) {
 std::string trace_result_text(const Trace_Transfer& t) {
     if (t.complete()) return "ok";
     if (!t.sent) return "not sent (no connection)";
-    if (t.result < 0) return (t.error.empty() ? std::string("TRANSFER_OTHER") : t.error) + " got " + std::to_string(t.actual());
+    if (t.result < 0)
+        return (t.error.empty() ? std::string("TRANSFER_OTHER") : t.error) + " got " +
+               std::to_string(t.actual());
     return "short got " + std::to_string(t.actual());
 }
 
 std::string trace_text_line(const Trace_Transfer& t) {
     const std::string head = t.setup ? control_head(*t.setup) : endpoint_tag(t.endpoint);
     if (t.complete()) return trace_line(head.c_str(), t.data, t.requested);
-    std::string s = "FAIL " + head + " " + std::to_string(t.requested) + ": " + trace_result_text(t);
+    std::string s =
+        "FAIL " + head + " " + std::to_string(t.requested) + ": " + trace_result_text(t);
     // OUT: the bytes offered; IN: those that arrived.
     const size_t shown = t.is_in() ? t.actual() : t.requested;
     if (shown && t.data) {
@@ -173,7 +178,9 @@ void trace_add_writer(std::shared_ptr<Trace_Writer> writer) {
     if (writer) tap().others.push_back(std::move(writer));
 }
 
-void trace_clear_writers() { tap().others.clear(); }
+void trace_clear_writers() {
+    tap().others.clear();
+}
 
 void trace_open(uint16_t vid, uint16_t pid) {
     tap().each([&](Trace_Writer& w) { w.open(vid, pid); });
@@ -183,7 +190,8 @@ void trace_close() {
     tap().each([&](Trace_Writer& w) { w.close(); });
 }
 
-void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result, const Device_Handle* handle) {
+void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result,
+                    const Device_Handle* handle) {
     if (!tap().any()) return;
     Trace_Transfer t;
     t.endpoint = endpoint;
@@ -192,7 +200,8 @@ void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result,
     deliver(t, result, handle);
 }
 
-void trace_control(const Control_Setup& setup, const uint8_t* data, int result, const Device_Handle* handle) {
+void trace_control(const Control_Setup& setup, const uint8_t* data, int result,
+                   const Device_Handle* handle) {
     if (!tap().any()) return;
     Trace_Transfer t;
     t.setup = &setup;
@@ -235,7 +244,9 @@ bool parse_hex_field(const std::string& text, unsigned long max, unsigned long& 
 }
 
 bool parse_decimal(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = std::strtoul(text.c_str(), nullptr, 10);
     return value <= max;
 }
@@ -245,7 +256,8 @@ bool parse_bytes(const std::string& text, std::vector<uint8_t>& bytes) {
     if (text.size() % 3) return false;
     for (size_t i = 0; i < text.size(); i += 3) {
         unsigned long v = 0;
-        if (text[i] != ' ' || !parse_hex_field(text.substr(i + 1, 2), 0xFF, v) || text.substr(i + 1, 2).size() != 2)
+        if (text[i] != ' ' || !parse_hex_field(text.substr(i + 1, 2), 0xFF, v) ||
+            text.substr(i + 1, 2).size() != 2)
             return false;
         bytes.push_back(static_cast<uint8_t>(v));
     }
@@ -270,7 +282,8 @@ bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::st
     unsigned long len = 0;
     if (w.size() == 2 && (w[0] == "EP1OUT" || w[0] == "EP1IN" || w[0] == "EP2OUT")) {
         e.endpoint = w[0] == "EP1IN" ? 0x81 : w[0] == "EP2OUT" ? 0x02 : 0x01;
-        if (!parse_decimal(w[1], w[0] == "EP2OUT" ? 1024 : 64, len)) return why = "bad length '" + w[1] + "'", false;
+        if (!parse_decimal(w[1], w[0] == "EP2OUT" ? 1024 : 64, len))
+            return why = "bad length '" + w[1] + "'", false;
         n = len;
         return true;
     }
@@ -301,7 +314,8 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
     if (line == "CLOSE") return e.kind = Trace_Text_Event::CLOSE, true;
     unsigned long vid = 0, pid = 0;
     if (line.size() == 14 && line.compare(0, 5, "OPEN ") == 0 && line[9] == ':' &&
-        parse_hex_field(line.substr(5, 4), 0xFFFF, vid) && parse_hex_field(line.substr(10, 4), 0xFFFF, pid)) {
+        parse_hex_field(line.substr(5, 4), 0xFFFF, vid) &&
+        parse_hex_field(line.substr(10, 4), 0xFFFF, pid)) {
         e.kind = Trace_Text_Event::OPEN;
         e.vid = static_cast<uint16_t>(vid);
         e.pid = static_cast<uint16_t>(pid);
@@ -316,7 +330,8 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
     std::string rest = body.substr(colon + 1);
     const bool in = e.control ? (e.setup.request_type & 0x80) != 0 : e.endpoint == 0x81;
     if (!fail) {
-        if (!parse_bytes(rest, e.bytes) || e.bytes.size() != n) return why = "bad data bytes", false;
+        if (!parse_bytes(rest, e.bytes) || e.bytes.size() != n)
+            return why = "bad data bytes", false;
         e.result = static_cast<int>(n);
         return true;
     }
@@ -336,7 +351,8 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
     } else {
         const size_t g = reason.rfind(" got ");
         unsigned long k = 0;
-        if (g == std::string::npos || !parse_decimal(reason.substr(g + 5), n, k)) return why = "bad failure '" + reason + "'", false;
+        if (g == std::string::npos || !parse_decimal(reason.substr(g + 5), n, k))
+            return why = "bad failure '" + reason + "'", false;
         const std::string what = reason.substr(0, g);
         if (what.empty()) return why = "bad failure '" + reason + "'", false;
         got = k;
@@ -351,7 +367,8 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
     }
     if (!parse_bytes(data, e.bytes)) return why = "bad data bytes", false;
     const size_t expected = in ? got : n;
-    if (!data.empty() && e.bytes.size() != expected) return why = "wrong number of data bytes", false;
+    if (!data.empty() && e.bytes.size() != expected)
+        return why = "wrong number of data bytes", false;
     e.bytes.resize(n, 0);
     return true;
 }

@@ -47,29 +47,33 @@ namespace USB {
 
 // One transfer as the tap saw it.
 struct Trace_Transfer {
-    uint64_t time_us = 0;             // trace_now_us(): virtual time under the virtual module, else real
-    uint8_t endpoint = 0;             // 0x01, 0x81, 0x02; 0x00 for a control transfer
+    uint64_t time_us = 0;  // trace_now_us(): virtual time under the virtual module, else real
+    uint8_t endpoint = 0;  // 0x01, 0x81, 0x02; 0x00 for a control transfer
     const Control_Setup* setup = nullptr;  // control transfers only
-    const uint8_t* data = nullptr;    // OUT: the requested bytes offered; IN: the requested bytes as the
-                                      // caller got them (what did not arrive reads as zero)
-    size_t requested = 0;             // bytes asked for (wLength for control transfers)
-    int result = 0;                   // bytes moved, or a negative Transfer_Error
-    size_t arrived = 0;               // with an error: the bytes that moved before it (a time-out
-                                      // after part of an IN transfer came in)
-    bool sent = true;                 // false: no connection was open, nothing went out
-    std::string error;                // the backend's name of a negative result
+    const uint8_t* data = nullptr;  // OUT: the requested bytes offered; IN: the requested bytes as
+                                    // the caller got them (what did not arrive reads as zero)
+    size_t requested = 0;           // bytes asked for (wLength for control transfers)
+    int result = 0;                 // bytes moved, or a negative Transfer_Error
+    size_t arrived = 0;             // with an error: the bytes that moved before it (a time-out
+                                    // after part of an IN transfer came in)
+    bool sent = true;               // false: no connection was open, nothing went out
+    std::string error;              // the backend's name of a negative result
 
-    bool is_in() const { return setup ? (setup->request_type & 0x80) != 0 : (endpoint & 0x80) != 0; }
+    bool is_in() const {
+        return setup ? (setup->request_type & 0x80) != 0 : (endpoint & 0x80) != 0;
+    }
     size_t actual() const {
         if (!sent) return 0;
         const size_t moved = result < 0 ? arrived : static_cast<size_t>(result);
         return moved < requested ? moved : requested;
     }
-    bool complete() const { return sent && result >= 0 && static_cast<size_t>(result) == requested; }
+    bool complete() const {
+        return sent && result >= 0 && static_cast<size_t>(result) == requested;
+    }
 };
 
 class Trace_Writer {
-public:
+  public:
     virtual ~Trace_Writer() = default;
     virtual void open(uint16_t vid, uint16_t pid) = 0;
     virtual void close() = 0;
@@ -90,8 +94,10 @@ void trace_clear_writers();
 // (with handle->arrived_before_failure).
 void trace_open(uint16_t vid, uint16_t pid);
 void trace_close();
-void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result, const Device_Handle* handle);
-void trace_control(const Control_Setup& setup, const uint8_t* data, int result, const Device_Handle* handle);
+void trace_transfer(uint8_t endpoint, const uint8_t* data, size_t n, int result,
+                    const Device_Handle* handle);
+void trace_control(const Control_Setup& setup, const uint8_t* data, int result,
+                   const Device_Handle* handle);
 
 // Microseconds since the epoch for a trace record: the real time, or, while
 // the time source is virtual, the virtual time counted from the first stamp;

@@ -12,7 +12,7 @@ class UIDC2;
 namespace MOL {
 
 class DDS {
-public:
+  public:
     static constexpr uint32_t PHASE_RESET_COMMAND = USB::ep1_byte("DDS phase reset");
 
     explicit DDS(USB::UIDC2& usb) : usb_(usb) {}
@@ -24,7 +24,7 @@ public:
 
     uint32_t phase_reset_bit = 0;
 
-private:
+  private:
     USB::UIDC2& usb_;
 };
 

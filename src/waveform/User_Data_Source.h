@@ -10,7 +10,7 @@
 namespace MOL {
 
 class User_Data_Source {
-public:
+  public:
     virtual ~User_Data_Source() = default;
     // Number of samples of channel ch (0 for an empty or unknown channel).
     virtual uint32_t user_size(uint32_t ch) const = 0;

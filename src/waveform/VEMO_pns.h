@@ -7,7 +7,7 @@
 namespace MOL {
 
 class VEMO_pns {
-public:
+  public:
     // Default feedback taps for an order; 0 for orders without a default.
     static uint32_t default_taps(int32_t order);
 
@@ -42,7 +42,7 @@ public:
     double Tr = 0.1;
     double Tf = 0.1;
 
-private:
+  private:
     // The feedback taps T reversed over the N register bits, for the N and
     // T they were made from (order 0: none yet).
     uint32_t reversed_taps_ = 0;

@@ -15,7 +15,9 @@ namespace MOL {
 
 namespace {
 
-double sine(double x) { return std::sin(x * 2 * WV_PI); }
+double sine(double x) {
+    return std::sin(x * 2 * WV_PI);
+}
 
 // One multiply-add of the near sine: fused in the kernel for processors
 // with FMA, two roundings in the portable one. Either stays within the
@@ -45,10 +47,24 @@ inline double near_sin(double a) {
     const double r = ((a - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
     const double z = r * r;
     auto step = [z](double acc, double coefficient) { return mul_add<FUSED>(acc, z, coefficient); };
-    const double c = step(step(step(step(step(step(step(step(step(-1.0 / 6402373705728000.0, 1.0 / 20922789888000.0),
-        -1.0 / 87178291200.0), 1.0 / 479001600), -1.0 / 3628800), 1.0 / 40320), -1.0 / 720), 1.0 / 24), -1.0 / 2), 1.0);
-    const double p = step(step(step(step(step(step(step(1.0 / 355687428096000.0, -1.0 / 1307674368000.0),
-        1.0 / 6227020800.0), -1.0 / 39916800), 1.0 / 362880), -1.0 / 5040), 1.0 / 120), -1.0 / 6);
+    const double c = step(
+        step(step(step(step(step(step(step(step(-1.0 / 6402373705728000.0, 1.0 / 20922789888000.0),
+                                           -1.0 / 87178291200.0),
+                                      1.0 / 479001600),
+                                 -1.0 / 3628800),
+                            1.0 / 40320),
+                       -1.0 / 720),
+                  1.0 / 24),
+             -1.0 / 2),
+        1.0);
+    const double p =
+        step(step(step(step(step(step(step(1.0 / 355687428096000.0, -1.0 / 1307674368000.0),
+                                      1.0 / 6227020800.0),
+                                 -1.0 / 39916800),
+                            1.0 / 362880),
+                       -1.0 / 5040),
+                  1.0 / 120),
+             -1.0 / 6);
     const double s = mul_add<FUSED>(r * z, p, r);
     // Quadrant q: sin for even q, cos for odd, negated for q = 2, 3; chosen
     // bitwise, without a branch.
@@ -91,9 +107,10 @@ inline double double_of(int64_t b) {
 // other samples, whose codes must be computed exactly. Returns whether any
 // is. Compares on the bit patterns (for doubles of one sign their order),
 // so that the loop vectorises without blends.
-inline uint64_t near_codes(const double* v, uint32_t count, double factor, double full_scale, double margin,
-                           uint32_t keep, uint32_t* code, uint64_t* exact) {
-    const uint64_t ONE = static_cast<uint64_t>(bits_of(1.0)), TOP = static_cast<uint64_t>(bits_of(1073741824.0));
+inline uint64_t near_codes(const double* v, uint32_t count, double factor, double full_scale,
+                           double margin, uint32_t keep, uint32_t* code, uint64_t* exact) {
+    const uint64_t ONE = static_cast<uint64_t>(bits_of(1.0)),
+                   TOP = static_cast<uint64_t>(bits_of(1073741824.0));
     const uint64_t edge_limit = static_cast<uint64_t>(bits_of(margin));
     uint64_t any = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -101,9 +118,11 @@ inline uint64_t near_codes(const double* v, uint32_t count, double factor, doubl
         const uint64_t xb = static_cast<uint64_t>(bits_of(x));
         // Top bit set: x negative, below 1, from 2^30 on or NaN.
         const uint64_t outside = (xb | (xb - ONE) | (TOP - 1 - xb)) >> 63;
-        const double y = double_of(static_cast<int64_t>((xb & (outside - 1)) | (ONE & (0 - outside))));
+        const double y =
+            double_of(static_cast<int64_t>((xb & (outside - 1)) | (ONE & (0 - outside))));
         const double edge = y - static_cast<double>(static_cast<int32_t>(y)) - 0.5;
-        const uint64_t on_edge = ~(edge_limit - static_cast<uint64_t>(bits_of(std::fabs(edge)))) >> 63;
+        const uint64_t on_edge =
+            ~(edge_limit - static_cast<uint64_t>(bits_of(std::fabs(edge)))) >> 63;
         // floor(y + 0.5): y + 0.5 is exact below 2^30.
         code[i] = static_cast<uint32_t>(static_cast<int32_t>(y + 0.5)) & keep;
         exact[i] = outside | on_edge;
@@ -117,7 +136,8 @@ inline uint64_t near_codes(const double* v, uint32_t count, double factor, doubl
 // each sum with fc1's additions in fc1's order, LANES samples side by side
 // (enough independent sums to keep the adders busy).
 template <uint32_t LANES>
-inline void filter_sums(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
+inline void filter_sums(const double* series, const double* h, uint32_t taps, uint32_t block,
+                        double* sums) {
     uint32_t j = 0;
     for (; j + LANES <= block; j += LANES) {
         double acc[LANES];
@@ -139,36 +159,39 @@ inline void filter_sums(const double* series, const double* h, uint32_t taps, ui
 // The series kernels: near sine values, their codes and the filter's sums.
 struct Series_Kernels {
     void (*values)(double x0, double d0, double clock, uint32_t count, double* out);
-    uint64_t (*codes)(const double* v, uint32_t count, double factor, double full_scale, double margin,
-                      uint32_t keep, uint32_t* code, uint64_t* exact);
-    void (*sums)(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums);
+    uint64_t (*codes)(const double* v, uint32_t count, double factor, double full_scale,
+                      double margin, uint32_t keep, uint32_t* code, uint64_t* exact);
+    void (*sums)(const double* series, const double* h, uint32_t taps, uint32_t block,
+                 double* sums);
 };
 
 void near_sine_portable(double x0, double d0, double clock, uint32_t count, double* out) {
     near_sine_values<false>(x0, d0, clock, count, out);
 }
-uint64_t near_codes_portable(const double* v, uint32_t count, double factor, double full_scale, double margin,
-                             uint32_t keep, uint32_t* code, uint64_t* exact) {
+uint64_t near_codes_portable(const double* v, uint32_t count, double factor, double full_scale,
+                             double margin, uint32_t keep, uint32_t* code, uint64_t* exact) {
     return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
 }
-void filter_sums_portable(const double* series, const double* h, uint32_t taps, uint32_t block, double* sums) {
+void filter_sums_portable(const double* series, const double* h, uint32_t taps, uint32_t block,
+                          double* sums) {
     filter_sums<8>(series, h, taps, block, sums);
 }
 constexpr Series_Kernels PORTABLE = {near_sine_portable, near_codes_portable, filter_sums_portable};
 
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2,fma"))) void near_sine_avx2(double x0, double d0, double clock, uint32_t count,
-                                                        double* out) {
+__attribute__((target("avx2,fma"))) void near_sine_avx2(double x0, double d0, double clock,
+                                                        uint32_t count, double* out) {
     near_sine_values<true>(x0, d0, clock, count, out);
 }
-__attribute__((target("avx2,fma"))) uint64_t near_codes_avx2(const double* v, uint32_t count, double factor,
-                                                             double full_scale, double margin, uint32_t keep,
+__attribute__((target("avx2,fma"))) uint64_t near_codes_avx2(const double* v, uint32_t count,
+                                                             double factor, double full_scale,
+                                                             double margin, uint32_t keep,
                                                              uint32_t* code, uint64_t* exact) {
     return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
 }
 // Without FMA: the sums must keep fc1's roundings.
-__attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h, uint32_t taps,
-                                                      uint32_t block, double* sums) {
+__attribute__((target("avx2"))) void filter_sums_avx2(const double* series, const double* h,
+                                                      uint32_t taps, uint32_t block, double* sums) {
     filter_sums<16>(series, h, taps, block, sums);
 }
 bool has_simd() {
@@ -177,7 +200,9 @@ bool has_simd() {
 }
 constexpr Series_Kernels SIMD = {near_sine_avx2, near_codes_avx2, filter_sums_avx2};
 #else
-bool has_simd() { return false; }
+bool has_simd() {
+    return false;
+}
 constexpr Series_Kernels SIMD = PORTABLE;
 #endif
 
@@ -207,7 +232,9 @@ int64_t truncate_i64(double x) {
     return static_cast<int64_t>(x);
 }
 
-uint32_t truncate_u32(double x) { return static_cast<uint32_t>(truncate_i64(x)); }
+uint32_t truncate_u32(double x) {
+    return static_cast<uint32_t>(truncate_i64(x));
+}
 
 // The stepped-tone frequencies of code 201.
 constexpr double FREQX[21] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0,
@@ -229,15 +256,22 @@ WAVEFORM::WAVEFORM(MY_LOG& log, const User_Data_Source* source)
 
 // ------------------------------------------------------------------ samples
 
-uint32_t WAVEFORM::fc(uint32_t n) { return fc(n, wf->code); }
+uint32_t WAVEFORM::fc(uint32_t n) {
+    return fc(n, wf->code);
+}
 
-uint32_t WAVEFORM::fc(uint32_t n, uint32_t code) { return fc1(n, code) & 0xFFFu & mask; }
+uint32_t WAVEFORM::fc(uint32_t n, uint32_t code) {
+    return fc1(n, code) & 0xFFFu & mask;
+}
 
 uint32_t WAVEFORM::samples_per_address() const {
     switch (module_type) {
-        case AWG_KB: return 8;
-        case AWG_KE: return 16;
-        default: return 4;  // AWG_KA, module type 1 and every other type
+        case AWG_KB:
+            return 8;
+        case AWG_KE:
+            return 16;
+        default:
+            return 4;  // AWG_KA, module type 1 and every other type
     }
 }
 
@@ -255,14 +289,15 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
             return n * w.u(0) / w.u(1);
         case AWG::PULSE: {
             uint64_t t_ini = w.u(0), t_r = w.u(1), t_w = w.u(2), t_f = w.u(3);
-            double a = static_cast<double>(truncate_i64(w.d(0) * (2 * static_cast<double>(WV_FULL_SCALE) - 1)));
+            double a = static_cast<double>(
+                truncate_i64(w.d(0) * (2 * static_cast<double>(WV_FULL_SCALE) - 1)));
             if (n < t_ini) return 0;
             if (n < t_ini + t_r)
                 return truncate_u32(static_cast<double>(n - t_ini) / static_cast<double>(t_r) * a);
             if (n < t_ini + t_r + t_w) return truncate_u32(a);
             if (n < t_ini + t_r + t_w + t_f)
-                return truncate_u32(
-                    a * (1 - static_cast<double>(n - t_ini - t_r - t_w) / static_cast<double>(t_f)));
+                return truncate_u32(a * (1 - static_cast<double>(n - t_ini - t_r - t_w) /
+                                                 static_cast<double>(t_f)));
             return 0;
         }
         case 102:
@@ -283,14 +318,18 @@ uint32_t WAVEFORM::fc1(uint32_t n, uint32_t code) {
     for (int32_t k = 0; k < filter.taps; ++k) {
         // Circular: taps reaching before sample 0 wrap to the end of the data.
         uint32_t uk = static_cast<uint32_t>(k);
-        uint32_t m = uk <= n ? n - uk : static_cast<uint32_t>((static_cast<uint64_t>(length) + n -
-                                                                uk % length) % length);
+        uint32_t m =
+            uk <= n
+                ? n - uk
+                : static_cast<uint32_t>((static_cast<uint64_t>(length) + n - uk % length) % length);
         sum += fc2(m, code) * filter.h[static_cast<size_t>(k)];
     }
     return scaling(sum) & 0xFFFu & mask;
 }
 
-double WAVEFORM::fc2(uint32_t n, uint32_t code) { return window(n) * fc3(n, code); }
+double WAVEFORM::fc2(uint32_t n, uint32_t code) {
+    return window(n) * fc3(n, code);
+}
 
 // ------------------------------------------------------------------ series
 
@@ -327,9 +366,12 @@ void WAVEFORM::fc2_series(uint32_t first, uint32_t count, uint32_t code, double*
         // The argument's magnitude grows with the index (every step of it
         // rounds monotonically): when both ends lie within near_sin's range,
         // every sample between does; otherwise the exact sine where needed.
-        auto argument = [d0, clock](uint32_t n) { return static_cast<double>(n) * d0 / clock * 2 * WV_PI; };
+        auto argument = [d0, clock](uint32_t n) {
+            return static_cast<double>(n) * d0 / clock * 2 * WV_PI;
+        };
         constexpr double NEAR_RANGE = 268435456.0;  // 2^28
-        if (count > 0 && std::fabs(argument(first)) < NEAR_RANGE && std::fabs(argument(first + count - 1)) < NEAR_RANGE)
+        if (count > 0 && std::fabs(argument(first)) < NEAR_RANGE &&
+            std::fabs(argument(first + count - 1)) < NEAR_RANGE)
             return;
         for (uint32_t i = 0; i < count; ++i) {
             const double a = argument(first + i);
@@ -354,7 +396,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     // Codes with state, direct codes and filters longer than the block
     // buffer allows (or with missing taps), sample by sample in order.
     if (code_keeps_state(code) || !filters(code) ||
-        (filtered && (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps)))) {
+        (filtered &&
+         (filter.taps > MAX_FILTER_TAPS || filter.h.size() < static_cast<size_t>(filter.taps)))) {
         for (uint32_t i = 0; i < count; ++i) out[i] = fc(first + i, code);
         return;
     }
@@ -370,7 +413,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     const bool near = code == AWG::SINE && which_window == AWG::RECTANGLE && Clock_sample != 0.0;
     double gain = 1.0;
     if (filtered)
-        for (int32_t t = 0; t < filter.taps; ++t) gain += std::fabs(filter.h[static_cast<size_t>(t)]);
+        for (int32_t t = 0; t < filter.taps; ++t)
+            gain += std::fabs(filter.h[static_cast<size_t>(t)]);
     const double margin = (std::fabs(factor) * full_scale * gain + 1.0) * 1e-9;
     constexpr uint32_t BLOCK = 512;
     const uint32_t keep = 0xFFFu & mask;
@@ -379,7 +423,8 @@ void WAVEFORM::fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t
     // n + block - 1 into to.
     auto codes = [&](const double* v, uint64_t n, uint32_t block, uint32_t* to) {
         if (!near) {
-            for (uint32_t j = 0; j < block; ++j) to[j] = scale_code(v[j], factor, full_scale, value_center) & keep;
+            for (uint32_t j = 0; j < block; ++j)
+                to[j] = scale_code(v[j], factor, full_scale, value_center) & keep;
             return;
         }
         if (!series_kernels().codes(v, block, factor, full_scale, margin, keep, to, exact)) return;
@@ -575,7 +620,9 @@ double WAVEFORM::fc3(uint32_t n, uint32_t code) {
     }
 }
 
-uint32_t WAVEFORM::scaling(double v) const { return scale_code(v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center); }
+uint32_t WAVEFORM::scaling(double v) const {
+    return scale_code(v, WV_SCALING_FACTOR, WV_FULL_SCALE, value_center);
+}
 
 // ------------------------------------------------------------------ pseudo-noise
 
@@ -588,8 +635,8 @@ uint32_t WAVEFORM::pns_bit_word(uint32_t n) {
     if (op & WV_OP_PNS_RESTART) {
         pns.assign(para_grid_nx, VEMO_pns());
         for (uint32_t r = 0; r < para_grid_nx; ++r) {
-            pns[r].ini(static_cast<int32_t>(truncate_i64(para_grid_member(r, 1))), 1.0, 1.01, 0.0, 0.1, 0.1,
-                       truncate_u32(para_grid_member(r, 2)), 1);
+            pns[r].ini(static_cast<int32_t>(truncate_i64(para_grid_member(r, 1))), 1.0, 1.01, 0.0,
+                       0.1, 0.1, truncate_u32(para_grid_member(r, 2)), 1);
         }
         op &= ~WV_OP_PNS_RESTART;
     }
@@ -609,8 +656,8 @@ double WAVEFORM::qpsk(uint32_t n) {
     if (p != 0 && n % (2 * p) == 0) {
         uint64_t k = n / p / 2;
         uint32_t b0 = truncate_u32(pns_value(wf->ch, 2.0 * static_cast<double>(k) + 0.001)) & 0xFFu;
-        uint32_t b1 = (truncate_u32(pns_value(wf->ch, 2.0 * static_cast<double>(k) + 1.001)) & 0xFFu)
-                      << 1;
+        uint32_t b1 =
+            (truncate_u32(pns_value(wf->ch, 2.0 * static_cast<double>(k) + 1.001)) & 0xFFu) << 1;
         uint32_t symbol = (b0 + b1) % 4;
         I = QPSK_LEVELS[symbol][0];
         Q = QPSK_LEVELS[symbol][1];
@@ -650,12 +697,14 @@ uint32_t WAVEFORM::marker_bit(uint32_t n, int which) const {
     return in_window(w.markers[which], n) ? WINDOW_BITS[which] : 0;
 }
 
-void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which, uint8_t* out) const {
+void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which,
+                            uint8_t* out) const {
     const Waveform::WF& w = *wf;
     if (user_markers()) {
         const uint32_t size = user_data->user_size(w.ch);
         for (uint32_t i = 0; i < count; ++i, at += step)
-            out[i] = at < size ? static_cast<uint8_t>(user_data->user_marker(w.ch, at) & which & 7u) : 0;
+            out[i] =
+                at < size ? static_cast<uint8_t>(user_data->user_marker(w.ch, at) & which & 7u) : 0;
         return;
     }
     for (uint32_t i = 0; i < count; ++i) out[i] = 0;
@@ -663,13 +712,20 @@ void WAVEFORM::marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t
         if (!(which & (1u << f))) continue;
         const uint8_t bit = static_cast<uint8_t>(1u << f);
         uint32_t n = at;
-        for (uint32_t i = 0; i < count; ++i, n += step) out[i] |= in_window(w.markers[f], n) ? bit : 0;
+        for (uint32_t i = 0; i < count; ++i, n += step)
+            out[i] |= in_window(w.markers[f], n) ? bit : 0;
     }
 }
 
-uint32_t WAVEFORM::marker(uint32_t n) const { return marker_bit(n, 0); }
-uint32_t WAVEFORM::marker2(uint32_t n) const { return marker_bit(n, 1); }
-uint32_t WAVEFORM::marker3(uint32_t n) const { return marker_bit(n, 2); }
+uint32_t WAVEFORM::marker(uint32_t n) const {
+    return marker_bit(n, 0);
+}
+uint32_t WAVEFORM::marker2(uint32_t n) const {
+    return marker_bit(n, 1);
+}
+uint32_t WAVEFORM::marker3(uint32_t n) const {
+    return marker_bit(n, 2);
+}
 
 uint32_t WAVEFORM::control_bits(uint32_t n) const {
     uint32_t bits = INT1(n);
@@ -681,9 +737,13 @@ uint32_t WAVEFORM::control_bits(uint32_t n) const {
 
 // ------------------------------------------------------------------ preparation
 
-void WAVEFORM::wf_code(uint32_t code) { wf->code = code; }
+void WAVEFORM::wf_code(uint32_t code) {
+    wf->code = code;
+}
 
-void WAVEFORM::ini() { ini_channel(); }
+void WAVEFORM::ini() {
+    ini_channel();
+}
 
 void WAVEFORM::ini_channel() {
     const Waveform::WF& w = *wf;
@@ -778,7 +838,8 @@ void WAVEFORM::filter_isinc_ini(int32_t tap_count) {
     // The design samples the response at M points, so taps beyond M repeat
     // it; the cut also keeps a tap count from a command line from sizing an
     // unbounded allocation and design loop (and -i * k within int).
-    const int32_t taps = tap_count > 0 ? (tap_count < MAX_FILTER_TAPS ? tap_count : MAX_FILTER_TAPS) : 0;
+    const int32_t taps =
+        tap_count > 0 ? (tap_count < MAX_FILTER_TAPS ? tap_count : MAX_FILTER_TAPS) : 0;
     filter.taps = taps;
     filter.h.assign(static_cast<size_t>(taps), 0.0);
     if (taps > 0) filter.h[0] = 1.0;

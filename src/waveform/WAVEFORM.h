@@ -34,7 +34,7 @@ struct DSP_Filter {
 };
 
 class WAVEFORM {
-public:
+  public:
     explicit WAVEFORM(MY_LOG& log, const User_Data_Source* user_data = nullptr);
     virtual ~WAVEFORM() = default;
     WAVEFORM(const WAVEFORM&) = delete;
@@ -53,7 +53,9 @@ public:
     // True when the samples of the code depend on the generator's earlier
     // calls (pseudo-noise levels, QPSK symbols, the bit word), so that its
     // samples must be computed once each, in order.
-    static bool code_keeps_state(uint32_t code) { return code == AWG::PNS || code == 110 || code == 102; }
+    static bool code_keeps_state(uint32_t code) {
+        return code == AWG::PNS || code == 110 || code == 102;
+    }
     // Lets the sine series use the processor's vector kernel (AVX2 with FMA)
     // or only the portable one; returns whether the vector kernel is now in
     // use. The codes are the same either way (for tests and measurements).
@@ -90,7 +92,8 @@ public:
     // The marker states of sample indices at, at + step, ... (count of them,
     // the index wrapping as a 32-bit number) as flags: bit 0 marker, bit 1
     // marker2, bit 2 marker3, only those asked for in `which` (the others 0).
-    void marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which, uint8_t* out) const;
+    void marker_flags(uint32_t at, uint32_t step, uint32_t count, uint32_t which,
+                      uint8_t* out) const;
     static uint32_t INT1(uint32_t n) { return (n < 16 || n > 0x1000) ? 0x4000u : 0u; }
 
     uint32_t scaling(double v) const;
@@ -143,10 +146,10 @@ public:
     // User-defined data channels (owned by the device core); may be null.
     const User_Data_Source* user_data = nullptr;
 
-protected:
+  protected:
     MY_LOG& log_;
 
-private:
+  private:
     uint32_t fc1(uint32_t n, uint32_t code);
     double fc2(uint32_t n, uint32_t code);
     // fc2 of data indices first .. first+count-1 (codes without state).

@@ -23,7 +23,8 @@ constexpr Module_Packing MODULE_PACKINGS[] = {
     {2, Packing_Kind::NIBBLE, 0, 0, 0, 0},
     {AWG_KB, Packing_Kind::SIX_WORD, Packing::KB, Packing::KB, Packing::KB, Packing::KB},
     {AWG_KD, Packing_Kind::SIX_WORD, Packing::KD, Packing::KD, Packing::KD, Packing::KD},
-    {AWG_KC, Packing_Kind::SIX_WORD, Packing::KC_L, Packing::KC_H, Packing::KC_V1_L, Packing::KC_V1_H},
+    {AWG_KC, Packing_Kind::SIX_WORD, Packing::KC_L, Packing::KC_H, Packing::KC_V1_L,
+     Packing::KC_V1_H},
     {AWG_KE, Packing_Kind::SIX_WORD, Packing::DWG_KB_L, Packing::DWG_KB_H, Packing::DWG_KB_L,
      Packing::DWG_KB_H},
     {DWG_KB_T, Packing_Kind::SIX_WORD, Packing::DWG_KB_L, Packing::DWG_KB_H, Packing::DWG_KB_L,
@@ -75,8 +76,9 @@ uint32_t WAVEFORM::wave_function(uint32_t word, uint32_t address, uint32_t code)
         case Packing_Kind::NIBBLE:
             return pack_nibble(word, address, code);
         case Packing_Kind::SIX_WORD:
-            return pack_six_word(Packing::module_variant(module_type, high_half_word != 0, device_aux),
-                                 word, address, code);
+            return pack_six_word(
+                Packing::module_variant(module_type, high_half_word != 0, device_aux), word,
+                address, code);
         default:
             return 0;
     }

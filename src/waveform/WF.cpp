@@ -11,7 +11,6 @@
 namespace MOL {
 namespace Waveform {
 
-
 // ------------------------------------------------------------------ marker
 
 void WFU_Marker::report(FILE* f) const {
@@ -24,14 +23,18 @@ void WFU_Marker::report(FILE* f) const {
 
 // ------------------------------------------------------------------ WFU
 
-WFU::WFU(const WFU& other) { copy_common(other); }
+WFU::WFU(const WFU& other) {
+    copy_common(other);
+}
 
 WFU& WFU::operator=(const WFU& other) {
     if (this != &other) copy_common(other);
     return *this;
 }
 
-WFU::~WFU() { release_common(); }
+WFU::~WFU() {
+    release_common();
+}
 
 void WFU::copy_common(const WFU& other) {
     if (this == &other) return;
@@ -95,16 +98,22 @@ std::string WFU::path() const {
 
 // ------------------------------------------------------------------ WF
 
-WF::WF() { ini(8, 8); }
+WF::WF() {
+    ini(8, 8);
+}
 
-WF::WF(const WF& other) : WFU() { copy(other); }
+WF::WF(const WF& other) : WFU() {
+    copy(other);
+}
 
 WF& WF::operator=(const WF& other) {
     copy(other);
     return *this;
 }
 
-WF::~WF() { kill(); }
+WF::~WF() {
+    kill();
+}
 
 void WF::ini(uint32_t count_u, uint32_t count_d) {
     n_u = count_u;

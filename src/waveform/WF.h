@@ -22,7 +22,7 @@ struct WFU_Marker {
 };
 
 class WFU {
-public:
+  public:
     WFU() = default;
     WFU(const WFU& other);
     WFU& operator=(const WFU& other);
@@ -53,13 +53,13 @@ public:
     WFU_Marker markers[3];
     FILE* report_file = nullptr;  // not owned
 
-protected:
+  protected:
     void copy_common(const WFU& other);
     void release_common();
 };
 
 class WF : public WFU {
-public:
+  public:
     static constexpr uint32_t MAX_PARA = 8;
 
     WF();
@@ -100,7 +100,7 @@ public:
     uint32_t RESET_T3 = 3;
     uint8_t ch = 0;
 
-private:
+  private:
     // The path to open for reading: path(), or, when no file of that exact
     // name exists, the file in dir whose name matches without regard to case.
     std::string read_path() const;

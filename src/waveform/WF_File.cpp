@@ -77,7 +77,9 @@ bool parse_hex(const char* text, uint32_t* out) {
 }
 
 // Decimal reading: a text that does not convert counts as 0.
-int64_t parse_dec(const char* text) { return std::strtoll(text, nullptr, 10); }
+int64_t parse_dec(const char* text) {
+    return std::strtoll(text, nullptr, 10);
+}
 
 std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format_line(const char* format, ...) {
@@ -121,7 +123,8 @@ std::string parameter_key(char kind, uint32_t i) {
 
 // Every key analyze may ask for, so that one pass over the file finds them.
 std::vector<std::string> definition_keys() {
-    std::vector<std::string> keys = {"WAVEFORM_CODE", "NAME", "USER_FILENAME=", "PARA_N_U=", "PARA_N_D="};
+    std::vector<std::string> keys = {"WAVEFORM_CODE", "NAME",
+                                     "USER_FILENAME=", "PARA_N_U=", "PARA_N_D="};
     for (const Hex_Key& k : HEADER_KEYS) keys.push_back(k.key);
     for (const Hex_Key& k : CHIRP_KEYS) keys.push_back(k.key);
     for (int i = 0; i < 3; ++i)
@@ -199,7 +202,8 @@ void WF::analyze() {
             const std::string marker_name = marker_key(i, k.suffix);
             const char* key = marker_name.c_str();
             bool found = reader.get(key, value, sizeof value) != 0;
-            if (!found) log("Warning: No %s Specified, Default (%s) is used!!\n", key, k.fallback_text);
+            if (!found)
+                log("Warning: No %s Specified, Default (%s) is used!!\n", key, k.fallback_text);
             if (k.is_flag) {
                 m.*k.flag = found ? (parse_dec(value) != 0) : 1;
                 log("%s=%s\n", key, flag_text(m.*k.flag));
@@ -279,7 +283,8 @@ void WF::save_file() {
     }
     auto put = [&](const std::string& line) { writer.pushstr(line.c_str()); };
     auto put_hex_keys = [&](const Hex_Key* keys, size_t n) {
-        for (size_t i = 0; i < n; ++i) put(format_line("%s=%08X\n", keys[i].key, this->*keys[i].field));
+        for (size_t i = 0; i < n; ++i)
+            put(format_line("%s=%08X\n", keys[i].key, this->*keys[i].field));
     };
 
     put(format_line("NAME=%s\n", text_or_empty(name)));
@@ -294,7 +299,8 @@ void WF::save_file() {
                 put(format_line("MARKER[%d].%s=%X\n", i, k.suffix, m.*k.value));
         }
     }
-    if (code == 256 || code == 257) put(format_line("USER_FILENAME=%s\n", text_or_empty(user_filename)));
+    if (code == 256 || code == 257)
+        put(format_line("USER_FILENAME=%s\n", text_or_empty(user_filename)));
     uint32_t nu = n_u < para_u.size() ? n_u : static_cast<uint32_t>(para_u.size());
     uint32_t nd = n_d < para_d.size() ? n_d : static_cast<uint32_t>(para_d.size());
     put(format_line("PARA_N_U=%d\n", static_cast<int32_t>(nu)));

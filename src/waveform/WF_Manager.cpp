@@ -24,7 +24,9 @@ std::string working_directory() {
 
 }  // namespace
 
-WF_Manager::WF_Manager(const char* base_name) { ini(base_name); }
+WF_Manager::WF_Manager(const char* base_name) {
+    ini(base_name);
+}
 
 WF_Manager::~WF_Manager() {
     kill();
@@ -48,9 +50,13 @@ void WF_Manager::ini(const char* base_name) {
     extension.clear();
 }
 
-void WF_Manager::set_file_directory(const char* folder) { file_directory = folder ? folder : ""; }
+void WF_Manager::set_file_directory(const char* folder) {
+    file_directory = folder ? folder : "";
+}
 
-void WF_Manager::set_program_folder(const char* folder) { program_folder = folder ? folder : ""; }
+void WF_Manager::set_program_folder(const char* folder) {
+    program_folder = folder ? folder : "";
+}
 
 void WF_Manager::kill() {
     entries.clear();
@@ -80,7 +86,8 @@ void WF_Manager::walk(const char* ext) {
 
     FU program;
     std::error_code ec;
-    program.folder_buffer = std::filesystem::absolute(native_path(folder), ec).lexically_normal().string();
+    program.folder_buffer =
+        std::filesystem::absolute(native_path(folder), ec).lexically_normal().string();
     if (program.folder_buffer.size() > 1023) program.folder_buffer.resize(1023);
     say("FU::CWD= %s\n", program.folder_buffer.c_str());
     program.log = f;
@@ -174,7 +181,8 @@ void WF_Manager::ini_default() {
 }
 
 void WF_Manager::report() {
-    for (int32_t i = 0; i < N && static_cast<size_t>(i) < entries.size(); ++i) entries[static_cast<size_t>(i)].print();
+    for (int32_t i = 0; i < N && static_cast<size_t>(i) < entries.size(); ++i)
+        entries[static_cast<size_t>(i)].print();
 }
 
 void WF_Manager::debugdump(FILE* f) const {

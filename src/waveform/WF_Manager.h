@@ -14,7 +14,7 @@ namespace MOL {
 namespace Waveform {
 
 class WF_Manager : public WF {
-public:
+  public:
     // Opens the log "<base>_WF_Manager.log" in the log folder.
     explicit WF_Manager(const char* base_name);
     ~WF_Manager();

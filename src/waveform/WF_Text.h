@@ -8,8 +8,12 @@
 namespace MOL {
 namespace Waveform {
 
-inline const char* text_or_empty(const char* p) { return p ? p : ""; }
-inline const char* flag_text(uint8_t flag) { return flag ? "true" : "false"; }
+inline const char* text_or_empty(const char* p) {
+    return p ? p : "";
+}
+inline const char* flag_text(uint8_t flag) {
+    return flag ? "true" : "false";
+}
 
 // Replaces an owned text by a copy of text (none when text is absent).
 inline void replace_text(char** target, const char* text) {

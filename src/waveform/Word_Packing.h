@@ -25,14 +25,14 @@ struct Word_Layout {
 };
 
 enum Variant_Id : int {
-    KB = 0,      // encode_word_to_ram
-    KD,          // encode_word_to_ram_AWG_KD
-    KC_L,        // encode_word_to_ram_AWG_KC_L
-    KC_H,        // encode_word_to_ram_AWG_KC_H
-    KC_V1_L,     // encode_word_to_ram_AWG_KC_v1_L
-    KC_V1_H,     // encode_word_to_ram_AWG_KC_v1_H
-    DWG_KB_L,    // encode_word_to_ram_DWG_KB_L
-    DWG_KB_H,    // encode_word_to_ram_DWG_KB_H
+    KB = 0,    // encode_word_to_ram
+    KD,        // encode_word_to_ram_AWG_KD
+    KC_L,      // encode_word_to_ram_AWG_KC_L
+    KC_H,      // encode_word_to_ram_AWG_KC_H
+    KC_V1_L,   // encode_word_to_ram_AWG_KC_v1_L
+    KC_V1_H,   // encode_word_to_ram_AWG_KC_v1_H
+    DWG_KB_L,  // encode_word_to_ram_DWG_KB_L
+    DWG_KB_H,  // encode_word_to_ram_DWG_KB_H
     VARIANT_COUNT
 };
 
@@ -59,12 +59,17 @@ uint32_t pack(const Variant& v, int word, const Inputs& in);
 // Word `word` (0..2) of the three-word packing from the address's four
 // sample codes (bank masks applied), the control bits of its first sample
 // and the SRAM masks; 0 for other word numbers.
-inline uint32_t three_word(uint32_t word, const uint32_t s[4], uint32_t control, const uint32_t mask_ram[3]) {
+inline uint32_t three_word(uint32_t word, const uint32_t s[4], uint32_t control,
+                           const uint32_t mask_ram[3]) {
     switch (word) {
-        case 0: return (s[0] + ((s[1] & 0x3Fu) << 12)) & mask_ram[0];
-        case 1: return (s[2] + ((s[1] & 0xFC0u) << 6)) & mask_ram[1];
-        case 2: return (s[3] & mask_ram[2]) | control;
-        default: return 0;
+        case 0:
+            return (s[0] + ((s[1] & 0x3Fu) << 12)) & mask_ram[0];
+        case 1:
+            return (s[2] + ((s[1] & 0xFC0u) << 6)) & mask_ram[1];
+        case 2:
+            return (s[3] & mask_ram[2]) | control;
+        default:
+            return 0;
     }
 }
 

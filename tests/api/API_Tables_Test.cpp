@@ -53,7 +53,8 @@ TEST(AwgCategorisation, RowsChosenBySubcatThenAux) {
 
 TEST(AwgCategorisation, IdentitiesWithoutARowChangeNothing) {
     const uint32_t no_row[][2] = {{7, 0}, {7, 1}, {3, 1}, {0, 0}, {1, 2}, {9, 0}, {200, 1}};
-    for (const auto& k : no_row) EXPECT_EQ(awg_category(k[0], k[1]), nullptr) << k[0] << "." << k[1];
+    for (const auto& k : no_row)
+        EXPECT_EQ(awg_category(k[0], k[1]), nullptr) << k[0] << "." << k[1];
     // The identity of a module that was not found (all zero) matches no row.
     EXPECT_EQ(awg_category(0, 0), nullptr);
 }
@@ -79,12 +80,12 @@ TEST(MemoryDepthLine, FirstStepAtOrAboveTheDepthByAsicVersion) {
         uint32_t asic, v;
         const char* line;  // nullptr: nothing is sent
     } cases[] = {
-        {0x396, 0, "r2 0"},      {0x396, 16, "r2 0"},      {0x396, 17, "r2 1"},
-        {0x396, 64, "r2 1"},     {0x396, 65, "r2 3"},      {0x396, 1024, "r2 7"},
-        {0x396, 4096, "r2 F"},   {0x396, 16384, "r2 1F"},  {0x396, 65536, "r2 3F"},
+        {0x396, 0, "r2 0"},       {0x396, 16, "r2 0"},      {0x396, 17, "r2 1"},
+        {0x396, 64, "r2 1"},      {0x396, 65, "r2 3"},      {0x396, 1024, "r2 7"},
+        {0x396, 4096, "r2 F"},    {0x396, 16384, "r2 1F"},  {0x396, 65536, "r2 3F"},
         {0x396, 262144, "r2 7F"}, {0x396, 262145, "r2 FF"}, {0x396, 0xFFFFFFFFu, "r2 FF"},
-        {0x3A2, 16, "r2 8"},     {0x3A2, 100, "r2 9"},     {0x3A2, 4096, "r2 B"},
-        {0x3A2, 5000, "r2 F"},   {0, 100, nullptr},        {0x395, 16, nullptr},
+        {0x3A2, 16, "r2 8"},      {0x3A2, 100, "r2 9"},     {0x3A2, 4096, "r2 B"},
+        {0x3A2, 5000, "r2 F"},    {0, 100, nullptr},        {0x395, 16, nullptr},
     };
     for (const Case& c : cases) {
         const char* got = memory_depth_line(c.asic, c.v);
@@ -100,8 +101,8 @@ TEST(OverSampling, OnlyOneTwoAndFourHaveTheirOwnDivider) {
         int16_t rate;
         const char* line;
         int16_t stored;
-    } cases[] = {{1, "@div 1", 1}, {2, "@div 2", 2}, {3, "@div 1", 1},
-                 {4, "@div 3", 4}, {0, "@div 1", 1}, {-4, "@div 1", 1}, {8, "@div 1", 1}};
+    } cases[] = {{1, "@div 1", 1}, {2, "@div 2", 2},  {3, "@div 1", 1}, {4, "@div 3", 4},
+                 {0, "@div 1", 1}, {-4, "@div 1", 1}, {8, "@div 1", 1}};
     for (const Case& c : cases) {
         Over_Sampling o = over_sampling(c.rate);
         EXPECT_STREQ(o.line, c.line) << c.rate;
@@ -111,9 +112,9 @@ TEST(OverSampling, OnlyOneTwoAndFourHaveTheirOwnDivider) {
 
 TEST(SignatureRecordCount, ByModuleId) {
     const uint32_t cases[][2] = {
-        {AWG_KE, 41}, {AWG_KB, 41}, {AWG_KC, 41}, {AWG_KA, 26}, {AWG_KD, 26},
+        {AWG_KE, 41}, {AWG_KB, 41}, {AWG_KC, 41},   {AWG_KA, 26}, {AWG_KD, 26},
         {DSM_KA, 31}, {DSM_KB, 31}, {DSM_KB_4, 31}, {DSM_KD, 31}, {DST_KA, 21},
-        {WM_KA, 128}, {1, 128}, {0, 128},
+        {WM_KA, 128}, {1, 128},     {0, 128},
     };
     for (const auto& c : cases) EXPECT_EQ(signature_record_count(c[0]), c[1]) << std::hex << c[0];
 }
@@ -126,7 +127,8 @@ TEST(ClockReadback, ScaledByModuleAndAux) {
         {AWG_KE, 2, 700, 1400}, {AWG_KE, 3, 700, 700},  {AWG_KB, 1, 900, 900},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clock_readback_scaled(c[0], c[1], c[2]), c[3]) << std::hex << c[0] << " aux " << c[1];
+        EXPECT_EQ(clock_readback_scaled(c[0], c[1], c[2]), c[3])
+            << std::hex << c[0] << " aux " << c[1];
 }
 
 TEST(FullScale, BitCountRoundTrip) {
@@ -134,7 +136,7 @@ TEST(FullScale, BitCountRoundTrip) {
         int32_t bits;
         uint32_t full_scale;
         int16_t read_back;
-    } cases[] = {{12, 0x800, 12}, {1, 1, 1}, {16, 0x8000, 16}, {32, 0x80000000u, 32},
+    } cases[] = {{12, 0x800, 12},       {1, 1, 1}, {16, 0x8000, 16}, {32, 0x80000000u, 32},
                  {33, 0x80000000u, 32}, {0, 0, 0}, {-3, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(full_scale_from_bits(c.bits), c.full_scale) << c.bits;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "api/AWG_API.h"
-#include "api/detail/AWG_Device_Access.h"
+#include "families/awg/AWG_API.h"
+#include "families/awg/AWG_Device_Access.h"
 #include "sim/Sim.h"
 #include "support/Core_Test_Device.h"
 #include "support/Core_Wire.h"
@@ -20,9 +20,13 @@ namespace zevra_test {
 
 struct Recording_AWG_Parts : MOL::AWG_Device_Access {
     explicit Recording_AWG_Parts(MOL::MOL_Common_Parser& d) : dev(d) {}
-    void dac_reset(bool on) override { calls.push_back(std::string("dac_reset ") + (on ? "1" : "0")); }
+    void dac_reset(bool on) override {
+        calls.push_back(std::string("dac_reset ") + (on ? "1" : "0"));
+    }
     void dac_select(uint8_t v) override { calls.push_back("dac_select " + std::to_string(v)); }
-    void dac_select_offset(uint8_t v) override { calls.push_back("dac_select_offset " + std::to_string(v)); }
+    void dac_select_offset(uint8_t v) override {
+        calls.push_back("dac_select_offset " + std::to_string(v));
+    }
     void parser(const char* line) override {
         calls.push_back(std::string("parser ") + line);
         dev.parser(line);
@@ -34,14 +38,14 @@ struct Recording_AWG_Parts : MOL::AWG_Device_Access {
 };
 
 class Test_AWG_API : public MOL::AWG::AWG_API {
-public:
+  public:
     static constexpr const char* COMMAND_LOG = "AWG_API.log";
     static constexpr const char* FUNCTION_LOG = "AWG_function";
     Test_AWG_API() : Test_AWG_API(make_device()) {}
     Recording_AWG_Parts& parts() { return *parts_seen; }
     Core_Test_Device& test_device() { return *static_cast<Core_Test_Device*>(device); }
 
-private:
+  private:
     struct Made {
         std::unique_ptr<Core_Test_Device> dev;
         std::unique_ptr<Recording_AWG_Parts> parts;
@@ -57,12 +61,13 @@ private:
         m.seen = m.parts.get();
         return m;
     }
-    explicit Test_AWG_API(Made m) : AWG_API(std::move(m.dev), std::move(m.parts)), parts_seen(m.seen) {}
+    explicit Test_AWG_API(Made m)
+        : AWG_API(std::move(m.dev), std::move(m.parts)), parts_seen(m.seen) {}
     Recording_AWG_Parts* parts_seen;
 };
 
 class AWG_API_Fixture : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         api.reset();
         Sim::reset();
@@ -81,16 +86,20 @@ protected:
     void clear() {
         if (vm) vm->clear_received();
     }
-    std::vector<std::string> wire() const { return vm ? ep1_packets(*vm) : std::vector<std::string>{}; }
+    std::vector<std::string> wire() const {
+        return vm ? ep1_packets(*vm) : std::vector<std::string>{};
+    }
     // The logs after binding carry the module's name and serial number.
     std::string prefix() const {
         char b[256];
-        std::snprintf(b, sizeof b, "%s_SN%03d", api->get_module_name(), static_cast<int>(api->get_device_sn()));
+        std::snprintf(b, sizeof b, "%s_SN%03d", api->get_module_name(),
+                      static_cast<int>(api->get_device_sn()));
         return b;
     }
     // Each log before and after the renaming at binding, in order.
     std::string function_log() const {
-        return read_file(std::string(Test_AWG_API::FUNCTION_LOG) + ".log") + read_file(prefix() + "_function.log");
+        return read_file(std::string(Test_AWG_API::FUNCTION_LOG) + ".log") +
+               read_file(prefix() + "_function.log");
     }
     std::string command_log() const {
         return read_file(Test_AWG_API::COMMAND_LOG) + read_file(prefix() + "_API.log");
@@ -130,7 +139,9 @@ protected:
 
 inline size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
     return n;
 }
 

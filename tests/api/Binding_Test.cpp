@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "files/MODULE_ID.h"
-#include "api/AWG_API.h"
-#include "api/DSMX.h"
-#include "api/DSMX2.h"
-#include "api/SYN.h"
+#include "families/awg/AWG_API.h"
+#include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/syn/SYN.h"
 #include "signature/SIGNATURE.h"
 #include "sim/Sim.h"
 #include "support/Core_Fixture.h"
@@ -74,21 +74,23 @@ TEST_P(AwgCategorisation, ModelSettingsFromTheReportedIdentity) {
     }
     EXPECT_EQ(api->get_version_asic(), 0x3A2u);
     const std::string log = function_log();
-    EXPECT_TRUE(contains_in_order(log, {"Device CAT:    1\n", "Device SUBCAT: ", "Device AUX:    ", "RAM Number:    ",
-                                        "RAM Control:   ", "RAM Control Half Word: ", "QNP bit: ",
-                                        "RAM Bit Count: ", std::string("FPGA Exist:    ") + (c.fpga ? "true" : "false")}))
+    EXPECT_TRUE(contains_in_order(
+        log, {"Device CAT:    1\n", "Device SUBCAT: ", "Device AUX:    ", "RAM Number:    ",
+              "RAM Control:   ", "RAM Control Half Word: ", "QNP bit: ", "RAM Bit Count: ",
+              std::string("FPGA Exist:    ") + (c.fpga ? "true" : "false")}))
         << log;
     EXPECT_EQ(api->test_device().common.lcd_exist_get(), c.lcd_lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AwgCategorisation,
-    ::testing::Values(Row_Case{"AWG_KE:7", 7, AWG_KE, "AWG_KE", 16, 64, 16, 0x80000, true, true},
-                      Row_Case{"AWG_KE:8:aux=3", 8, AWG_KE, "AWG_KE", 16, 64, 8, 0x80000, true, false},
-                      Row_Case{"AWG_KB:5:subcat=2:aux=2", 5, AWG_KB, "AWG_KB", 8, 64, 16, 0x100000, false, false},
-                      Row_Case{"AWG_KB:6", 6, AWG_KB, "AWG_KB", 8, 32, 16, 0x100000, true, false},
-                      Row_Case{"AWG_KC:4", 4, AWG_KC, "AWG_KC", 8, 32, 16, 0x80000, true, false},
-                      Row_Case{"AWG_KA:3", 3, AWG_KA, "AWG_KA", 4, 16, 16, 0x100000, false, false}));
+    ::testing::Values(
+        Row_Case{"AWG_KE:7", 7, AWG_KE, "AWG_KE", 16, 64, 16, 0x80000, true, true},
+        Row_Case{"AWG_KE:8:aux=3", 8, AWG_KE, "AWG_KE", 16, 64, 8, 0x80000, true, false},
+        Row_Case{"AWG_KB:5:subcat=2:aux=2", 5, AWG_KB, "AWG_KB", 8, 64, 16, 0x100000, false, false},
+        Row_Case{"AWG_KB:6", 6, AWG_KB, "AWG_KB", 8, 32, 16, 0x100000, true, false},
+        Row_Case{"AWG_KC:4", 4, AWG_KC, "AWG_KC", 8, 32, 16, 0x80000, true, false},
+        Row_Case{"AWG_KA:3", 3, AWG_KA, "AWG_KA", 4, 16, 16, 0x100000, false, false}));
 
 TEST_F(AWG_API_Fixture, SubcatSevenKeepsModelButStillLogsTheIdentity) {
     bind("AWG_KA:3:subcat=7", 3);
@@ -151,7 +153,8 @@ TEST_F(AWG_API_Fixture, UnknownSerialLeavesTheObjectUsable) {
 
 TEST_F(AWG_API_Fixture, PostBindingStepsOfKbAndKe) {
     bind("AWG_KB:6", 6);
-    EXPECT_NE(function_log().find("MOL_Common_Parser::parser catches: ( !datalengthenable 1 )"), std::string::npos)
+    EXPECT_NE(function_log().find("MOL_Common_Parser::parser catches: ( !datalengthenable 1 )"),
+              std::string::npos)
         << function_log();
 
     // On the KE the multiplexer reset goes 0 then 1: the component's own
@@ -164,7 +167,8 @@ TEST_F(AWG_API_Fixture, PostBindingStepsOfKbAndKe) {
     ASSERT_FALSE(reset_pair.empty());
     bind("AWG_KE:7", 7, true);
     const std::vector<std::string> sent = wire();
-    EXPECT_NE(std::search(sent.begin(), sent.end(), reset_pair.begin(), reset_pair.end()), sent.end());
+    EXPECT_NE(std::search(sent.begin(), sent.end(), reset_pair.begin(), reset_pair.end()),
+              sent.end());
     bind("AWG_KB:6", 6, true);
     const std::vector<std::string> kb = wire();
     EXPECT_EQ(std::search(kb.begin(), kb.end(), reset_pair.begin(), reset_pair.end()), kb.end());

@@ -42,11 +42,13 @@ TEST(StatusText, NamesTheSetBits) {
     const struct {
         uint32_t status;
         const char* text;
-    } cases[] = {{0, "-"},
-                 {ARMED, "ARMED"},
-                 {ARMED | AUTO_TRIG | CLOCK_FREQ_CHANGE, "ARMED AUTO_TRIG CLOCK_FREQ_CHANGE"},
-                 {0xFF, "ARMED BURST_MODE AUTO_SGN AUTO_TRIG SLAVE WITH_GUARD_PAGE INF_LOOP CLOCK_FREQ_CHANGE"},
-                 {0x100, "-"}};
+    } cases[] = {
+        {0, "-"},
+        {ARMED, "ARMED"},
+        {ARMED | AUTO_TRIG | CLOCK_FREQ_CHANGE, "ARMED AUTO_TRIG CLOCK_FREQ_CHANGE"},
+        {0xFF,
+         "ARMED BURST_MODE AUTO_SGN AUTO_TRIG SLAVE WITH_GUARD_PAGE INF_LOOP CLOCK_FREQ_CHANGE"},
+        {0x100, "-"}};
     for (const auto& c : cases) EXPECT_EQ(status_text(c.status), c.text) << c.status;
 }
 
@@ -74,7 +76,8 @@ TEST(ProgressBar, RedrawsOnlyWhenThePercentageMoves) {
     bar.finish(130);
     EXPECT_EQ(bar.drawn(), 3);
     std::fclose(f);
-    EXPECT_EQ(read_file("bar.txt"), "\r  [          ]   0%\r  [#####     ]  55%\r  [##########] 100%\n");
+    EXPECT_EQ(read_file("bar.txt"),
+              "\r  [          ]   0%\r  [#####     ]  55%\r  [##########] 100%\n");
 }
 
 }  // namespace

@@ -42,10 +42,10 @@ TEST_F(AWG_API_Fixture, ClockFrequencyWithoutAutomaticUpdateAppliesTheRecord) {
     EXPECT_EQ(Module::vref_code(api->get_vref()), 99u);
     EXPECT_EQ(api->get_datan(), 644u);
     EXPECT_EQ(api->get_intnp_delay(), 9);
-    EXPECT_TRUE(contains_in_order(log_now(), {"Update Signature Parameter at 1.2E+09 Hz\n", "ATE\t\tfalse\n",
-                                              "CK2S\t\ttrue\n", "DLL\t\ttrue\n", "VREF\t\t1289\n",
-                                              "DATAN\t\t644\n", "TC0\t\ttrue\n", "TC1\t\tfalse\n",
-                                              "TC2\t\ttrue\n", "TC7\t\t"}))
+    EXPECT_TRUE(contains_in_order(
+        log_now(), {"Update Signature Parameter at 1.2E+09 Hz\n", "ATE\t\tfalse\n",
+                    "CK2S\t\ttrue\n", "DLL\t\ttrue\n", "VREF\t\t1289\n", "DATAN\t\t644\n",
+                    "TC0\t\ttrue\n", "TC1\t\tfalse\n", "TC2\t\ttrue\n", "TC7\t\t"}))
         << log_now();
 }
 
@@ -126,7 +126,9 @@ TEST_F(AWG_API_Fixture, ClockReadbackScaledForTheModel) {
         int32_t sn;
         uint8_t measured;
         uint32_t expected;
-    } cases[] = {{"AWG_KA:3", 3, 200, 100}, {"AWG_KE:7", 7, 100, 200}, {"AWG_KE:8:aux=3", 8, 100, 100},
+    } cases[] = {{"AWG_KA:3", 3, 200, 100},
+                 {"AWG_KE:7", 7, 100, 200},
+                 {"AWG_KE:8:aux=3", 8, 100, 100},
                  {"AWG_KB:6", 6, 90, 90}};
     for (const auto& c : cases) {
         bind(c.entry, c.sn);
@@ -149,7 +151,8 @@ TEST_F(AWG_API_Fixture, SignatureStoreOpensOrCreatesItsFile) {
     bind("AWG_KE:7", 7);
     EXPECT_FALSE(api->get_is_signature_file_exist());
     api->signature_ini();
-    EXPECT_NE(function_log().find("First time attemp, signature file not found; Create a new signature file\n"),
+    EXPECT_NE(function_log().find(
+                  "First time attemp, signature file not found; Create a new signature file\n"),
               std::string::npos);
     EXPECT_TRUE(api->get_is_signature_file_exist());
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "api/Clock_Range.h"
 #include "sim/Sim.h"
 #include "support/Test_Support.h"
@@ -42,7 +42,8 @@ TEST_F(Download_Outcome, TellsWhetherTheDataWentIn) {
     api.set_data_length(0xFFFFFFFF);
     api.download();
     EXPECT_FALSE(api.get_download_done());
-    EXPECT_EQ(api.get_download_failure().rfind("out of uPages", 0), 0u) << api.get_download_failure();
+    EXPECT_EQ(api.get_download_failure().rfind("out of uPages", 0), 0u)
+        << api.get_download_failure();
 
     // The next download that fits goes in again.
     api.set_data_length(0x800);
@@ -81,8 +82,8 @@ TEST_F(Download_Outcome, ClockMustBeFinitePositiveAndWithinTheSignatureSlots) {
         double hz;
         bool accepted;
     } cases[] = {
-        {1.2e9, true},  {1.0, true},   {12.79e9, true}, {inf, false},  {-inf, false},
-        {1e300, false}, {12.8e9, false}, {0.0, false},  {-2e9, false}, {std::nan(""), false},
+        {1.2e9, true},  {1.0, true},     {12.79e9, true}, {inf, false},  {-inf, false},
+        {1e300, false}, {12.8e9, false}, {0.0, false},    {-2e9, false}, {std::nan(""), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hz);

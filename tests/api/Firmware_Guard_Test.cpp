@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "firmware/FW_Installer.h"
 #include "sim/Sim.h"
 #include "sim/Sim_FX2.h"
@@ -20,7 +20,7 @@ using namespace zevra_test;
 namespace {
 
 class Api_On_Bus : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Sim::reset(); }
     void bus(const std::string& entries) {
         Sim::reset();
@@ -28,9 +28,10 @@ protected:
         ASSERT_TRUE(Sim::configure(entries, &error)) << error;
     }
     size_t vendor_requests(Sim::Virtual_Module& m) const {
-        return static_cast<size_t>(std::count_if(m.received().begin(), m.received().end(), [](const Sim::Received& r) {
-            return r.kind == Sim::Received::CONTROL && r.setup.request_type == 0x40;
-        }));
+        return static_cast<size_t>(
+            std::count_if(m.received().begin(), m.received().end(), [](const Sim::Received& r) {
+                return r.kind == Sim::Received::CONTROL && r.setup.request_type == 0x40;
+            }));
     }
     Scratch_Dir dir;
 };
@@ -38,7 +39,8 @@ protected:
 TEST_F(Api_On_Bus, LoadHexReloadsTheBoundModuleOnlyWithAFileName) {
     bus("AWG_KE:7:fwaux=255");
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()}));
-    write_file("awg.hex", hex_file({hex_data(0x2100, {0x55, 0x66}), hex_data(0x0000, {0x03}), hex_eof()}));
+    write_file("awg.hex",
+               hex_file({hex_data(0x2100, {0x55, 0x66}), hex_data(0x0000, {0x03}), hex_eof()}));
     AWG::AWG_API api;
     api.ini(7);
     Sim::Virtual_Module* m = Sim::find(7);
@@ -85,9 +87,9 @@ TEST_F(Api_On_Bus, UfnWritesTheModulesImageAndReportsProgress) {
     bus("AWG_KE:7");
     // An image with its information block: marker, two texts, four bytes,
     // then name, alias, device bytes and maker slots.
-    const std::string image = std::string("\x01\x02head PiLoT", 12) + "T1" + '\0' + "T2" + '\0' + "\x01\x02\x03\x04" +
-                              "name-slot" + '\0' + "alias-slot" + '\0' + std::string(4, '\0') + "maker-slot" + '\0' +
-                              "image tail";
+    const std::string image = std::string("\x01\x02head PiLoT", 12) + "T1" + '\0' + "T2" + '\0' +
+                              "\x01\x02\x03\x04" + "name-slot" + '\0' + "alias-slot" + '\0' +
+                              std::string(4, '\0') + "maker-slot" + '\0' + "image tail";
     write_file("base.iic", image);
     AWG::AWG_API api;
     api.ini(7);

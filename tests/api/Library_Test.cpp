@@ -6,7 +6,7 @@
 #include "support/Core_Fixture.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"
-#include "api/AWG_Group_API.h"
+#include "families/awg/AWG_Group_API.h"
 
 using namespace MOL;
 using namespace zevra_test;
@@ -120,7 +120,8 @@ TEST_F(AWG_API_Fixture, MissingIniKeysLogEmptyValuesAndChangeNothing) {
     const std::string before = api->get_Dump_Directory();
     api->Ini();  // no awg_win.ini here
     EXPECT_EQ(api->get_Dump_Directory(), before);
-    EXPECT_NE(function_log().find("INI-->> File_Directory: \nINI-->> Dump_Directory: \n"), std::string::npos);
+    EXPECT_NE(function_log().find("INI-->> File_Directory: \nINI-->> Dump_Directory: \n"),
+              std::string::npos);
 }
 
 TEST_F(AWG_API_Fixture, DebugDumpGoesToTheProgramFolder) {
@@ -138,9 +139,10 @@ TEST_F(AWG_API_Fixture, DebugDumpGoesToTheProgramFolder) {
     ASSERT_NE(f, nullptr);
     api->debugdump(f);
     std::fclose(f);
-    EXPECT_TRUE(contains_in_order(read_file("open_dump.dat"),
-                                  {"op", "waveform_ext", "ini_file_name", "API_VERSION", "API_SUBVERSION", "API_AUX",
-                                   "API_DESCRIPTION", "MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"}));
+    EXPECT_TRUE(contains_in_order(
+        read_file("open_dump.dat"),
+        {"op", "waveform_ext", "ini_file_name", "API_VERSION", "API_SUBVERSION", "API_AUX",
+         "API_DESCRIPTION", "MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"}));
 }
 
 TEST(AwgGroup, EmptyBusAndScanOrder) {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "api/AWG_API.h"
-#include "api/DSMX.h"
-#include "api/DSMX2.h"
-#include "api/FHM_API.h"
+#include "families/awg/AWG_API.h"
+#include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/fhm/FHM_API.h"
 #include "api/Property_Table.h"
-#include "api/SYN.h"
-#include "api/WM_API.h"
+#include "families/syn/SYN.h"
+#include "families/wm/WM_API.h"
 #include "frontend/Shell_Session.h"
 
 using namespace MOL;
@@ -36,22 +36,38 @@ struct Probe : Base_Part {
     std::string talk;
 
     bool get_auto_armed() { return armed; }
-    void set_auto_armed(bool b) { armed = b; ++sets; }
-    void set_Clock_Frequency(double f) { clock = f; ++sets; }
+    void set_auto_armed(bool b) {
+        armed = b;
+        ++sets;
+    }
+    void set_Clock_Frequency(double f) {
+        clock = f;
+        ++sets;
+    }
     double get_Clock_Frequency() const { return clock; }
-    void set_user_page(int16_t p) { page = p; ++sets; }
+    void set_user_page(int16_t p) {
+        page = p;
+        ++sets;
+    }
     int16_t get_user_page() const { return page; }
     std::string get_module_name_string() const { return name; }
-    void set_Comment(const std::string& s) { name = s; ++sets; }
+    void set_Comment(const std::string& s) {
+        name = s;
+        ++sets;
+    }
 
     static const Property_Table<Probe>& table() {
         static const Property_Table<Probe> t({
-            property<Probe>("loop_count", Property_Tier::Public, &Probe::get_loop_count, &Probe::set_loop_count),
-            property<Probe>("auto_armed", Property_Tier::Public, &Probe::get_auto_armed, &Probe::set_auto_armed),
+            property<Probe>("loop_count", Property_Tier::Public, &Probe::get_loop_count,
+                            &Probe::set_loop_count),
+            property<Probe>("auto_armed", Property_Tier::Public, &Probe::get_auto_armed,
+                            &Probe::set_auto_armed),
             property<Probe>("Clock_Frequency", Property_Tier::Public, &Probe::get_Clock_Frequency,
                             &Probe::set_Clock_Frequency),
-            property<Probe>("user_page", Property_Tier::Public, &Probe::get_user_page, &Probe::set_user_page),
-            property<Probe>("module_name_string", Property_Tier::Public, &Probe::get_module_name_string, nullptr),
+            property<Probe>("user_page", Property_Tier::Public, &Probe::get_user_page,
+                            &Probe::set_user_page),
+            property<Probe>("module_name_string", Property_Tier::Public,
+                            &Probe::get_module_name_string, nullptr),
             property<Probe>("Comment", Property_Tier::Internal, nullptr, &Probe::set_Comment),
         });
         return t;
@@ -65,9 +81,12 @@ TEST(PropertyTable, TypesFollowTheMembers) {
         Property_Type type;
         bool readable, settable;
     } rows[] = {
-        {"loop_count", Property_Type::U32, true, true},   {"auto_armed", Property_Type::Bool, true, true},
-        {"Clock_Frequency", Property_Type::F64, true, true}, {"user_page", Property_Type::I16, true, true},
-        {"module_name_string", Property_Type::Text, true, false}, {"Comment", Property_Type::Text, false, true},
+        {"loop_count", Property_Type::U32, true, true},
+        {"auto_armed", Property_Type::Bool, true, true},
+        {"Clock_Frequency", Property_Type::F64, true, true},
+        {"user_page", Property_Type::I16, true, true},
+        {"module_name_string", Property_Type::Text, true, false},
+        {"Comment", Property_Type::Text, false, true},
     };
     for (const auto& r : rows) {
         const Property<Probe>* p = t.find(r.name);
@@ -86,19 +105,28 @@ TEST(PropertyParse, ValuesAreCheckedAgainstTheirType) {
         bool ok;
         const char* formatted;  // the value read back as text, when ok
     } cases[] = {
-        {Property_Type::U8, "255", true, "255"},        {Property_Type::U8, "0xFF", true, "255"},
-        {Property_Type::U8, "256", false, nullptr},     {Property_Type::U16, "-1", false, nullptr},
-        {Property_Type::I16, "-32768", true, "-32768"}, {Property_Type::I16, "32768", false, nullptr},
-        {Property_Type::I32, " 7 ", true, "7"},         {Property_Type::U32, "12abc", false, nullptr},
-        {Property_Type::U32, "010", true, "10"},        {Property_Type::I16, "-0x10", true, "-16"},
+        {Property_Type::U8, "255", true, "255"},
+        {Property_Type::U8, "0xFF", true, "255"},
+        {Property_Type::U8, "256", false, nullptr},
+        {Property_Type::U16, "-1", false, nullptr},
+        {Property_Type::I16, "-32768", true, "-32768"},
+        {Property_Type::I16, "32768", false, nullptr},
+        {Property_Type::I32, " 7 ", true, "7"},
+        {Property_Type::U32, "12abc", false, nullptr},
+        {Property_Type::U32, "010", true, "10"},
+        {Property_Type::I16, "-0x10", true, "-16"},
         {Property_Type::U16, "09", true, "9"},
         {Property_Type::U32, "4294967295", true, "4294967295"},
         {Property_Type::U32, "4294967296", false, nullptr},
         {Property_Type::U64, "18446744073709551615", true, "18446744073709551615"},
-        {Property_Type::Bool, "on", true, "true"},      {Property_Type::Bool, "0", true, "false"},
-        {Property_Type::Bool, "yes", false, nullptr},   {Property_Type::F64, "1.2e9", true, "1200000000"},
-        {Property_Type::F64, "1.2GHz", false, nullptr}, {Property_Type::F64, "inf", false, nullptr},
-        {Property_Type::F64, "", false, nullptr},       {Property_Type::Text, " two words ", true, " two words "},
+        {Property_Type::Bool, "on", true, "true"},
+        {Property_Type::Bool, "0", true, "false"},
+        {Property_Type::Bool, "yes", false, nullptr},
+        {Property_Type::F64, "1.2e9", true, "1200000000"},
+        {Property_Type::F64, "1.2GHz", false, nullptr},
+        {Property_Type::F64, "inf", false, nullptr},
+        {Property_Type::F64, "", false, nullptr},
+        {Property_Type::Text, " two words ", true, " two words "},
     };
     for (const auto& c : cases) {
         Property_Value v;
@@ -120,7 +148,12 @@ struct Shell_Fixture : ::testing::Test {
     std::ostringstream out, err;
     Shell_Session shell{Shell_Target{Probe::table().bind(probe),
                                      [this](const std::string& l) { probe.lines.push_back(l); },
-                                     [this] { return probe.talk; }, [] { return std::string(); }, {}, {}, {}, {}},
+                                     [this] { return probe.talk; },
+                                     [] { return std::string(); },
+                                     {},
+                                     {},
+                                     {},
+                                     {}},
                         out, err};
 };
 
@@ -148,7 +181,8 @@ TEST_F(Shell_Fixture, RefusedLinesSayWhyAndSendNothing) {
         {":loop 3", "unknown property 'loop' (:help lists them)\n"},
         {":loop_count abc", "bad value 'abc' for loop_count (u32): not a whole number\n"},
         {":user_page 40000", "bad value '40000' for user_page (i16): out of range\n"},
-        {":auto_armed maybe", "bad value 'maybe' for auto_armed (bool): expected true, false, 1, 0, on or off\n"},
+        {":auto_armed maybe",
+         "bad value 'maybe' for auto_armed (bool): expected true, false, 1, 0, on or off\n"},
         {":module_name_string x", "module_name_string can only be read\n"},
         {":Comment", "Comment can only be set\n"},
     };
@@ -196,14 +230,16 @@ std::vector<std::string> names_of() {
 
 TEST(FamilyPropertyTables, SharedMembersOnceInEveryFamily) {
     const std::vector<std::vector<std::string>> tables = {
-        names_of<AWG::AWG_API>(), names_of<DSM::DSMX>(), names_of<DSM2::DSMX2>(),
+        names_of<AWG::AWG_API>(), names_of<DSM::DSMX>(),  names_of<DSM2::DSMX2>(),
         names_of<SYN::SYN>(),     names_of<WM::WM_API>(), names_of<FHM::FHM_API>(),
     };
-    const char* shared[] = {"module_name_string", "firmware_name", "memory_dump", "loop_count",
-                            "marker1_enabled", "Clock", "over_sampling_rate", "fw_writing_progress"};
+    const char* shared[] = {"module_name_string", "firmware_name",      "memory_dump",
+                            "loop_count",         "marker1_enabled",    "Clock",
+                            "over_sampling_rate", "fw_writing_progress"};
     for (size_t t = 0; t < tables.size(); ++t) {
         for (const char* name : shared)
-            EXPECT_EQ(std::count(tables[t].begin(), tables[t].end(), name), 1) << "table " << t << ": " << name;
+            EXPECT_EQ(std::count(tables[t].begin(), tables[t].end(), name), 1)
+                << "table " << t << ": " << name;
         std::vector<std::string> sorted = tables[t];
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "table " << t;

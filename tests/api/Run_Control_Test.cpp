@@ -23,7 +23,7 @@ struct Line_Case {
 };
 
 class Lines_Sent : public AWG_API_Fixture {
-protected:
+  protected:
     void SetUp() override { bind("AWG_KE:7", 7); }
     void check(const Line_Case& c) {
         capture();
@@ -54,8 +54,12 @@ TEST_F(Lines_Sent, EachMemberSendsItsLine) {
         {"VREF_write 900", [](AWG::AWG_API& a) { a.set_VREF_write(900); }, {"!vref_write 900"}},
         {"flush", [](AWG::AWG_API& a) { a.flush(); }, {"!flush"}},
         {"download", [](AWG::AWG_API& a) { a.download(); }, {"!download"}},
-        {"save_eprom_waveform", [](AWG::AWG_API& a) { a.save_eprom_waveform(); }, {"first eprom_set 0"}},
-        {"run_eprom_waveform", [](AWG::AWG_API& a) { a.run_eprom_waveform(); }, {"first eprom_load 0"}},
+        {"save_eprom_waveform",
+         [](AWG::AWG_API& a) { a.save_eprom_waveform(); },
+         {"first eprom_set 0"}},
+        {"run_eprom_waveform",
+         [](AWG::AWG_API& a) { a.run_eprom_waveform(); },
+         {"first eprom_load 0"}},
         {"memory_depth 17 on 0x3A2", [](AWG::AWG_API& a) { a.set_memory_depth(17); }, {"r2 9"}},
         {"memory_depth 5000 on 0x3A2", [](AWG::AWG_API& a) { a.set_memory_depth(5000); }, {"r2 F"}},
     };
@@ -68,8 +72,11 @@ TEST_F(Lines_Sent, MemoryDepthByAsicVersionAndTheRecordAlwaysTakesIt) {
     const struct {
         uint32_t asic, v;
         Lines lines;
-    } cases[] = {{0x396, 16, {"r2 0"}}, {0x396, 17, {"r2 1"}}, {0x396, 300000, {"r2 FF"}},
-                 {0x3A2, 100, {"r2 9"}}, {0x3A1, 100, {}}};
+    } cases[] = {{0x396, 16, {"r2 0"}},
+                 {0x396, 17, {"r2 1"}},
+                 {0x396, 300000, {"r2 FF"}},
+                 {0x3A2, 100, {"r2 9"}},
+                 {0x3A1, 100, {}}};
     for (const auto& c : cases) {
         api->set_version_asic(c.asic);
         capture();

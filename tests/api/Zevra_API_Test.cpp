@@ -22,7 +22,7 @@ std::string cwd() {
 }
 
 class LogFolder : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { log_folder_store("."); }
     zevra_test::Scratch_Dir dir;
 };

@@ -18,14 +18,16 @@ namespace {
 
 const std::string EXAMPLE = ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa";
 
-size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t lines(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(Cli_Edge, ADirectoryIsRefusedWhereAFileIsRead) {
     Scratch_Dir dir;
     std::filesystem::create_directory("defs");
     const char* commands[] = {
-        "samples defs", "words defs --model AWG_KA", "plot defs -o p.svg", "download defs awg 7",
-        "firmware info defs", "firmware load defs --sn 7",
+        "samples defs",        "words defs --model AWG_KA", "plot defs -o p.svg",
+        "download defs awg 7", "firmware info defs",        "firmware load defs --sn 7",
     };
     for (const char* args : commands) {
         const Cli_Run r = zevra(args);
@@ -41,33 +43,40 @@ TEST(Cli_Edge, WordsListWhatTheDownloadWrites) {
     Scratch_Dir dir;
     // 0x11 samples at 16 per address: 2 addresses hold samples, the download
     // writes 4 (a multiple of 4).
-    write_file("short.wfa", "NAME=S\nWAVEFORM_CODE=1\nDATALENGTH=11\nDELAY=0\nPARA_N_U=1\nPARA_U0=1\n");
+    write_file("short.wfa",
+               "NAME=S\nWAVEFORM_CODE=1\nDATALENGTH=11\nDELAY=0\nPARA_N_U=1\nPARA_U0=1\n");
     const Cli_Run r = zevra("words short.wfa --model AWG_KE");
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(lines(r.out), 4u) << r.out;
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1, 7), "000003 ");
     EXPECT_EQ(lines(zevra("words short.wfa --model AWG_KE --first 3").out), 1u);
-    EXPECT_TRUE(contains(zevra("words --help").out, "By default the addresses a download writes are listed"));
+    EXPECT_TRUE(contains(zevra("words --help").out,
+                         "By default the addresses a download writes are listed"));
     EXPECT_TRUE(contains(zevra("words --help").out, "number of addresses listed"));
-    EXPECT_TRUE(contains(zevra("words --help").out, "channel A leaves w2 and w5 alone, channel B w0 and w3"));
-    EXPECT_TRUE(contains(zevra("help").out, "memory words of every address a download of a definition file writes"));
+    EXPECT_TRUE(contains(zevra("words --help").out,
+                         "channel A leaves w2 and w5 alone, channel B w0 and w3"));
+    EXPECT_TRUE(contains(zevra("help").out,
+                         "memory words of every address a download of a definition file writes"));
 }
 
 TEST(Cli_Edge, ComputingIsBoundedUnlessAskedFor) {
     Scratch_Dir dir;
-    write_file("huge.wfa", "NAME=H\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFFF\nDELAY=0\nPARA_N_U=1\nPARA_U0=1\n");
+    write_file("huge.wfa",
+               "NAME=H\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFFF\nDELAY=0\nPARA_N_U=1\nPARA_U0=1\n");
     const struct {
         std::string args;
         int rc;
         const char* err;
     } cases[] = {
-        {"samples huge.wfa", 1, "zevra samples: the request covers 4294967295 samples, more than 8388608"},
+        {"samples huge.wfa", 1,
+         "zevra samples: the request covers 4294967295 samples, more than 8388608"},
         {"plot huge.wfa -o p.svg", 1, "zevra plot: the request covers 4294967295 samples"},
         {"words huge.wfa --model AWG_KE", 1, "zevra words: the request covers 4294967296 samples"},
         {"samples huge.wfa --count 3", 0, ""},
         {"words huge.wfa --model AWG_KE --first 7 --count 1", 0, ""},
-        {"samples " + EXAMPLE + " --max-samples 100", 1, "more than 100 (the largest module memory); use --count, "
-                                                         "or --max-samples N to compute more"},
+        {"samples " + EXAMPLE + " --max-samples 100", 1,
+         "more than 100 (the largest module memory); use --count, "
+         "or --max-samples N to compute more"},
         {"samples " + EXAMPLE + " --max-samples=4096", 0, ""},
         {"plot " + EXAMPLE + " --max-samples 2047 -o p.svg", 1, "covers 2048 samples"},
     };
@@ -100,13 +109,15 @@ TEST(Cli_Edge, DemoRunsFromAnywhere) {
     std::filesystem::create_directories("bin");
     std::filesystem::create_directories("work");
     std::filesystem::copy_file(ZEVRA_BINARY_DIR "/zevra", "bin/zevra");
-    const std::string cmd = "cd work && XDG_STATE_HOME=../state ZEVRA_SIM= ../bin/zevra demo --out ../out "
-                            "> ../out.txt 2> ../err.txt";
+    const std::string cmd =
+        "cd work && XDG_STATE_HOME=../state ZEVRA_SIM= ../bin/zevra demo --out ../out "
+        "> ../out.txt 2> ../err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file("out.txt") << read_file("err.txt");
     const std::string out = read_file("out.txt");
     EXPECT_TRUE(contains(out, "load sine_markers.wfa (built into the program)")) << out;
     EXPECT_TRUE(contains(out, "the module holds exactly the image the host computed")) << out;
-    EXPECT_TRUE(contains(out, "logs go to " + dir.path() + "/out, the plot to ../out/demo.svg")) << out;
+    EXPECT_TRUE(contains(out, "logs go to " + dir.path() + "/out, the plot to ../out/demo.svg"))
+        << out;
     EXPECT_TRUE(folder_entries("work").empty());
     EXPECT_TRUE(file_exists("out/demo.svg"));
     EXPECT_TRUE(file_exists("out/AWG_KE_SN007_function.log"));
@@ -125,7 +136,8 @@ TEST(Cli_Edge, DemoChecksBeforeItWrites) {
     } cases[] = {
         {"", "demo --out plain/sub", 1, "plain/sub: "},
         {"", "demo --log-dir plain", 1, "plain: is not a directory"},
-        {"DSM_KB:3", "demo", 1, "the first module on the virtual bus, DSM_KB SN 3, is not an AWG module"},
+        {"DSM_KB:3", "demo", 1,
+         "the first module on the virtual bus, DSM_KB SN 3, is not an AWG module"},
         {"NOPE:1", "demo", 2, "unknown model 'NOPE'"},
     };
     for (const auto& c : cases) {

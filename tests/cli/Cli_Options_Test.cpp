@@ -23,14 +23,18 @@ const std::string EXAMPLE = ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa";
 
 // A firmware image whose information block names "NAME", serial number 9.
 void write_image(const std::string& path) {
-    write_file(path, std::string("\x02\x00PiLoTAB\0CD\0\x01\xFF\x02\x03NAME\0ALIAS\0\x00\x00\x00\x09Zevra\0\x00\x01\x01"
-                                 "\xAB\xCDrest",
-                                 47));
+    write_file(
+        path,
+        std::string(
+            "\x02\x00PiLoTAB\0CD\0\x01\xFF\x02\x03NAME\0ALIAS\0\x00\x00\x00\x09Zevra\0\x00\x01\x01"
+            "\xAB\xCDrest",
+            47));
 }
 
 void write_hex_pair() {
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()}));
-    write_file("awg.hex", hex_file({hex_data(0x2000, {0x11}), hex_data(0x0000, {0x02}), hex_eof()}));
+    write_file("awg.hex",
+               hex_file({hex_data(0x2000, {0x11}), hex_data(0x0000, {0x02}), hex_eof()}));
 }
 
 struct Command_Case {
@@ -44,22 +48,26 @@ struct Command_Case {
 };
 
 const Command_Case COMMANDS[] = {
-    {"list", "--bogus", "--bogus", "", "AWG_KE:7", "", "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1 family awg"},
-    {"shell", "awg 7 --nope", "--nope", "awg 7", "AWG_KE:7", ":module_name_string\n", "module_name_string = AWG_KE\n"},
+    {"list", "--bogus", "--bogus", "", "AWG_KE:7", "",
+     "PID 0100 SN 7 AWG_KE cat 1 subcat 5 aux 1 family awg"},
+    {"shell", "awg 7 --nope", "--nope", "awg 7", "AWG_KE:7", ":module_name_string\n",
+     "module_name_string = AWG_KE\n"},
     {"download", "x.wfa awg 7 --page", "--page", "EXAMPLE awg 7 --clock=2e9", "AWG_KE:7", "",
      "status 0x03: ARMED BURST_MODE\n"},
-    {"demo", "--out", "--out", "--quiet --out demo", "AWG_KE:7", "", "the module holds exactly the image"},
-    {"samples", "EXAMPLE --count abc", "--count", "EXAMPLE --model=AWG_KE --count 2", "", "", "0 800\n1 8C6\n"},
+    {"demo", "--out", "--out", "--quiet --out demo", "AWG_KE:7", "",
+     "the module holds exactly the image"},
+    {"samples", "EXAMPLE --count abc", "--count", "EXAMPLE --model=AWG_KE --count 2", "", "",
+     "0 800\n1 8C6\n"},
     {"words", "EXAMPLE", "--model", "EXAMPLE --model AWG_KA --count=1", "", "", "000000 "},
     {"plot", "EXAMPLE --model", "--model", "EXAMPLE --output=p.svg", "", "", ""},
     // An unknown option is named before a missing required one.
     {"words", "EXAMPLE --bogus", "--bogus", "EXAMPLE --model AWG_KE --count 1", "", "", "000000 "},
     {"plot", "EXAMPLE --bogus", "--bogus", "EXAMPLE -o p.svg", "", "", ""},
     // The serial number also as --sn N, instead of the positional SN.
-    {"shell", "awg --sn=abc", "bad serial number 'abc'", "awg --sn=7", "AWG_KE:7", ":module_name_string\n",
-     "module_name_string = AWG_KE\n"},
-    {"shell", "awg 7 --sn 7", "SN excludes --sn", "awg --sn 0x7", "AWG_KE:7", ":module_name_string\n",
-     "module_name_string = AWG_KE\n"},
+    {"shell", "awg --sn=abc", "bad serial number 'abc'", "awg --sn=7", "AWG_KE:7",
+     ":module_name_string\n", "module_name_string = AWG_KE\n"},
+    {"shell", "awg 7 --sn 7", "SN excludes --sn", "awg --sn 0x7", "AWG_KE:7",
+     ":module_name_string\n", "module_name_string = AWG_KE\n"},
     {"shell", "awg", "SN is required", "awg 7", "AWG_KE:7", "", ""},
     {"download", "EXAMPLE awg", "SN is required", "EXAMPLE awg --sn 7", "AWG_KE:7", "",
      "status 0x03: ARMED BURST_MODE\n"},
@@ -150,7 +158,9 @@ TEST(Cli_Options, TheTableCoversEveryCommand) {
         EXPECT_TRUE(covered.count(name)) << name << " has no row";
     }
     EXPECT_GE(listed, 10);
-    EXPECT_TRUE(contains(r.out, "Exit codes (the same for every command):\n  0  success\n  1  the operation failed"));
+    EXPECT_TRUE(contains(
+        r.out,
+        "Exit codes (the same for every command):\n  0  success\n  1  the operation failed"));
 }
 
 TEST(Cli_Options, VersionAndBareInvocation) {
@@ -193,7 +203,8 @@ TEST(Cli_Options, ListJsonParses) {
     const std::string check =
         "/usr/bin/python3 -c 'import json,sys\n"
         "d = json.load(open(\"list.json\"))\n"
-        "for m in d: print(m[\"pid\"], m[\"vid\"], m[\"sn\"], m[\"name\"], m[\"cat\"], m[\"subcat\"], m[\"aux\"], "
+        "for m in d: print(m[\"pid\"], m[\"vid\"], m[\"sn\"], m[\"name\"], m[\"cat\"], "
+        "m[\"subcat\"], m[\"aux\"], "
         "m[\"family\"], m[\"opened\"])' > parsed.txt";
     ASSERT_EQ(std::system(check.c_str()), 0) << r.out;
     EXPECT_EQ(read_file("parsed.txt"),
@@ -223,10 +234,12 @@ TEST(Cli_Options, ShellExitCodes) {
         {"AWG_KE:7", "shell dsm 3", ":module_id\n", 1, "the connection to the module is closed"},
         // After !usb_purge the connection is closed: a getter says so.
         {"AWG_KE:7", "shell awg 7", "!usb_purge\n:status\n", 1,
-         "status: the connection to the module is closed (no module bound, or !usb_purge closed it)"},
+         "status: the connection to the module is closed (no module bound, or !usb_purge closed "
+         "it)"},
         // A command after !usb_purge sends nowhere: said, and the line fails.
         {"AWG_KE:7", "shell awg 7", "!usb_purge\n!arm\n", 1,
-         "!arm: the connection to the module is closed (no module bound, or !usb_purge closed it); the line's "
+         "!arm: the connection to the module is closed (no module bound, or !usb_purge closed it); "
+         "the line's "
          "transfers went nowhere"},
         {"AWG_KE:7", "shell awg 7", "!usb_purge\n", 0, ""},
     };
@@ -264,7 +277,8 @@ TEST(Cli_Options, LogFolder) {
     EXPECT_TRUE(contains(refused.err, "zevra shell: log folder")) << refused.err;
 
     const Cli_Run help = zevra("help");
-    EXPECT_TRUE(contains(help.out, "Log folder of this user: " + dir.path() + "/state/zevra")) << help.out;
+    EXPECT_TRUE(contains(help.out, "Log folder of this user: " + dir.path() + "/state/zevra"))
+        << help.out;
     EXPECT_TRUE(contains(help.out, "--log-dir DIR, by default $XDG_STATE_HOME/zevra")) << help.out;
 }
 
@@ -276,7 +290,8 @@ TEST(Cli_Options, DownloadJsonResult) {
     const std::string check =
         "/usr/bin/python3 -c 'import json\n"
         "d = json.load(open(\"r.json\"))\n"
-        "print(d[\"words_sent\"], d[\"downloaded\"], d[\"status\"], d[\"status_text\"], d[\"failures\"], d[\"last_failure\"], d[\"download_failure\"])' > parsed.txt";
+        "print(d[\"words_sent\"], d[\"downloaded\"], d[\"status\"], d[\"status_text\"], "
+        "d[\"failures\"], d[\"last_failure\"], d[\"download_failure\"])' > parsed.txt";
     ASSERT_EQ(std::system(check.c_str()), 0) << r.out;
     // 2048 samples at 16 per address: 128 addresses, 6 RAMs, 2 passes.
     EXPECT_EQ(read_file("parsed.txt"), "1536 True 3 ARMED BURST_MODE 0 None None\n");
@@ -345,7 +360,8 @@ TEST(Cli_Options, SamplesAndWordsFormats) {
         {"samples EXAMPLE --model AWG_KE --count 2 --format=json",
          "[\n  {\"n\": 0, \"code\": 2048},\n  {\"n\": 1, \"code\": 2246}\n]\n"},
         {"samples EXAMPLE --model AWG_KE --first 1 --count 1", "1 8C6\n"},
-        {"words EXAMPLE --model AWG_KA --count 1 --format csv", "address,w0,w1,w2\n0,47104,158470,27748\n"},
+        {"words EXAMPLE --model AWG_KA --count 1 --format csv",
+         "address,w0,w1,w2\n0,47104,158470,27748\n"},
         {"words EXAMPLE --model AWG_KA --count 1 --format json",
          "[\n  {\"address\": 0, \"words\": [47104, 158470, 27748]}\n]\n"},
         {"words EXAMPLE --model AWG_KA --count 1", "000000 0B800 26B06 06C64\n"},
@@ -362,8 +378,9 @@ TEST(Cli_Options, GeneratedManPageAndCompletion) {
     Scratch_Dir dir;
     const Cli_Run man = zevra("--man-page");
     ASSERT_EQ(man.rc, 0);
-    for (const char* part : {".TH ZEVRA 1", ".SH EXIT STATUS", ".SS \"zevra samples\"", ".SS \"zevra firmware load\"",
-                             "Usage: zevra download [OPTIONS] FILE FAMILY [SN]", ".SH FILES", "XDG_STATE_HOME"})
+    for (const char* part :
+         {".TH ZEVRA 1", ".SH EXIT STATUS", ".SS \"zevra samples\"", ".SS \"zevra firmware load\"",
+          "Usage: zevra download [OPTIONS] FILE FAMILY [SN]", ".SH FILES", "XDG_STATE_HOME"})
         EXPECT_TRUE(contains(man.out, part)) << part;
     // The build wrote the same page and completion for installing.
     EXPECT_TRUE(read_file(ZEVRA_BINARY_DIR "/zevra.1") == man.out);
@@ -376,19 +393,16 @@ TEST(Cli_Options, GeneratedManPageAndCompletion) {
         const char* words;  // the line so far; the last word is completed
         const char* reply;
     } cases[] = {
-        {"zevra sa", "samples"},
-        {"zevra firmware l", "load"},
-        {"zevra samples --mo", "--model"},
-        {"zevra samples x --model AWG_KE", "AWG_KE"},
-        {"zevra shell d", "dsm dst dsm2"},
-        {"zevra download --log-dir sta", "state"},
-        {"zevra samples so", "some.wfa"},
-        {"zevra firmware load --s", "--sn"},
+        {"zevra sa", "samples"},           {"zevra firmware l", "load"},
+        {"zevra samples --mo", "--model"}, {"zevra samples x --model AWG_KE", "AWG_KE"},
+        {"zevra shell d", "dsm dst dsm2"}, {"zevra download --log-dir sta", "state"},
+        {"zevra samples so", "some.wfa"},  {"zevra firmware load --s", "--sn"},
     };
     for (const auto& c : cases) {
         write_file("line.txt", c.words);
-        const std::string script = std::string("source ./zevra.bash; read -ra COMP_WORDS < line.txt; ") +
-                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zevra; echo \"${COMPREPLY[*]}\"";
+        const std::string script =
+            std::string("source ./zevra.bash; read -ra COMP_WORDS < line.txt; ") +
+            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zevra; echo \"${COMPREPLY[*]}\"";
         write_file("complete.sh", script);
         ASSERT_EQ(std::system("mkdir -p state && bash complete.sh > reply.txt"), 0);
         EXPECT_EQ(read_file("reply.txt"), std::string(c.reply) + "\n") << c.words;

@@ -12,7 +12,9 @@
 namespace zevra_test {
 
 namespace {
-std::string slurp(const std::string& path) { return file_exists(path) ? read_file(path) : std::string(); }
+std::string slurp(const std::string& path) {
+    return file_exists(path) ? read_file(path) : std::string();
+}
 }  // namespace
 
 Cli_Run zevra(const std::string& args, const Cli_Env& env) {
@@ -23,9 +25,10 @@ Cli_Run zevra(const std::string& args, const Cli_Env& env) {
     const std::string side = cwd + ".run";
     fs::create_directories(side);
     write_file(side + "/stdin.txt", env.input);
-    const std::string cmd = "XDG_STATE_HOME='" + cwd + "/state' ZEVRA_SIM='" + env.bus + "' " + env.extra + " " +
-                            ZEVRA_BINARY_DIR "/zevra " + args + " < '" + side + "/stdin.txt' > '" + side +
-                            "/out.txt' " + (env.merged ? std::string("2>&1") : "2> '" + side + "/err.txt'");
+    const std::string cmd = "XDG_STATE_HOME='" + cwd + "/state' ZEVRA_SIM='" + env.bus + "' " +
+                            env.extra + " " + ZEVRA_BINARY_DIR "/zevra " + args + " < '" + side +
+                            "/stdin.txt' > '" + side + "/out.txt' " +
+                            (env.merged ? std::string("2>&1") : "2> '" + side + "/err.txt'");
     Cli_Run r;
     const int status = std::system(cmd.c_str());
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -39,11 +42,14 @@ Cli_Run zevra(const std::string& args, const Cli_Env& env) {
 std::vector<std::string> folder_entries(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace zevra_test

@@ -18,7 +18,8 @@ struct Combined {
     std::string out;
 };
 
-Combined zevra(const std::string& args, const std::string& input = "", const std::string& bus = "AWG_KE:7") {
+Combined zevra(const std::string& args, const std::string& input = "",
+               const std::string& bus = "AWG_KE:7") {
     Cli_Env env;
     env.input = input;
     env.bus = bus;
@@ -29,9 +30,10 @@ Combined zevra(const std::string& args, const std::string& input = "", const std
 
 TEST(ZevraShell, PropertyLinesAndParserLines) {
     Scratch_Dir dir;
-    const Combined r = zevra("shell awg 7 --log-dir .",
-                        ":loop_count 300\n:loop_count\n:nosuch 1\n:sync_T1 5\n:sync_T1\n:loop_count abc\n"
-                        ":module_name_string\n:wv_full_scale 12\n:wv_full_scale\n!arm\n:help\n");
+    const Combined r =
+        zevra("shell awg 7 --log-dir .",
+              ":loop_count 300\n:loop_count\n:nosuch 1\n:sync_T1 5\n:sync_T1\n:loop_count abc\n"
+              ":module_name_string\n:wv_full_scale 12\n:wv_full_scale\n!arm\n:help\n");
     EXPECT_EQ(r.rc, 1);  // two lines were refused
     const char* expected[] = {
         "awg: AWG_KE SN 7, AWG_KE Firmware\n",
@@ -60,9 +62,12 @@ TEST(ZevraShell, PlainErrors) {
         const char* message;
     } cases[] = {
         {"shell", "zevra shell: FAMILY is required (see 'zevra shell --help')\n"},
-        {"shell xyz 7", "zevra shell: FAMILY: unknown family 'xyz' (known: awg, dsm, dst, dsm2, syn, wm, fhm) (see "
-                        "'zevra shell --help')\n"},
-        {"shell awg seven", "zevra shell: SN: bad serial number 'seven' (see 'zevra shell --help')\n"},
+        {"shell xyz 7",
+         "zevra shell: FAMILY: unknown family 'xyz' (known: awg, dsm, dst, dsm2, syn, wm, fhm) "
+         "(see "
+         "'zevra shell --help')\n"},
+        {"shell awg seven",
+         "zevra shell: SN: bad serial number 'seven' (see 'zevra shell --help')\n"},
     };
     for (const auto& c : cases) {
         const Combined r = zevra(c.args);
@@ -79,20 +84,23 @@ TEST(ZevraShell, PlainErrors) {
 
 TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
     Scratch_Dir dir;
-    const Combined r = zevra("shell awg 7", ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
-                                            ":Clock 1e300\n:Clock_Frequency\n");
+    const Combined r = zevra("shell awg 7",
+                             ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
+                             ":Clock 1e300\n:Clock_Frequency\n");
     EXPECT_EQ(r.rc, 1);  // refused lines
-    for (const char* line :
-         {"bad value '1e300' for Clock_Frequency (f64): must be below 12.8 GHz (the last signature slot)\n",
-          "bad value '-5' for Clock_Frequency (f64): must be above 0 Hz\n",
-          "bad value '0' for Clock_Frequency (f64): must be above 0 Hz\n",
-          "bad value '1e300' for Clock (f64): must be below 12.8 GHz", "Clock_Frequency = 2000000000\n"})
+    for (const char* line : {"bad value '1e300' for Clock_Frequency (f64): must be below 12.8 GHz "
+                             "(the last signature slot)\n",
+                             "bad value '-5' for Clock_Frequency (f64): must be above 0 Hz\n",
+                             "bad value '0' for Clock_Frequency (f64): must be above 0 Hz\n",
+                             "bad value '1e300' for Clock (f64): must be below 12.8 GHz",
+                             "Clock_Frequency = 2000000000\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST(ZevraDownload, LoadsDownloadsAndArms) {
     Scratch_Dir dir;
-    const Combined r = zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
+    const Combined r =
+        zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("bound to AWG_KE SN 7\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(2048 samples) at 2e+09 Hz\n"), std::string::npos) << r.out;
@@ -107,10 +115,12 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
         {"download missing.wfa awg 7", 1, "zevra download: missing.wfa: no such file\n"},
         {"download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 9", 1,
          "zevra download: no module with serial number 9\n"},
-        {"download x.wfa awg 7 --clock fast", 2, "zevra download: --clock: bad clock 'fast' (Hz, e.g. 2e9)"},
+        {"download x.wfa awg 7 --clock fast", 2,
+         "zevra download: --clock: bad clock 'fast' (Hz, e.g. 2e9)"},
         {"download x.wfa awg", 2, "zevra download: SN is required"},
         {"download x.wfa dsm 7", 2, "zevra download: FAMILY: unknown family 'dsm' (known: awg)"},
-        {"download x.wfa awg 7 --clock inf", 2, "zevra download: --clock: bad clock 'inf' Hz: not finite"},
+        {"download x.wfa awg 7 --clock inf", 2,
+         "zevra download: --clock: bad clock 'inf' Hz: not finite"},
         {"download x.wfa awg 7 --clock 1e300", 2, "bad clock '1e300' Hz: must be below 12.8 GHz"},
         {"download huge.wfa awg 7", 1, "zevra download: download failed: out of uPages"},
     };
@@ -135,10 +145,12 @@ TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
         // Arm on a module the binding put in burst mode.
         "status 0x03: ARMED BURST_MODE\n",
         // 2 passes of 6 SRAMs, 2048 samples at 16 per address.
-        "the module holds exactly the image the host computed: 1536 words (12 SRAM streams of 128 addresses) match\n",
+        "the module holds exactly the image the host computed: 1536 words (12 SRAM streams of 128 "
+        "addresses) match\n",
         "wrote demo.svg (2048 samples and their markers rebuilt from 128 addresses)",
     };
-    for (const char* s : steps) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n---\n" << r.out;
+    for (const char* s : steps)
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n---\n" << r.out;
     const std::string svg = read_file("demo.svg");
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<svg "), std::string::npos);
@@ -146,10 +158,12 @@ TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
     EXPECT_NE(svg.find(">sample index</text>"), std::string::npos);
     // The example's marker windows, read back from the memory: marker 1 over
     // samples 0..255 (columns 0..124 of 1000), marker 2 over 1024..1087.
-    EXPECT_NE(svg.find("<rect x=\"70.0\" y=\"460\" width=\"125.0\" height=\"14\" fill=\"#d9822b\"/>"),
-              std::string::npos);
-    EXPECT_NE(svg.find("<rect x=\"570.0\" y=\"478\" width=\"31.0\" height=\"14\" fill=\"#d9822b\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        svg.find("<rect x=\"70.0\" y=\"460\" width=\"125.0\" height=\"14\" fill=\"#d9822b\"/>"),
+        std::string::npos);
+    EXPECT_NE(
+        svg.find("<rect x=\"570.0\" y=\"478\" width=\"31.0\" height=\"14\" fill=\"#d9822b\"/>"),
+        std::string::npos);
     EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
 }
 
@@ -166,7 +180,8 @@ TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
         const char* plot;
     } models[] = {
         {"AWG_KC:7", "2048 words (8 SRAM streams of 256 addresses) match", "wrote demo.svg"},
-        {"AWG_KA:7", "1536 words (3 SRAM streams of 512 addresses) match", "no plot: AWG_KA does not pack"},
+        {"AWG_KA:7", "1536 words (3 SRAM streams of 512 addresses) match",
+         "no plot: AWG_KA does not pack"},
     };
     for (const auto& m : models) {
         const Combined o = zevra("demo", "", m.bus);

@@ -17,7 +17,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 class Uda_Generator : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static zevra_test::Scratch_Dir dir;
         std::string cmd = std::string(ZEVRA_BINARY_DIR) + "/uda_generator > out.txt";
@@ -26,7 +26,8 @@ protected:
         console = zevra_test::read_file("out.txt");
         // Index of every sample line by its sample number.
         for (size_t k = 0; k < lines.size(); ++k)
-            if (!lines[k].empty() && lines[k][0] != ';' && lines[k][0] != '#') samples.push_back(lines[k]);
+            if (!lines[k].empty() && lines[k][0] != ';' && lines[k][0] != '#')
+                samples.push_back(lines[k]);
     }
     static std::string line_of(int i) {
         char buf[64];
@@ -51,9 +52,10 @@ TEST_F(Uda_Generator, WritesHeaderSectionsAndEverySample) {
     EXPECT_EQ(lines[5 + 512], ";---- Body");
     EXPECT_EQ(lines[6 + 8960], ";---- Tail");
     EXPECT_EQ(lines[5], "7FF 0\t; [     0]");
-    EXPECT_EQ(console,
-              "User-Defined for Bench Marking ...\nThe .uda file has been generated in your program "
-              "folder. \nPlease use the GUI to download that file to your module.\n");
+    EXPECT_EQ(
+        console,
+        "User-Defined for Bench Marking ...\nThe .uda file has been generated in your program "
+        "folder. \nPlease use the GUI to download that file to your module.\n");
 }
 
 TEST_F(Uda_Generator, ValuesAndMarkersAtMarkedIndices) {

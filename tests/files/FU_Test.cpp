@@ -25,12 +25,13 @@ TEST(FU, PatternMatchIgnoresCase) {
         const char* name;
         bool match;
     } const cases[] = {
-        {"*.wf", "a.wf", true},      {"*.wf", "B.WF", true},       {"*.wf", "x.wfa", false},
-        {"*.wf", "wf", false},       {"*.DEV", "unit.dev", true},  {"*.", "name.", true},
-        {"a*b*c", "AxxByyC", true},  {"a*b*c", "axxbyy", false},   {"?.wf", "z.wf", true},
+        {"*.wf", "a.wf", true},      {"*.wf", "B.WF", true},           {"*.wf", "x.wfa", false},
+        {"*.wf", "wf", false},       {"*.DEV", "unit.dev", true},      {"*.", "name.", true},
+        {"a*b*c", "AxxByyC", true},  {"a*b*c", "axxbyy", false},       {"?.wf", "z.wf", true},
         {"*.wf", "a.wf.bak", false}, {"*.wf", "dotted.name.wf", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(fu_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(fu_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(FU, CollectsMatchingFilesSortedWithoutChangingDirectory) {

@@ -56,8 +56,8 @@ TEST(PARA_SETUP, KeysInAnyOrderAfterAMiss) {
     write_file("p.ini", "alpha=1\nbeta=2\ngamma=3\n");
     PARA_SETUP p("p.ini");
     char value[64];
-    const char* order[][2] = {{"gamma", "3"}, {"nothing", nullptr}, {"alpha", "1"}, {"beta", "2"},
-                              {"gamma", "3"}};
+    const char* order[][2] = {
+        {"gamma", "3"}, {"nothing", nullptr}, {"alpha", "1"}, {"beta", "2"}, {"gamma", "3"}};
     for (const auto& q : order) {
         const int found = p.get(q[0], value, sizeof value);
         EXPECT_EQ(found, q[1] != nullptr) << q[0];
@@ -104,8 +104,9 @@ TEST(PARA_SETUP, MissingFileFindsNoKey) {
 // comments and blocks, inside other keys' values, repeated, empty, longer
 // than the input, and values longer than the buffer.
 TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
-    const std::vector<std::string> keys = {"NAME", "AME", "key", "KEY=", "=", "a", "last", "x\ny", "",
-                                           "PARA_U0=", "{", ";", "value", "missing", "NAME"};
+    const std::vector<std::string> keys = {
+        "NAME", "AME",      "key", "KEY=", "=",     "a",       "last", "x\ny",
+        "",     "PARA_U0=", "{",   ";",    "value", "missing", "NAME"};
     std::vector<std::string> inputs = {
         "",
         "NAME",
@@ -126,14 +127,16 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
         // Random text with keys dropped in at random places.
         std::string text = zevra_test::random_text(seed, 400);
         for (int i = 0; i < 12; ++i)
-            text.insert(rng() % (text.size() + 1), keys[rng() % keys.size()] + (rng() % 2 ? "=" : " ") + "v" +
+            text.insert(rng() % (text.size() + 1), keys[rng() % keys.size()] +
+                                                       (rng() % 2 ? "=" : " ") + "v" +
                                                        std::to_string(i) + (rng() % 2 ? "\n" : ""));
         inputs.push_back(text);
     }
     for (size_t n = 0; n < inputs.size(); ++n) {
         Scratch_Dir dir;
         write_file("p.ini", inputs[n]);
-        const std::vector<std::string> half(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
+        const std::vector<std::string> half(
+            keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
         std::string results[5];
         for (int mode = 0; mode < 5; ++mode) {
             // 0: separate lookups (fast paths off), 1: separate lookups,
@@ -158,7 +161,8 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
             p.kill();
         }
         TP::set_fast_paths(true);
-        for (int mode = 1; mode < 5; ++mode) EXPECT_EQ(results[mode], results[0]) << "input " << n << ", mode " << mode;
+        for (int mode = 1; mode < 5; ++mode)
+            EXPECT_EQ(results[mode], results[0]) << "input " << n << ", mode " << mode;
     }
 }
 

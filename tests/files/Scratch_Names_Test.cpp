@@ -51,7 +51,9 @@ TEST(Scratch_Names, CapturesOfTwoProcessesAtOnceStayApart) {
                 run_other();
             });
         },
-        [] { return written_by([](FILE* f) { std::fputs("second process", f); }) == "second process"; });
+        [] {
+            return written_by([](FILE* f) { std::fputs("second process", f); }) == "second process";
+        });
     EXPECT_EQ(mine, "first process");
     EXPECT_TRUE(theirs_ok);
 }

@@ -33,7 +33,7 @@ const Config CONFIGS[] = {
     {TP_EOL, false, ';'},
     {TP_BLK, false, ';'},
     {0, false, ';'},
-    {TP_NOCMT, false, ';'},         // binary readers
+    {TP_NOCMT, false, ';'},  // binary readers
     {TP_NOCMT | TP_EOL, false, '%'},
     {TP_BLK | TP_EOL, false, 0},
 };
@@ -54,7 +54,8 @@ void state(std::string& t, const TP& r) {
 
 // Runs a script of operations chosen by seed on the file and records every
 // result and the reader's state after each step.
-std::string run(const std::string& file, const Config& c, int32_t buffer, unsigned seed, bool fast) {
+std::string run(const std::string& file, const Config& c, int32_t buffer, unsigned seed,
+                bool fast) {
     TP::set_fast_paths(fast);
     std::mt19937 rng(seed);
     std::string t;
@@ -69,7 +70,12 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
         char buf[64];
         const unsigned op = rng() % 17;
         switch (op) {
-            case 0: case 1: case 2: case 3: case 4: case 5:
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5:
                 t += std::to_string(r.getcc());
                 break;
             case 6: {
@@ -78,9 +84,18 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
                 t += "s" + std::string(buf);
                 break;
             }
-            case 7: r.skip_tab(); t += "t"; break;
-            case 8: r.skip_white(); t += "w"; break;
-            case 9: r.trash(); t += "h"; break;
+            case 7:
+                r.skip_tab();
+                t += "t";
+                break;
+            case 8:
+                r.skip_white();
+                t += "w";
+                break;
+            case 9:
+                r.trash();
+                t += "h";
+                break;
             case 10: {
                 char v[40];
                 std::snprintf(v, sizeof v, "!%.17g", !r);
@@ -93,7 +108,9 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
                 t += "l" + std::string(buf);
                 break;
             }
-            case 12: t += "k" + std::to_string(r.seek_text(texts[rng() % 7].c_str())); break;
+            case 12:
+                t += "k" + std::to_string(r.seek_text(texts[rng() % 7].c_str()));
+                break;
             case 13: {
                 TP out("copy.out", TP_W, TP_NOCMT, 16);
                 t += "u" + std::to_string(r.copy_until(texts[rng() % 7].c_str(), out));
@@ -112,7 +129,9 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
                 t += "b" + std::string(buf, n);
                 break;
             }
-            default: t += std::to_string(r.getcc()); break;
+            default:
+                t += std::to_string(r.getcc());
+                break;
         }
         state(t, r);
     }
@@ -135,23 +154,29 @@ void compare_on(const std::string& what, const std::string& bytes, unsigned seed
     write_file("in.txt", bytes);
     const bool long_input = bytes.size() > 2000;
     for (const Config& c : CONFIGS) {
-        for (int32_t size : long_input ? std::vector<int32_t>(std::begin(LONG_BUFFERS), std::end(LONG_BUFFERS))
-                                       : std::vector<int32_t>(std::begin(SHORT_BUFFERS), std::end(SHORT_BUFFERS))) {
+        for (int32_t size :
+             long_input
+                 ? std::vector<int32_t>(std::begin(LONG_BUFFERS), std::end(LONG_BUFFERS))
+                 : std::vector<int32_t>(std::begin(SHORT_BUFFERS), std::end(SHORT_BUFFERS))) {
             const std::string fast = run("in.txt", c, size, seed, true);
             const std::string walk = run("in.txt", c, size, seed, false);
-            ASSERT_EQ(fast == walk, true) << what << ", options " << c.options << (c.lower ? " lower" : "")
-                                          << ", buffer " << size << "\n" << first_difference(fast, walk);
+            ASSERT_EQ(fast == walk, true)
+                << what << ", options " << c.options << (c.lower ? " lower" : "") << ", buffer "
+                << size << "\n"
+                << first_difference(fast, walk);
         }
     }
 }
 
 TEST(TP_Fast_Path, MatchesTheWalkOnEdgeInputs) {
-    for (const zevra_test::Reader_Input& in : zevra_test::edge_inputs()) compare_on(in.what, in.bytes, 7);
+    for (const zevra_test::Reader_Input& in : zevra_test::edge_inputs())
+        compare_on(in.what, in.bytes, 7);
 }
 
 TEST(TP_Fast_Path, MatchesTheWalkOnRandomInputs) {
     for (unsigned seed = 1; seed <= 24; ++seed)
-        compare_on("random input " + std::to_string(seed), zevra_test::random_text(seed, 50 + seed * 37), seed);
+        compare_on("random input " + std::to_string(seed),
+                   zevra_test::random_text(seed, 50 + seed * 37), seed);
 }
 
 // Text laid out as readers meet it: lines of a few fields with a comment on
@@ -179,7 +204,8 @@ std::string line_text(unsigned seed, size_t n) {
 TEST(TP_Fast_Path, DrainMatchesTheWalkAcrossManyRefills) {
     Scratch_Dir dir;
     std::vector<std::string> inputs;
-    for (unsigned seed = 100; seed < 104; ++seed) inputs.push_back(zevra_test::random_text(seed, 70000));
+    for (unsigned seed = 100; seed < 104; ++seed)
+        inputs.push_back(zevra_test::random_text(seed, 70000));
     for (unsigned seed = 200; seed < 202; ++seed) inputs.push_back(line_text(seed, 70000));
     for (size_t in = 0; in < inputs.size(); ++in) {
         write_file("in.txt", inputs[in]);
@@ -204,8 +230,9 @@ TEST(TP_Fast_Path, DrainMatchesTheWalkAcrossManyRefills) {
                     }
                     TP::set_fast_paths(true);
                     ASSERT_EQ(out[1] == out[0], true)
-                        << "input " << in << ", options " << c.options << (c.lower ? " lower" : "") << ", buffer "
-                        << size << ", block " << block << "\n" << first_difference(out[1], out[0]);
+                        << "input " << in << ", options " << c.options << (c.lower ? " lower" : "")
+                        << ", buffer " << size << ", block " << block << "\n"
+                        << first_difference(out[1], out[0]);
                 }
             }
         }

@@ -26,8 +26,11 @@ TEST(Bits, BitAndSetBit) {
         int n;
         int flag;
         uint32_t expected;
-    } const sets[] = {{0xFF, 0, 0, 0xFE}, {0xFF, 8, 1, 0x1FF}, {0, 31, 1, 0x80000000u},
-                      {0xF0, 4, 7, 0xF0}, {0xFFFFFFFFu, 31, 0, 0x7FFFFFFFu}};
+    } const sets[] = {{0xFF, 0, 0, 0xFE},
+                      {0xFF, 8, 1, 0x1FF},
+                      {0, 31, 1, 0x80000000u},
+                      {0xF0, 4, 7, 0xF0},
+                      {0xFFFFFFFFu, 31, 0, 0x7FFFFFFFu}};
     for (const auto& c : sets) {
         uint32_t w = c.word;
         set_bit(&w, c.n, c.flag);
@@ -83,8 +86,8 @@ TEST(JSYS, ProgramFolderAndLocalTime) {
                               env.day == tm.tm_mday && env.hour == tm.tm_hour &&
                               env.minute == tm.tm_min && env.second == tm.tm_sec);
     }
-    EXPECT_TRUE(matches) << env.year << "-" << env.month << "-" << env.day << " " << env.hour
-                         << ":" << env.minute << ":" << env.second;
+    EXPECT_TRUE(matches) << env.year << "-" << env.month << "-" << env.day << " " << env.hour << ":"
+                         << env.minute << ":" << env.second;
 }
 
 }  // namespace

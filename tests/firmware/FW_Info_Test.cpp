@@ -14,7 +14,9 @@ using zevra_test::write_file;
 
 namespace {
 
-std::string z(const std::string& text) { return text + std::string(1, '\0'); }
+std::string z(const std::string& text) {
+    return text + std::string(1, '\0');
+}
 
 // An image with the block holding the given five texts and byte runs.
 struct Image {
@@ -31,7 +33,9 @@ struct Image {
     }
 };
 
-std::string text(const char* t) { return t ? t : "<absent>"; }
+std::string text(const char* t) {
+    return t ? t : "<absent>";
+}
 
 TEST(FW_Info, ConstructionDefaults) {
     FW_Info r;
@@ -175,7 +179,8 @@ TEST(FW_Info, TextLongerThanTheLimitIsCutAndTheFieldsAfterItStillLineUp) {
     // The copy writes the kept text into the full slot, padded with 0 bytes.
     r.save_as("copy.iic");
     Image expected = src;
-    expected.texts[0] = std::string(FW_Info::TEXT_LIMIT, 'x') + std::string(1500 - FW_Info::TEXT_LIMIT, '\0');
+    expected.texts[0] =
+        std::string(FW_Info::TEXT_LIMIT, 'x') + std::string(1500 - FW_Info::TEXT_LIMIT, '\0');
     EXPECT_EQ(read_file("copy.iic"), expected.bytes());
 }
 

@@ -24,11 +24,14 @@ struct Control {
     uint8_t request;
     uint16_t value;
     std::vector<uint8_t> data;
-    bool operator==(const Control& o) const { return request == o.request && value == o.value && data == o.data; }
+    bool operator==(const Control& o) const {
+        return request == o.request && value == o.value && data == o.data;
+    }
 };
 
 std::ostream& operator<<(std::ostream& os, const Control& c) {
-    os << std::hex << "{" << int(c.request) << " @" << c.value << " n=" << std::dec << c.data.size() << "}";
+    os << std::hex << "{" << int(c.request) << " @" << c.value << " n=" << std::dec << c.data.size()
+       << "}";
     return os;
 }
 
@@ -41,10 +44,12 @@ std::vector<Control> controls(Sim::Virtual_Module* m) {
     return out;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class Installer : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Sim::reset(); }
     void bus(const std::string& entries) {
         std::string error;
@@ -66,9 +71,14 @@ TEST_F(Installer, TwoPassesSplitAt0x2000AroundTheCpuReset) {
          {hex_data(0x0000, {2, 3, 4}), hex_data(0x0010, {5}), hex_data(0x1FFF, {6}), hex_eof()},
          {hold, {0xA0, 0x0000, {2, 3, 4}}, {0xA0, 0x0010, {5}}, {0xA0, 0x1FFF, {6}}, release}},
         {"external records first",
-         {hex_data(0x2000, {7, 8}), hex_data(0x0000, {1}), hex_data(0x3000, {9}), hex_data(0x1FFF, {6}),
-          hex_eof()},
-         {{0xA3, 0x2000, {7, 8}}, {0xA3, 0x3000, {9}}, hold, {0xA0, 0x0000, {1}}, {0xA0, 0x1FFF, {6}}, release}},
+         {hex_data(0x2000, {7, 8}), hex_data(0x0000, {1}), hex_data(0x3000, {9}),
+          hex_data(0x1FFF, {6}), hex_eof()},
+         {{0xA3, 0x2000, {7, 8}},
+          {0xA3, 0x3000, {9}},
+          hold,
+          {0xA0, 0x0000, {1}},
+          {0xA0, 0x1FFF, {6}},
+          release}},
         {"only the end-of-file record", {hex_eof()}, {release}},
     };
     for (const Case& c : cases) {
@@ -96,8 +106,9 @@ TEST_F(Installer, RamLoadLogsEveryRecordAndBothSums) {
     inst.write_fw_ram("fw.hex");
     EXPECT_EQ(installer_log(), "Line:: " + a.substr(1) + "\nWriting 2 bytes at 2000 -> A1 B2 \n" +
                                    "Line:: " + b.substr(1) + "\nLine:: 00000001FF\n" +
-                                   "\n\n2 (2) Bytes written. VR(A3) Done\n\n" + "Line:: " + a.substr(1) +
-                                   "\nLine:: " + b.substr(1) + "\nWriting 3 bytes at 0100 -> 0C 0D 0E \n" +
+                                   "\n\n2 (2) Bytes written. VR(A3) Done\n\n" +
+                                   "Line:: " + a.substr(1) + "\nLine:: " + b.substr(1) +
+                                   "\nWriting 3 bytes at 0100 -> 0C 0D 0E \n" +
                                    "CPU Rset = true\nLine:: 00000001FF\nCPU Rset = false\n" +
                                    "Total Bytes: 3 ( 3 )\n");
 }
@@ -114,7 +125,8 @@ TEST_F(Installer, CorruptHexIsRefusedWithNothingSent) {
     EXPECT_FALSE(inst.write_fw_ram("bad.hex"));
     EXPECT_TRUE(controls(m).empty());
     EXPECT_TRUE(inst.connection().is_device_exist());
-    EXPECT_TRUE(contains(installer_log(), "HEX file bad.hex refused at line 2: checksum mismatch\n"));
+    EXPECT_TRUE(
+        contains(installer_log(), "HEX file bad.hex refused at line 2: checksum mismatch\n"));
 }
 
 TEST_F(Installer, ImageGoesToBootMemoryInBlocksOf256) {
@@ -141,7 +153,9 @@ TEST_F(Installer, ImageGoesToBootMemoryInBlocksOf256) {
     EXPECT_EQ(std::string(boot.begin(), boot.begin() + 600), image);
     EXPECT_EQ(boot[600], 0xFF);
     const std::string log = installer_log();
-    EXPECT_TRUE(contains(log, "Non-Generic Installation\n\n\nEEPROM Log data\nfile_name: img.iic\nTotal Bytes: 600\n0000 03\n"));
+    EXPECT_TRUE(contains(log,
+                         "Non-Generic Installation\n\n\nEEPROM Log data\nfile_name: img.iic\nTotal "
+                         "Bytes: 600\n0000 03\n"));
     EXPECT_TRUE(contains(log, "00FF fc\nProgress: 42\n0100 03\n"));
     EXPECT_TRUE(contains(log, "Progress: 85\n"));
     EXPECT_TRUE(contains(log, "0257 64\nProgress: 100\n"));
@@ -159,7 +173,8 @@ TEST_F(Installer, MissingImagesWriteNothing) {
     EXPECT_EQ(inst.get_progress(), 100u);
     EXPECT_TRUE(controls(m).empty());
     EXPECT_EQ(installer_log(),
-              "No such file: fname\nNon-Generic Installation\n\n\nEEPROM Log data\nfile_name: absent.iic\n"
+              "No such file: fname\nNon-Generic Installation\n\n\nEEPROM Log data\nfile_name: "
+              "absent.iic\n"
               "No firmware exists!!\n\n");
 }
 
@@ -174,7 +189,8 @@ TEST_F(Installer, ImageLargerThanTheBootMemoryIsNotWritten) {
     inst.write_fw_rom("big.iic");
     EXPECT_TRUE(controls(m).empty());
     EXPECT_EQ(inst.get_progress(), 100u);
-    EXPECT_TRUE(contains(installer_log(), "Total Bytes: 65537\nImage too large for the boot memory: 65537 bytes"));
+    EXPECT_TRUE(contains(installer_log(),
+                         "Total Bytes: 65537\nImage too large for the boot memory: 65537 bytes"));
 
     write_file("full.iic", std::string(0x10000, '\x22'));
     inst.write_fw_rom("full.iic");
@@ -206,8 +222,10 @@ TEST_F(Installer, DetectsAnUnprogrammedController) {
 // A bare controller that becomes the loader and then AWG_KE serial 7.
 TEST_F(Installer, LoadHexFollowsBothReEnumerations) {
     bus("AWG_KE:3,FX2:7>AWG_KE");
-    write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_data(0x0010, {0xE4}), hex_eof()}));
-    write_file("awg.hex", hex_file({hex_data(0x2100, {0x55, 0x66}), hex_data(0x0000, {0x02}), hex_eof()}));
+    write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}),
+                                           hex_data(0x0010, {0xE4}), hex_eof()}));
+    write_file("awg.hex",
+               hex_file({hex_data(0x2100, {0x55, 0x66}), hex_data(0x0000, {0x02}), hex_eof()}));
     USB::USB_IDC device;
     device.ini_sn(0x100, 7);
     ASSERT_FALSE(device.is_device_exist());
@@ -231,7 +249,8 @@ TEST_F(Installer, LoadHexFollowsBothReEnumerations) {
               "Loading buffer downloader ...\nDevice loading buffer downloader ...\n"
               "In Renumberating ...\nLoading buffer downloader done!!\n"
               "Renumberating 0 ...\nFound Buffer Downloader DEVICE PID(0100) SN(7)\n"
-              "Device loading awg.hex FW ...\nIn Renumberating ...\nRenumberating 0 ...\nRenumberating done!!\n");
+              "Device loading awg.hex FW ...\nIn Renumberating ...\nRenumberating 0 "
+              "...\nRenumberating done!!\n");
     const std::string trace = read_file(FW_Installer::USB_LOG_NAME);
     for (const char* line : {"Start to download buffer downloader...\n", "In Re-Numeration ...\n",
                              "First Re-Numeration done\n", "Start to download real hex ...\n",
@@ -271,7 +290,8 @@ TEST_F(Installer, ModuleThatNeverComesBackLeavesEverythingUsable) {
     };
     const Case cases[] = {
         {"FX2:7", false, 15 * 1000, "Renumberating 14 ...\n\n\nBuffer Downloader NOT exist!!\n\n"},
-        {"FX2:7>AWG_KE", true, 20 * 1000, "Renumberating 19 ...\n\n\nDevice (HEX/RAM) NOT exist!!\n\n"},
+        {"FX2:7>AWG_KE", true, 20 * 1000,
+         "Renumberating 19 ...\n\n\nDevice (HEX/RAM) NOT exist!!\n\n"},
     };
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02}), hex_eof()}));
     write_file("awg.hex", hex_file({hex_data(0x0000, {0x03}), hex_eof()}));
@@ -311,7 +331,8 @@ TEST_F(Installer, ModuleThatNeverComesBackLeavesEverythingUsable) {
 // leaves the module as it was, bare or running its firmware.
 TEST_F(Installer, RefusedFileSendsNothingAndLeavesTheModuleAsItWas) {
     const std::string loader = hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()});
-    const std::string firmware = hex_file({hex_data(0x2100, {0x55}), hex_data(0x0000, {0x03}), hex_eof()});
+    const std::string firmware =
+        hex_file({hex_data(0x2100, {0x55}), hex_data(0x0000, {0x03}), hex_eof()});
     std::string bad_sum = hex_data(0x0010, {1, 2, 3});
     bad_sum.back() = bad_sum.back() == 'F' ? 'E' : 'F';
     std::string odd = hex_data(0x0010, {1, 2, 3});
@@ -335,15 +356,20 @@ TEST_F(Installer, RefusedFileSendsNothingAndLeavesTheModuleAsItWas) {
     };
     const Case cases[] = {
         {"bad checksum", loader.c_str(), texts[0].c_str(), "awg.hex", "line 2: checksum mismatch"},
-        {"bad record type", loader.c_str(), texts[1].c_str(), "awg.hex", "line 2: unknown record type"},
+        {"bad record type", loader.c_str(), texts[1].c_str(), "awg.hex",
+         "line 2: unknown record type"},
         {"no end record", loader.c_str(), texts[2].c_str(), "awg.hex", "no end-of-file record"},
         {"odd digits", loader.c_str(), texts[3].c_str(), "awg.hex", "line 1: malformed record"},
-        {"outside the memory", loader.c_str(), texts[4].c_str(), "awg.hex", "data outside the controller's memory"},
+        {"outside the memory", loader.c_str(), texts[4].c_str(), "awg.hex",
+         "data outside the controller's memory"},
         {"firmware missing", loader.c_str(), nullptr, "awg.hex", "file cannot be opened"},
-        {"firmware only above 0x2000", loader.c_str(), texts[5].c_str(), "awg.hex", "no record for the internal RAM"},
-        {"loader corrupt", texts[0].c_str(), firmware.c_str(), "downloader.hex", "checksum mismatch"},
+        {"firmware only above 0x2000", loader.c_str(), texts[5].c_str(), "awg.hex",
+         "no record for the internal RAM"},
+        {"loader corrupt", texts[0].c_str(), firmware.c_str(), "downloader.hex",
+         "checksum mismatch"},
         {"loader missing", nullptr, firmware.c_str(), "downloader.hex", "file cannot be opened"},
-        {"loader above 0x2000", texts[6].c_str(), firmware.c_str(), "downloader.hex", "records at 0x2000 or above"},
+        {"loader above 0x2000", texts[6].c_str(), firmware.c_str(), "downloader.hex",
+         "records at 0x2000 or above"},
     };
     for (const char* entry : {"FX2:7>AWG_KE", "AWG_KE:7"}) {
         for (const Case& c : cases) {
@@ -374,9 +400,12 @@ TEST_F(Installer, RefusedFileSendsNothingAndLeavesTheModuleAsItWas) {
             EXPECT_EQ(Sim::fx2(*m).loads, 0u);
             EXPECT_EQ(m->identity().model, model);
             EXPECT_EQ(device.is_device_exist(), was_open);
-            EXPECT_TRUE(contains(installer_log(), std::string("HEX file ") + c.refused + " refused")) << installer_log();
+            EXPECT_TRUE(
+                contains(installer_log(), std::string("HEX file ") + c.refused + " refused"))
+                << installer_log();
             EXPECT_TRUE(contains(installer_log(), c.why)) << installer_log();
-            EXPECT_EQ(read_file("device.log"), std::string("Firmware load stopped: ") + c.refused + " was refused\n");
+            EXPECT_EQ(read_file("device.log"),
+                      std::string("Firmware load stopped: ") + c.refused + " was refused\n");
         }
     }
 }
@@ -398,7 +427,8 @@ TEST_F(Installer, LoadWithoutAControllerReportsNothingLoaded) {
     EXPECT_TRUE(contains(out, "No USB controller connected, downloader.hex not loaded")) << out;
     EXPECT_EQ(Time_Source::instance().waited_ms(), waited);
     EXPECT_EQ(Sim::fx2(*Sim::find(3)).loads, 0u);
-    EXPECT_TRUE(contains(read_file("device.log"), "Firmware load stopped: no USB controller for SN(7)\n"));
+    EXPECT_TRUE(
+        contains(read_file("device.log"), "Firmware load stopped: no USB controller for SN(7)\n"));
 }
 
 TEST_F(Installer, EmptyHexNameDoesNothing) {
@@ -418,11 +448,12 @@ TEST_F(Installer, EmptyHexNameDoesNothing) {
 // written with its NUL), device bytes and tail bytes.
 std::string block_image(const std::string& name, const std::string& alias, const std::string& dev,
                         const std::string& maker, const std::string& tail) {
-    return std::string("\x01\x02head PiLoT", 12) + "T1" + '\0' + "T2" + '\0' + "\x01\x02\x03\x04" + name + '\0' +
-           alias + '\0' + dev + maker + '\0' + tail + "image tail";
+    return std::string("\x01\x02head PiLoT", 12) + "T1" + '\0' + "T2" + '\0' + "\x01\x02\x03\x04" +
+           name + '\0' + alias + '\0' + dev + maker + '\0' + tail + "image tail";
 }
 std::string base_image() {
-    return block_image("name-slot", "alias-slot", std::string(4, '\0'), "maker-slot", "\xAA\xBB\xCC\xDD\xEE");
+    return block_image("name-slot", "alias-slot", std::string(4, '\0'), "maker-slot",
+                       "\xAA\xBB\xCC\xDD\xEE");
 }
 
 TEST_F(Installer, ImageUpdateWritesTheModulesIdentityIntoBootMemory) {
@@ -435,9 +466,9 @@ TEST_F(Installer, ImageUpdateWritesTheModulesIdentityIntoBootMemory) {
     inst.update_image(info, device, "base.iic");
 
     // Name "AWG_KE", alias "Zevra", serial 7 and maker "Zevra"; the rest as read.
-    const std::string expected = block_image(std::string("AWG_KE\0\0\0", 9), std::string("Zevra\0\0\0\0\0", 10),
-                                             std::string("\0\0\0\x07", 4), std::string("Zevra\0\0\0\0\0", 10),
-                                             "\xAA\xBB\xCC\xDD\xEE");
+    const std::string expected = block_image(
+        std::string("AWG_KE\0\0\0", 9), std::string("Zevra\0\0\0\0\0", 10),
+        std::string("\0\0\0\x07", 4), std::string("Zevra\0\0\0\0\0", 10), "\xAA\xBB\xCC\xDD\xEE");
     const std::string copy = read_file(FW_Installer::TEMP_IMAGE);
     EXPECT_EQ(copy, expected);
     const std::vector<uint8_t>& boot = Sim::boot_memory(*Sim::find(7));
@@ -488,7 +519,8 @@ TEST_F(Installer, GenericControllerIsProgrammedBeforeItsBootMemoryIsWritten) {
         SCOPED_TRACE(c.bus);
         bus(c.bus);
         write_file("base.iic", base_image());
-        write_file(FW_Installer::GENERIC_HEX, hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
+        write_file(FW_Installer::GENERIC_HEX,
+                   hex_file({hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
         USB::USB_IDC device;  // the client's link: no Zevra module is bound yet
         device.ini_sn(0x100, 0);
         FW_Info info;

@@ -46,14 +46,29 @@ TEST(Intel_HEX_Fast_Path, RecordsAndRefusalsMatchTheWalk) {
         // Damage some: a lower-case digit, a LF-only or CR-only line end, a
         // blank line, a cut record, a stray character, a file cut short.
         switch (f % 8) {
-            case 1: text[text.size() / 2] = static_cast<char>(std::tolower(text[text.size() / 2])); break;
-            case 2: text.erase(text.find('\r'), 1); break;
-            case 3: text.replace(text.find("\r\n"), 2, "\r"); break;
-            case 4: text.insert(text.find('\n') + 1, "\r\n\n"); break;
-            case 5: text.erase(text.find('\r') - 3, 1); break;
-            case 6: text.insert(text.size() / 3, "x"); break;
-            case 7: text.resize(text.size() - 1 - rng() % 40); break;
-            default: break;
+            case 1:
+                text[text.size() / 2] = static_cast<char>(std::tolower(text[text.size() / 2]));
+                break;
+            case 2:
+                text.erase(text.find('\r'), 1);
+                break;
+            case 3:
+                text.replace(text.find("\r\n"), 2, "\r");
+                break;
+            case 4:
+                text.insert(text.find('\n') + 1, "\r\n\n");
+                break;
+            case 5:
+                text.erase(text.find('\r') - 3, 1);
+                break;
+            case 6:
+                text.insert(text.size() / 3, "x");
+                break;
+            case 7:
+                text.resize(text.size() - 1 - rng() % 40);
+                break;
+            default:
+                break;
         }
         files.push_back(text);
     }

@@ -16,10 +16,11 @@ namespace {
 TEST(Intel_HEX, ReadsRecordsInEitherCaseAndAnyLineEnd) {
     Scratch_Dir dir;
     std::string lower = hex_data(0x1FF0, {0xAB, 0xCD, 0xEF});
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     // A checksum written by hand anchors the builder: 02 bytes at 0x0000, type 00, 12 34.
-    write_file("fw.hex", ":020000001234B8\n" + lower + "\r\n\n" + hex_record(0, 0x04, {0, 0}) + "\r" +
-                             hex_data(0x2000, {1}) + "  \n" + hex_eof() + "\n\n");
+    write_file("fw.hex", ":020000001234B8\n" + lower + "\r\n\n" + hex_record(0, 0x04, {0, 0}) +
+                             "\r" + hex_data(0x2000, {1}) + "  \n" + hex_eof() + "\n\n");
     Intel_HEX h;
     ASSERT_TRUE(h.read("fw.hex")) << h.error_line << ": " << h.error;
     ASSERT_EQ(h.records().size(), 5u);
@@ -57,10 +58,12 @@ TEST(Intel_HEX, RefusesUnsoundFilesNamingTheLine) {
         {"empty file", "", 1},
         {"unknown type", hex_file({hex_record(0, 0x06, {}), hex_eof()}), 1},
         {"end of file with data", hex_file({good, hex_record(0, 0x01, {1})}), 2},
-        {"crosses into external memory", hex_file({good, hex_data(0x1FFE, {1, 2, 3}), hex_eof()}), 2},
+        {"crosses into external memory", hex_file({good, hex_data(0x1FFE, {1, 2, 3}), hex_eof()}),
+         2},
         {"beyond 64K", hex_file({hex_data(0xFFFE, {1, 2, 3}), hex_eof()}), 1},
         {"extended linear address", hex_file({hex_record(0, 0x04, {0, 1}), good, hex_eof()}), 1},
-        {"extended segment address", hex_file({hex_record(0, 0x02, {0x10, 0}), good, hex_eof()}), 1},
+        {"extended segment address", hex_file({hex_record(0, 0x02, {0x10, 0}), good, hex_eof()}),
+         1},
         {"record after end of file", hex_file({good, hex_eof(), good}), 3},
         {"text outside a record", hex_file({good, "0300000001020300", hex_eof()}), 2},
     };
@@ -77,8 +80,9 @@ TEST(Intel_HEX, RefusesUnsoundFilesNamingTheLine) {
 
 TEST(Intel_HEX, RecordsAtTheRegionEdgesAreAccepted) {
     Scratch_Dir dir;
-    write_file("fw.hex", hex_file({hex_data(0x1FFF, {1}), hex_data(0x1FFE, {1, 2}), hex_data(0xFFFF, {9}),
-                                   hex_record(0, 0x05, {0, 0, 0, 0}), hex_eof()}));
+    write_file("fw.hex",
+               hex_file({hex_data(0x1FFF, {1}), hex_data(0x1FFE, {1, 2}), hex_data(0xFFFF, {9}),
+                         hex_record(0, 0x05, {0, 0, 0, 0}), hex_eof()}));
     Intel_HEX h;
     EXPECT_TRUE(h.read("fw.hex")) << h.error_line << ": " << h.error;
     EXPECT_EQ(h.records().size(), 5u);

@@ -10,7 +10,7 @@
 namespace {
 
 class Sim_FX2 : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Sim::reset(); }
     zevra_test::Scratch_Dir dir;
 };
@@ -22,12 +22,9 @@ TEST_F(Sim_FX2, EntriesNameWhatABareControllerBecomes) {
         const char* target;  // model the FX2 becomes, "": none
     };
     const Case cases[] = {
-        {"FX2:7>AWG_KE", true, "AWG_KE"},
-        {"AWG_KA:3, FX2:7>DSM_KB", true, "DSM_KB"},
-        {"FX2:7:after=AWG_KA", true, "AWG_KA"},
-        {"FX2:7", true, ""},
-        {"FX2:7>NO_SUCH_MODEL", false, ""},
-        {"FX2:7>", false, ""},
+        {"FX2:7>AWG_KE", true, "AWG_KE"},       {"AWG_KA:3, FX2:7>DSM_KB", true, "DSM_KB"},
+        {"FX2:7:after=AWG_KA", true, "AWG_KA"}, {"FX2:7", true, ""},
+        {"FX2:7>NO_SUCH_MODEL", false, ""},     {"FX2:7>", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);

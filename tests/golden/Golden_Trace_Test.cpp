@@ -34,19 +34,17 @@ struct Run_Case {
 };
 
 constexpr Run_Case CASES[] = {
-    {"demo", "AWG_KE:7", "demo"},
-    {"awg", "AWG_KE:5", "shell awg 5"},
-    {"dsm", "DSM_KB:5", "shell dsm 5"},
-    {"dsm2", "DSM_KC:5", "shell dsm2 5"},
-    {"syn", "SYN_KA:5", "shell syn 5"},
-    {"wm", "WM_KA:5", "shell wm 5"},
+    {"demo", "AWG_KE:7", "demo"},       {"awg", "AWG_KE:5", "shell awg 5"},
+    {"dsm", "DSM_KB:5", "shell dsm 5"}, {"dsm2", "DSM_KC:5", "shell dsm2 5"},
+    {"syn", "SYN_KA:5", "shell syn 5"}, {"wm", "WM_KA:5", "shell wm 5"},
     {"fhm", "FHM_KA:5", "shell fhm 5"},
 };
 
 bool transfer_line(const std::string& l) {
     static const std::regex FORMS(
         "OPEN [0-9A-F]{4}:[0-9A-F]{4}|CLOSE|"
-        "(EP1OUT|EP1IN|EP2OUT|CTRL [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{4} [0-9A-F]{4}) [0-9]+:( [0-9A-F]{2})*");
+        "(EP1OUT|EP1IN|EP2OUT|CTRL [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{4} [0-9A-F]{4}) [0-9]+:( "
+        "[0-9A-F]{2})*");
     return std::regex_match(l, FORMS);
 }
 
@@ -84,13 +82,15 @@ std::string traced_run(const Run_Case& c) {
     if (std::string(c.args).rfind("shell", 0) == 0)
         input = read_file(GOLDEN + "common.in") + read_file(GOLDEN + c.name + ".in");
     write_file("stdin.txt", input);
-    const std::string cmd = std::string("ZEVRA_SIM='") + c.bus + "' ZEVRA_TRACE=trace.txt " ZEVRA_BINARY_DIR
-                            "/zevra " + c.args + " < stdin.txt > out.txt 2>&1";
+    const std::string cmd = std::string("ZEVRA_SIM='") + c.bus +
+                            "' ZEVRA_TRACE=trace.txt " ZEVRA_BINARY_DIR "/zevra " + c.args +
+                            " < stdin.txt > out.txt 2>&1";
     const int status = std::system(cmd.c_str());
     // A shell exits 1 when a line of the shared input names a property the
     // family lacks; the wire traffic is what is compared.
     const int allowed = std::string(c.args).rfind("shell", 0) == 0 ? 1 : 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= allowed) << cmd << "\n" << read_file("out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= allowed) << cmd << "\n"
+                                                                     << read_file("out.txt");
     return read_file("trace.txt");
 }
 
@@ -116,7 +116,9 @@ TEST_P(Golden_Trace, WireTrafficUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden_Trace, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<Run_Case>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<Run_Case>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The comparison reads only the stable line forms, and reads them all.
 TEST(Golden_Trace_Lines, FormsAndCompaction) {

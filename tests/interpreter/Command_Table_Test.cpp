@@ -14,7 +14,11 @@ struct Recorder {
 
 using K = MOL::Keyword<Recorder>;
 
-#define REC(NAME) [](Recorder& r, const MOL::Args& a) { r.calls.push_back(NAME); r.last = a; }
+#define REC(NAME)                         \
+    [](Recorder& r, const MOL::Args& a) { \
+        r.calls.push_back(NAME);          \
+        r.last = a;                       \
+    }
 
 const K kTable[] = {
     {"!trigger_auto", MOL::FORM::DEC, REC("trigger_auto")},

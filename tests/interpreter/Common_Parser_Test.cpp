@@ -19,13 +19,13 @@ const Lines ANY_WIRE{"*"};
 struct Line_Case {
     const char* line;
     int result;
-    Lines wire;       // endpoint-1 packets, in order, exactly; ANY_WIRE: not checked
-    Lines log;        // function-log fragments, in this order
+    Lines wire;  // endpoint-1 packets, in order, exactly; ANY_WIRE: not checked
+    Lines log;   // function-log fragments, in this order
     std::function<void(Core_Test_Device&)> setup = nullptr;
 };
 
 class Common_Parser : public Core_Fixture {
-protected:
+  protected:
     void run_cases(const std::vector<Line_Case>& cases) {
         for (const Line_Case& c : cases) {
             clear();
@@ -45,7 +45,10 @@ const char* const CAUGHT = "MOL_Common_Parser::parser catches: ( ";
 
 TEST_F(Common_Parser, run_control_lines) {
     run_cases({
-        {"!trigger 3", 1, {"7B 00", "7B 00", "7B 00"}, {"MOL_Common_Parser::parser( !trigger 3 )\n", CAUGHT}},
+        {"!trigger 3",
+         1,
+         {"7B 00", "7B 00", "7B 00"},
+         {"MOL_Common_Parser::parser( !trigger 3 )\n", CAUGHT}},
         {"!trigger 0", 1, {}, {CAUGHT}},
         {"!trigger", 1, {"7B 00"}, {CAUGHT}},
         {"!trigger x", 1, {"7B 00"}, {CAUGHT}},
@@ -77,7 +80,11 @@ TEST_F(Common_Parser, run_control_lines) {
         {"!rsel 1", 1, {"52 01 00"}, {}},
         {"!rst 1", 1, {"50 01 00"}, {}},
         {"!pre 1", 1, {"51 01 00"}, {}},
-        {"!module_id", 1, {}, {"Module_ID: 5120\n"}, [](Core_Test_Device& d) { d.module_0.module_id = 0x1400; }},
+        {"!module_id",
+         1,
+         {},
+         {"Module_ID: 5120\n"},
+         [](Core_Test_Device& d) { d.module_0.module_id = 0x1400; }},
     });
     EXPECT_EQ(dev->module.VREF_write, 800u);
     EXPECT_EQ(dev->module.VREF, 800u);
@@ -148,29 +155,44 @@ TEST_F(Common_Parser, flush_sequences_by_module) {
         };
     };
     run_cases({
-        {"!flush", 1,
-         {"2B 00 00", "2C 01 00", "28 01 00", "04 00 01/64", "01/64", "08 08/64", "2C 00 00", "04 01 01/64",
-          "28 00 00", "2C 01 00", "08 02/64", "08 05/64"},
-         {CAUGHT}, id(0x1400, 0x396, true)},
+        {"!flush",
+         1,
+         {"2B 00 00", "2C 01 00", "28 01 00", "04 00 01/64", "01/64", "08 08/64", "2C 00 00",
+          "04 01 01/64", "28 00 00", "2C 01 00", "08 02/64", "08 05/64"},
+         {CAUGHT},
+         id(0x1400, 0x396, true)},
         {"!flush", 1, {"36 01 00"}, {CAUGHT}, id(0x3300, 0x396, false)},
-        {"!flush", 1,
-         {"04 00 01/64", "08 04/64", "2C 00 00", "28 01 00", "01/64", "2B 00 00", "2B 01 00", "04 01 01/64",
-          "2C 01 00", "28 00 00", "08 06/64"},
-         {}, id(0x1800, 0x3A2, true)},
-        {"!flush", 1,
-         {"04 00 01/64", "08 04/64", "2C 00 00", "28 01 00", "01/64", "2B 01 00", "2B 00 00", "04 01 01/64",
-          "2C 01 00", "28 00 00", "08 04/64"},
-         {}, id(0x1000, 0x396, false)},
+        {"!flush",
+         1,
+         {"04 00 01/64", "08 04/64", "2C 00 00", "28 01 00", "01/64", "2B 00 00", "2B 01 00",
+          "04 01 01/64", "2C 01 00", "28 00 00", "08 06/64"},
+         {},
+         id(0x1800, 0x3A2, true)},
+        {"!flush",
+         1,
+         {"04 00 01/64", "08 04/64", "2C 00 00", "28 01 00", "01/64", "2B 01 00", "2B 00 00",
+          "04 01 01/64", "2C 01 00", "28 00 00", "08 04/64"},
+         {},
+         id(0x1000, 0x396, false)},
     });
 }
 
 TEST_F(Common_Parser, first_table_and_general_table) {
     run_cases({
-        {"%eprom_signature_update 20", 1, {"C8 F7 14"}, {"MOL_Common_Parser::parser_common0( eprom_signature_update 20 )\n"}},
+        {"%eprom_signature_update 20",
+         1,
+         {"C8 F7 14"},
+         {"MOL_Common_Parser::parser_common0( eprom_signature_update 20 )\n"}},
         {"!bootup", 1, {"E6 06 00"}, {"MOL_Common_Parser::parser_common0( bootup )\n"}},
         {"%fw_data", 1, {}, {"MOL_Common_Parser::parser_common0( fw_data )\n"}},
-        {"%aux_upage 13 64", 1, {}, {"MOL_Common_Parser::parser_general( %aux_upage 13 64 )\n", "AUX uPage: 13 64\n", CAUGHT}},
-        {"%jtag_tck 1", 1, {"C8 0B 01 00"}, {"MOL_Common_Parser::parser_general( %jtag_tck 1 )\n", CAUGHT}},
+        {"%aux_upage 13 64",
+         1,
+         {},
+         {"MOL_Common_Parser::parser_general( %aux_upage 13 64 )\n", "AUX uPage: 13 64\n", CAUGHT}},
+        {"%jtag_tck 1",
+         1,
+         {"C8 0B 01 00"},
+         {"MOL_Common_Parser::parser_general( %jtag_tck 1 )\n", CAUGHT}},
         {"%jtag_tms 1", 1, {"C8 0A 01 00"}, {}},
         {"%jtag_tdi 1", 1, {"C8 0C 01 00"}, {}},
         {"%jtag_tdo 1", 1, {"C8 0D 01 00"}, {}},
@@ -190,9 +212,11 @@ TEST_F(Common_Parser, null_commands_are_reported_once) {
         Lines log;
     } cases[] = {
         {"%bogus",
-         {"MOL_Common_Parser::parser( %bogus )\n", "MOL_Common_Parser::parser_general( %bogus ) NULL Command\n",
+         {"MOL_Common_Parser::parser( %bogus )\n",
+          "MOL_Common_Parser::parser_general( %bogus ) NULL Command\n",
           "Parser_FPGA::parser_fpga( %bogus )\n"}},
-        {"!nonsense", {"MOL_Common_Parser::parser( !nonsense )\n", "Parser_FPGA::parser_fpga( !nonsense )\n"}},
+        {"!nonsense",
+         {"MOL_Common_Parser::parser( !nonsense )\n", "Parser_FPGA::parser_fpga( !nonsense )\n"}},
         {"xyz", {"MOL_Common_Parser::parser( xyz )\n", "Parser_FPGA::parser_fpga( xyz )\n"}},
     };
     std::string channel, command_log = "Core API log\n";
@@ -216,7 +240,10 @@ TEST_F(Common_Parser, asic_version_zero_goes_to_the_fpga_parser_alone) {
     run_cases({
         {"!arm", 0, {}, {"Parser_FPGA::parser_fpga( !arm )\n"}},
         {"r2 1F", 0, {}, {"Parser_FPGA::parser_fpga( r2 1F )\n"}},
-        {"!sfr_read 11", 1, {"CA 18 11 00"}, {"SFR[11] = ", "Parser_FPGA::parser_fpga catches: ( !sfr_read 11 )\n"}},
+        {"!sfr_read 11",
+         1,
+         {"CA 18 11 00"},
+         {"SFR[11] = ", "Parser_FPGA::parser_fpga catches: ( !sfr_read 11 )\n"}},
         {"%eprom_signature_update 3", 1, {"C8 F7 03"}, {}},
         {"@cpu 3 FF", 1, {"B8 FF 00"}, {}},
     });
@@ -228,16 +255,43 @@ TEST_F(Common_Parser, asic_version_zero_goes_to_the_fpga_parser_alone) {
 TEST_F(Common_Parser, usb_cpu_and_eprom_sub_parsers) {
     run_cases({
         {"@cpu 3 FF", 1, {"B8 FF 00"}, {"Parser_USB_CPU::parser_usb_cpu( cpu 3 FF )\n"}},
-        {"!debugger", 1, ANY_WIRE, {"Parser_USB_CPU -- Debug\n", "Parser_USB_CPU::parser_usb_cpu( debugger )\n"}},
-        {"!test", 1, {}, {"Parser_USB_CPU -- Tset\n", "MOL_Common_Parser -- Test\n", "parser_usb_cpu( test )\n"}},
-        {"!debug_dump_ram 1000 64", 1, {"E6 02 00 10 00", "E6 02 40 10 00"},
-         {"Parser_USB_CPU -- Debug Dump RAM\n", "RAM Dump: 1000\n", "RAM Dump: 1040\n", "parser_usb_cpu( debug_dump_ram 1000 64 )\n"}},
-        {"!debug_dump_rom 1000 40", 1, {"E6 03 00 10 00"}, {"Parser_USB_CPU -- Debug Dump ROM\n", "ROM Dump: 1000\n"}},
-        {"!debug_map_ram 1000 40", 1, {"E6 02 00 10 00"}, {"Parser_USB_CPU -- Debug Map RAM\n", "RAM Dump: 1000\n"}},
-        {"!logcomment note 1", 1, {}, {"note 1Parser_USB_CPU::parser_usb_cpu( logcomment note 1 )\n"}},
-        {"%eprom_exist", 1, ANY_WIRE, {"EPROM Eixst: true\n", "Parser_EPROM::parser_eprom( eprom_exist )\n"}},
-        {"%eprom_id_model Model X", 1, {}, {"Parser_EPROM::parser_eprom( eprom_id_model Model X )\n"}},
-        {"%eprom_id_company Acme Inc", 1, {}, {"Parser_EPROM::parser_eprom( eprom_id_company Acme Inc )\n"}},
+        {"!debugger",
+         1,
+         ANY_WIRE,
+         {"Parser_USB_CPU -- Debug\n", "Parser_USB_CPU::parser_usb_cpu( debugger )\n"}},
+        {"!test",
+         1,
+         {},
+         {"Parser_USB_CPU -- Tset\n", "MOL_Common_Parser -- Test\n", "parser_usb_cpu( test )\n"}},
+        {"!debug_dump_ram 1000 64",
+         1,
+         {"E6 02 00 10 00", "E6 02 40 10 00"},
+         {"Parser_USB_CPU -- Debug Dump RAM\n", "RAM Dump: 1000\n", "RAM Dump: 1040\n",
+          "parser_usb_cpu( debug_dump_ram 1000 64 )\n"}},
+        {"!debug_dump_rom 1000 40",
+         1,
+         {"E6 03 00 10 00"},
+         {"Parser_USB_CPU -- Debug Dump ROM\n", "ROM Dump: 1000\n"}},
+        {"!debug_map_ram 1000 40",
+         1,
+         {"E6 02 00 10 00"},
+         {"Parser_USB_CPU -- Debug Map RAM\n", "RAM Dump: 1000\n"}},
+        {"!logcomment note 1",
+         1,
+         {},
+         {"note 1Parser_USB_CPU::parser_usb_cpu( logcomment note 1 )\n"}},
+        {"%eprom_exist",
+         1,
+         ANY_WIRE,
+         {"EPROM Eixst: true\n", "Parser_EPROM::parser_eprom( eprom_exist )\n"}},
+        {"%eprom_id_model Model X",
+         1,
+         {},
+         {"Parser_EPROM::parser_eprom( eprom_id_model Model X )\n"}},
+        {"%eprom_id_company Acme Inc",
+         1,
+         {},
+         {"Parser_EPROM::parser_eprom( eprom_id_company Acme Inc )\n"}},
     });
     EXPECT_STREQ(dev->eprom.get_eprom_id_model(), "Model X");
     EXPECT_STREQ(dev->eprom.get_eprom_id_company(), "Acme Inc");
@@ -255,7 +309,11 @@ TEST_F(Common_Parser, usb_cpu_and_eprom_sub_parsers) {
 TEST_F(Common_Parser, fpga_sub_parser_lines) {
     const char* FPGA_CAUGHT = "Parser_FPGA::parser_fpga catches: ( ";
     run_cases({
-        {"s10 1F", 1, {"CA 17 0A 1F 00"}, {"MOL_Common_Parser::parser( s10 1F )\n", "Parser_FPGA::parser_fpga( s10 1F )\n", FPGA_CAUGHT}},
+        {"s10 1F",
+         1,
+         {"CA 17 0A 1F 00"},
+         {"MOL_Common_Parser::parser( s10 1F )\n", "Parser_FPGA::parser_fpga( s10 1F )\n",
+          FPGA_CAUGHT}},
         {"S2 10 1F", 1, {"CA 0D 02 0A 1F 00"}, {FPGA_CAUGHT}},
         {"@xyz", 1, {}, {"Parser_FPGA::parser_fpga catches: ( @xyz )\n"}},
         {"!hsrmap_rea", 1, {"CA 1B 00"}, {FPGA_CAUGHT}},
@@ -291,7 +349,8 @@ TEST_F(Common_Parser, toggle_bit_n_times) {
         int writes = 0;
         for (const std::string& p : wire()) writes += p.rfind("CA 17 11 ", 0) == 0;
         EXPECT_EQ(writes, c.writes) << c.line;
-        EXPECT_TRUE(contains_in_order(log_text(), {std::string("Parser_FPGA::parser_fpga catches: ( ") + c.line + " )\n"}))
+        EXPECT_TRUE(contains_in_order(
+            log_text(), {std::string("Parser_FPGA::parser_fpga catches: ( ") + c.line + " )\n"}))
             << c.line;
     }
 }
@@ -300,9 +359,9 @@ TEST_F(Common_Parser, register_map_reads) {
     const Lines three_maps{"CA 1C 00", "CA 1D 00", "CA 1B 00"};
     struct Case {
         const char* line;
-        Lines head;            // the first packets
-        bool with_message;     // then the USB-CPU message request
-        bool purged;           // the log was truncated before the map reads
+        Lines head;         // the first packets
+        bool with_message;  // then the USB-CPU message request
+        bool purged;        // the log was truncated before the map reads
     } cases[] = {
         {"!!/", three_maps, false, false},
         {"!!", three_maps, true, false},
@@ -371,7 +430,8 @@ TEST_F(Common_Parser, user_file_imports_channel_zero_with_the_line_clock_and_wav
         dev->wave.WV_FULL_SCALE = c.full_scale;
         EXPECT_EQ(dev->parser(c.line), 1) << c.line;
         ASSERT_EQ(dev->common.user_data.user_size(0), c.samples.size()) << c.line;
-        for (uint32_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(dev->common.user_data.user_sample(0, i), c.samples[i]) << c.line;
+        for (uint32_t i = 0; i < c.samples.size(); ++i)
+            EXPECT_EQ(dev->common.user_data.user_sample(0, i), c.samples[i]) << c.line;
         EXPECT_EQ(dev->common.user_data.user_size(1), 0u);
     }
 }
@@ -385,7 +445,8 @@ TEST_F(Common_Parser, lines_longer_than_the_buffer_are_cut) {
 
     std::string unknown = "%" + std::string(5000, 'u');
     EXPECT_EQ(dev->parser(unknown.c_str()), 0);
-    EXPECT_LT(std::string(dev->message.Message_function_get()).size(), MOL::Message_Center::CHANNEL_SIZE);
+    EXPECT_LT(std::string(dev->message.Message_function_get()).size(),
+              MOL::Message_Center::CHANNEL_SIZE);
     EXPECT_EQ(dev->parser(nullptr), 0);
 }
 

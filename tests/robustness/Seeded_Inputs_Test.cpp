@@ -46,25 +46,35 @@ std::vector<Bytes> seeds_of(const std::string& reader) {
 // long run (longer than any fixed buffer of the readers).
 void mutate(Bytes& b, std::mt19937& rng) {
     auto pick = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(rng() % n); };
-    const uint8_t special[] = {0, '\n', '\r', ' ', '=', ';', '{', '}', ':', ',', '#', '%', '!', '-', 0xFF, '9'};
-    const uint8_t byte = (rng() & 1) ? static_cast<uint8_t>(rng()) : special[rng() % sizeof special];
+    const uint8_t special[] = {0,   '\n', '\r', ' ', '=', ';', '{',  '}',
+                               ':', ',',  '#',  '%', '!', '-', 0xFF, '9'};
+    const uint8_t byte =
+        (rng() & 1) ? static_cast<uint8_t>(rng()) : special[rng() % sizeof special];
     switch (rng() % 7) {
         case 0:
             if (!b.empty()) b[pick(b.size())] = byte;
             break;
-        case 1: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), byte); break;
+        case 1:
+            b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), byte);
+            break;
         case 2:
             if (!b.empty()) b.erase(b.begin() + static_cast<long>(pick(b.size())));
             break;
         case 3:
             if (!b.empty()) {
                 const size_t at = pick(b.size()), n = 1 + pick(std::min<size_t>(64, b.size() - at));
-                Bytes piece(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-                b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), piece.begin(), piece.end());
+                Bytes piece(b.begin() + static_cast<long>(at),
+                            b.begin() + static_cast<long>(at + n));
+                b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), piece.begin(),
+                         piece.end());
             }
             break;
-        case 4: b.resize(pick(b.size() + 1)); break;
-        case 5: b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), 1500 + pick(1500), byte); break;
+        case 4:
+            b.resize(pick(b.size() + 1));
+            break;
+        case 5:
+            b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), 1500 + pick(1500), byte);
+            break;
         default:
             if (!b.empty()) b[pick(b.size())] ^= static_cast<uint8_t>(1u << (rng() % 8));
             break;
@@ -87,15 +97,17 @@ struct Budget {
 };
 
 const Budget BUDGETS[] = {
-    {"tp", 60},        {"para_setup", 40},    {"wf", 40},          {"user_data", 50},
-    {"signature", 40}, {"eprom_id", 30},      {"intel_hex", 40},   {"fw_info", 40},
+    {"tp", 60},          {"para_setup", 40},    {"wf", 40},           {"user_data", 50},
+    {"signature", 40},   {"eprom_id", 30},      {"intel_hex", 40},    {"fw_info", 40},
     {"sim_entries", 60}, {"command_lines", 25}, {"family_lines", 25}, {"module_replies", 25},
 };
 
-void PrintTo(const Budget& b, std::ostream* os) { *os << b.reader << " x" << b.inputs; }
+void PrintTo(const Budget& b, std::ostream* os) {
+    *os << b.reader << " x" << b.inputs;
+}
 
 class Seeded_Inputs : public ::testing::TestWithParam<Budget> {
-protected:
+  protected:
     void SetUp() override { MOL::Time_Source::instance().set_virtual(true); }
     void TearDown() override { Sim::reset(); }
     Scratch_Dir dir;
@@ -118,20 +130,24 @@ TEST_P(Seeded_Inputs, AnyInputKeepsTheReaderWithinBounds) {
             const int edits = 1 + static_cast<int>(rng() % 8);
             for (int e = 0; e < edits; ++e) mutate(input, rng);
         }
-        EXPECT_EQ(feed(input.data(), input.size()), "") << b.reader << " input " << i << ": " << printable(input);
+        EXPECT_EQ(feed(input.data(), input.size()), "")
+            << b.reader << " input " << i << ": " << printable(input);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Seeded_Inputs, ::testing::ValuesIn(BUDGETS),
-                         [](const ::testing::TestParamInfo<Budget>& p) { return std::string(p.param.reader); });
+                         [](const ::testing::TestParamInfo<Budget>& p) {
+                             return std::string(p.param.reader);
+                         });
 
 // Every reader has a budget here, so none is silently left out.
 TEST(Seeded_Inputs_Table, CoversEveryFeeder) {
     size_t n = 0;
     const Named_Feeder* all = feeders(n);
     for (size_t i = 0; i < n; ++i) {
-        const bool listed = std::any_of(std::begin(BUDGETS), std::end(BUDGETS),
-                                        [&](const Budget& b) { return std::string(b.reader) == all[i].name; });
+        const bool listed =
+            std::any_of(std::begin(BUDGETS), std::end(BUDGETS),
+                        [&](const Budget& b) { return std::string(b.reader) == all[i].name; });
         EXPECT_TRUE(listed) << all[i].name;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class Signature_Eprom : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { m.set_usb(&rig.usb); }
     void TearDown() override { SIGNATURE::set_module_context(0, 0); }
     std::vector<Bytes> ep1_sent() const { return rig.ep1(); }

@@ -57,9 +57,13 @@ TEST(Signature_Manager, LoadsEveryLineOfTheFile) {
 
     m.log.close();
     const std::string log = zevra_test::read_file("AWG_KE_SN007_SGN.log");
-    EXPECT_EQ(log.rfind("Signature File AWG_KE_SGN_007.dat found\nTotal File Signatures:\nFreq( 1000) -- ", 0), 0u)
+    EXPECT_EQ(
+        log.rfind(
+            "Signature File AWG_KE_SGN_007.dat found\nTotal File Signatures:\nFreq( 1000) -- ", 0),
+        0u)
         << log;
-    const std::string tail = "\nEprom Signatures:\n\nEnd of Report\n\nis_signature_file_exist:Yes\n";
+    const std::string tail =
+        "\nEprom Signatures:\n\nEnd of Report\n\nis_signature_file_exist:Yes\n";
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
@@ -72,7 +76,8 @@ TEST(Signature_Manager, MissingFileKeepsTheList) {
     EXPECT_FALSE(m.is_signature_file_exist);
     EXPECT_EQ(m.n(), 1);
     m.log.close();
-    EXPECT_EQ(zevra_test::read_file("AWG_KA_SN003_SGN.log"), "Signature File sub/AWG_KA_SGN_003.dat Cannot be opend\n");
+    EXPECT_EQ(zevra_test::read_file("AWG_KA_SN003_SGN.log"),
+              "Signature File sub/AWG_KA_SGN_003.dat Cannot be opend\n");
 }
 
 TEST(Signature_Manager, LookupByFrequency) {
@@ -81,7 +86,8 @@ TEST(Signature_Manager, LookupByFrequency) {
     for (uint16_t f : {1000, 1500, 2000}) m.push(at(f, static_cast<uint8_t>(f / 10)));
     struct Case {
         uint16_t ask, want;
-    } cases[] = {{900, 1000}, {1000, 1000}, {1499, 1000}, {1500, 1500}, {1999, 1500}, {2000, 2000}, {5000, 2000}};
+    } cases[] = {{900, 1000},  {1000, 1000}, {1499, 1000}, {1500, 1500},
+                 {1999, 1500}, {2000, 2000}, {5000, 2000}};
     for (const Case& c : cases) EXPECT_EQ(m.get(c.ask).freq, c.want) << "lookup at " << c.ask;
     EXPECT_EQ(&m.get(1700), &m.sgn_file[1]);  // the manager keeps ownership
 }
@@ -89,7 +95,8 @@ TEST(Signature_Manager, LookupByFrequency) {
 TEST(Signature_Manager, SaveSortsAndKeepsTheLaterDuplicate) {
     zevra_test::Scratch_Dir dir;
     SIGNATURE_MANAGER m;
-    for (int i = 0; i < 9; ++i) m.push(at(static_cast<uint16_t>(3000 - 100 * (i % 3)), static_cast<uint8_t>(i)));
+    for (int i = 0; i < 9; ++i)
+        m.push(at(static_cast<uint16_t>(3000 - 100 * (i % 3)), static_cast<uint8_t>(i)));
     m.push(at(1500, 100));
     m.push(at(1000, 110));
     m.push(at(1500, 120));
@@ -107,7 +114,9 @@ TEST(Signature_Manager, SaveSortsAndKeepsTheLaterDuplicate) {
     ASSERT_EQ(lines.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         SIGNATURE back;
-        EXPECT_EQ(back.read_in(lines[static_cast<size_t>(i)].substr(0, lines[static_cast<size_t>(i)].find('\t')).c_str()),
+        EXPECT_EQ(back.read_in(lines[static_cast<size_t>(i)]
+                                   .substr(0, lines[static_cast<size_t>(i)].find('\t'))
+                                   .c_str()),
                   10);
         EXPECT_EQ(back.freq, freqs[i]);
         EXPECT_EQ(back.vref, vrefs[i]);
@@ -116,7 +125,8 @@ TEST(Signature_Manager, SaveSortsAndKeepsTheLaterDuplicate) {
     SIGNATURE_MANAGER again;
     again.ini("out.dat");
     ASSERT_EQ(again.n(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(again.sgn_file[static_cast<size_t>(i)].u0, m.sgn_file[static_cast<size_t>(i)].u0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(again.sgn_file[static_cast<size_t>(i)].u0, m.sgn_file[static_cast<size_t>(i)].u0);
 }
 
 TEST(Signature_Manager, DebugDumpFramesTheRecords) {
@@ -124,8 +134,8 @@ TEST(Signature_Manager, DebugDumpFramesTheRecords) {
     m.push(at(1000));
     const std::string text = zevra_test::written_by([&](FILE* f) { m.debugdump(f); });
     EXPECT_EQ(text.rfind("SIGNATURE_MANAGER::\n", 0), 0u);
-    for (const char* part : {"// sgn_file\n", "// sgn_file[0]\n", "// sgn_eprom\n", "// def\n", "SIGNATUTE::\n",
-                             "End of SIGNATUTE\n", "freq"})
+    for (const char* part : {"// sgn_file\n", "// sgn_file[0]\n", "// sgn_eprom\n", "// def\n",
+                             "SIGNATUTE::\n", "End of SIGNATUTE\n", "freq"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_NE(text.find("End of SIGNATUTE_MANAGER\n\n"), std::string::npos);
 }

@@ -84,18 +84,18 @@ TEST(Signature_Record, CommonFieldsPackAtTheirBitsAndMaskToWidth) {
 TEST(Signature_Record, ModelBitsFollowTheModuleContext) {
     struct Case {
         uint32_t id, aux;
-        uint32_t model_u1;    // u1 bits above the common ones
-        uint32_t aux0_low;    // low half of aux[0]
-        uint8_t byte2_high;   // bits 7..5 of EEPROM byte 2
-        uint8_t byte5, byte6; // EEPROM bytes 5 and 6 (0xEE: left as they were)
+        uint32_t model_u1;     // u1 bits above the common ones
+        uint32_t aux0_low;     // low half of aux[0]
+        uint8_t byte2_high;    // bits 7..5 of EEPROM byte 2
+        uint8_t byte5, byte6;  // EEPROM bytes 5 and 6 (0xEE: left as they were)
     } cases[] = {
         {AWG_KA, 0, 0, 0, 0, 0, 0},
         {AWG_KC, 0, 1u << 16, 0, 1u << 5, 0xEE, 0xEE},
         {DSM_KB_4, 0, 3u << 16, 0, 3u << 5, 0xEE, 0xEE},
-        {AWG_KE, 1, (2u << 16) | (1u << 18) | (0x15u << 19) | (0x2Au << 25), 0, (2u << 5) | 0x80, 0x15,
-         0x2A},
-        {AWG_KE, 2, (2u << 16) | (1u << 18) | (0x15u << 19) | (0x2Au << 25), 0x3412, (2u << 5) | 0x80,
+        {AWG_KE, 1, (2u << 16) | (1u << 18) | (0x15u << 19) | (0x2Au << 25), 0, (2u << 5) | 0x80,
          0x15, 0x2A},
+        {AWG_KE, 2, (2u << 16) | (1u << 18) | (0x15u << 19) | (0x2Au << 25), 0x3412,
+         (2u << 5) | 0x80, 0x15, 0x2A},
     };
     for (const Case& c : cases) {
         Context ctx(c.id, c.aux);
@@ -141,8 +141,14 @@ TEST(Signature_Record, EpromFormsRoundTrip) {
     s.tc[6] = 1;
     uint8_t slot[8] = {};
     s.pack_eprom(slot);
-    const uint8_t want[8] = {100, 200, static_cast<uint8_t>(2 | 4 | 8 | 16 | (2 << 5) | 0x80), 12,
-                             (1 << 2) | (1 << 6), 0x15, 0x2A, 0};
+    const uint8_t want[8] = {100,
+                             200,
+                             static_cast<uint8_t>(2 | 4 | 8 | 16 | (2 << 5) | 0x80),
+                             12,
+                             (1 << 2) | (1 << 6),
+                             0x15,
+                             0x2A,
+                             0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(slot[i], want[i]) << "byte " << i;
 
     uint8_t aux[32];
@@ -207,9 +213,10 @@ TEST(Signature_Record, SavedLineCarriesWordsAndComment) {
         SIGNATURE s;  // packed by save: the words follow the fields
         std::string aux;
         for (int i = 0; i < 8; ++i) aux += " 00000000";
-        EXPECT_EQ(saved_line(s), "1F4159D4 00000100" + aux + "\t; Freq(1000) VREF( 43) DATAN( 58) ate " + sp5 +
-                                     sp6 + sp6 + sp4 + "S0 SOFF0 " + sp5 + "INTNP(  8) " + std::string(32, ' ') +
-                                     "\n");
+        EXPECT_EQ(saved_line(s), "1F4159D4 00000100" + aux +
+                                     "\t; Freq(1000) VREF( 43) DATAN( 58) ate " + sp5 + sp6 + sp6 +
+                                     sp4 + "S0 SOFF0 " + sp5 + "INTNP(  8) " +
+                                     std::string(32, ' ') + "\n");
     }
     {
         Context ctx(AWG_KE, 2);
@@ -219,10 +226,11 @@ TEST(Signature_Record, SavedLineCarriesWordsAndComment) {
         s.rsel = s.resel = s.sesel = s.dll = s.ck2s = 1;
         s.sel = 1;
         s.tc[0] = s.tc[5] = 1;
-        EXPECT_EQ(saved_line(s), "1F4159D1 54AE211F 00003412\t; Freq(1000) VREF( 43) DATAN( 58) " + sp4 +
-                                     "rsel resel sesel DLL S1 SOFF1 CK2S INTNP(  8) tc0 " + sp4 + sp4 + sp4 + sp4 +
-                                     "tc5 " + sp4 + sp4 +
-                                     "MUXSEL(2) LAPOL(1) LADCC(15) LADLY(2A) LDD_DUTY(12) LDD_OC(34) \n");
+        EXPECT_EQ(saved_line(s),
+                  "1F4159D1 54AE211F 00003412\t; Freq(1000) VREF( 43) DATAN( 58) " + sp4 +
+                      "rsel resel sesel DLL S1 SOFF1 CK2S INTNP(  8) tc0 " + sp4 + sp4 + sp4 + sp4 +
+                      "tc5 " + sp4 + sp4 +
+                      "MUXSEL(2) LAPOL(1) LADCC(15) LADLY(2A) LDD_DUTY(12) LDD_OC(34) \n");
     }
     {
         Context ctx(DSM_KB_4, 0);
@@ -241,7 +249,8 @@ TEST(Signature_Record, ReportLineFormat) {
     s.tc[4] = 1;
     const std::string sp4(4, ' ');
     EXPECT_EQ(zevra_test::written_by([&](FILE* f) { s.report(f); }),
-              "Freq( 1000) -- 1F4159D4 54AE1100;     3412 VREF( 43) DATAN( 58) ate " + std::string(5 + 6 + 6 + 4 + 5, ' ') +
-                  "S0 SOFF1 INTNP(  8) " + sp4 + sp4 + sp4 + sp4 + "TC4 " + sp4 + sp4 + sp4 +
+              "Freq( 1000) -- 1F4159D4 54AE1100;     3412 VREF( 43) DATAN( 58) ate " +
+                  std::string(5 + 6 + 6 + 4 + 5, ' ') + "S0 SOFF1 INTNP(  8) " + sp4 + sp4 + sp4 +
+                  sp4 + "TC4 " + sp4 + sp4 + sp4 +
                   "MUXSEL(2) LAPOL LA_DCC(15) LA_DLY(42) LDD_DUTY(12) LDD_OC(34) \n");
 }

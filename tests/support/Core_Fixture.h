@@ -16,7 +16,7 @@
 namespace zevra_test {
 
 class Core_Fixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* FUNCTION_LOG = "core_function";
 
     void SetUp() override { bind("AWG_KB:5", 5); }

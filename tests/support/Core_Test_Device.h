@@ -12,7 +12,7 @@
 namespace zevra_test {
 
 class Core_Test_Device : public MOL::MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t DEFAULT_PID = 0x100;
 
     void dump_data() override { calls.push_back("dump_data"); }

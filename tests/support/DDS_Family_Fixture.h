@@ -19,7 +19,7 @@ namespace zevra_test {
 
 template <class Device>
 class DDS_Family_Fixture : public ::testing::Test {
-protected:
+  protected:
     // function_log: the file name the device class's function log writes.
     void bind(const std::string& entry, uint32_t sn, const char* function_log, bool fpga = true) {
         dev.reset();

@@ -12,7 +12,8 @@ namespace zevra_test {
 std::string written_by(const std::function<void(FILE*)>& write) {
     // mkstemp makes the name unique across the test programs that run at
     // the same time, and across the threads of one.
-    const std::string pattern = (std::filesystem::temp_directory_path() / "zevra_capture_XXXXXX").string();
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "zevra_capture_XXXXXX").string();
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     const int fd = ::mkstemp(path.data());

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "api/AWG_API.h"
-#include "api/FHM_API.h"
-#include "api/WM_API.h"
+#include "families/awg/AWG_API.h"
+#include "families/fhm/FHM_API.h"
+#include "families/wm/WM_API.h"
 #include "families/awg/AWG_CLR.h"
 #include "families/dsm/DSM_CLR.h"
 #include "families/dsm2/DSM2_CLR.h"
@@ -60,7 +60,7 @@ std::string text_of(const uint8_t* data, size_t size) {
 // A caller's buffer of cap bytes followed by guard bytes: a reader that
 // writes past cap, or leaves the text unterminated, is caught.
 class Guarded_Buffer {
-public:
+  public:
     static constexpr size_t GUARD = 16;
     static constexpr char FILL = '\x5A';
     explicit Guarded_Buffer(size_t cap) : cap_(cap), bytes_(cap + GUARD, FILL) {}
@@ -75,7 +75,7 @@ public:
         return "";
     }
 
-private:
+  private:
     size_t cap_;
     std::vector<char> bytes_;
 };
@@ -114,18 +114,32 @@ void install_garbage_observer() {
 // Lines of the AWG command language that read replies or walk tables; the
 // reply feeder runs them against a module that answers garbage.
 const char* const ANSWERING_LINES[] = {
-    "!?status",        "!cpu_sfrmap_read", "!debug_dump_ram 0 40", "!debug_dump_rom 0 40", "!debug_map_ram 0 40",
-    "!fpga_status",    "!hsr_read 3",      "!hsrmap_read",         "!sfr_read 3",          "!sfrmap_read",
-    "%eprom_get 0",    "%eprom_id_get",    "!!",                   "!message",             "!module_id",
-    "!test",           "!debug",
+    "!?status",
+    "!cpu_sfrmap_read",
+    "!debug_dump_ram 0 40",
+    "!debug_dump_rom 0 40",
+    "!debug_map_ram 0 40",
+    "!fpga_status",
+    "!hsr_read 3",
+    "!hsrmap_read",
+    "!sfr_read 3",
+    "!sfrmap_read",
+    "%eprom_get 0",
+    "%eprom_id_get",
+    "!!",
+    "!message",
+    "!module_id",
+    "!test",
+    "!debug",
 };
 
 // Commands whose count the caller chooses freely ("!trigger n", "@tbn r b n")
 // run that many module round trips: a count in the billions is a request,
 // not a fault, but would stall a fuzzing run. Such lines are left out.
 bool huge_repeat(const std::string& line) {
-    const bool repeats = (line.compare(0, 8, "!trigger") == 0 && line.compare(0, 13, "!trigger_auto") != 0) ||
-                         line.compare(0, 5, "@tbn ") == 0;
+    const bool repeats =
+        (line.compare(0, 8, "!trigger") == 0 && line.compare(0, 13, "!trigger_auto") != 0) ||
+        line.compare(0, 5, "@tbn ") == 0;
     if (!repeats) return false;
     size_t digits = 0;
     for (char c : line) {
@@ -154,15 +168,22 @@ void for_each_line(const std::string& text, Take take) {
 std::string feed_tp(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     write_bytes("tp.in", in.data, in.size);
-    const uint32_t opts[] = {0, MOL::TP_BLK, MOL::TP_NOCMT, MOL::TP_EOL, MOL::TP_BLK | MOL::TP_EOL,
-                             MOL::TP_NOCMT | MOL::TP_EOL, MOL::TP_BLK | MOL::TP_NOCMT, MOL::TP_BLK | MOL::TP_NOCMT | MOL::TP_EOL};
+    const uint32_t opts[] = {0,
+                             MOL::TP_BLK,
+                             MOL::TP_NOCMT,
+                             MOL::TP_EOL,
+                             MOL::TP_BLK | MOL::TP_EOL,
+                             MOL::TP_NOCMT | MOL::TP_EOL,
+                             MOL::TP_BLK | MOL::TP_NOCMT,
+                             MOL::TP_BLK | MOL::TP_NOCMT | MOL::TP_EOL};
     const uint32_t options = opts[in.selector & 7] | ((in.selector & 8) ? MOL::TP_LOWER : 0);
     const int32_t buffer_sizes[] = {1, 2, 3, 7, 64, 256, 16384, 0};
     const int32_t buffer = buffer_sizes[(in.selector >> 4) & 7];
     // Comment characters include ones that clash with the block braces and
     // the line end.
     const char comments[] = {';', '%', '#', 0, '{', '}', '\n', '='};
-    MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector ^ (in.selector >> 3)) & 7], '{', '}');
+    MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector ^ (in.selector >> 3)) & 7],
+              '{', '}');
     MOL::TP w("tp.out", MOL::TP_W, 64);
 
     // One of several reading styles, chosen by the top bit and the payload;
@@ -172,7 +193,9 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < steps && !r.END_F && fault.empty(); ++i) {
         const size_t caps[] = {0, 1, 2, 5, 32, 300};
         switch ((i + in.selector) % 8) {
-            case 0: r.getcc(); break;
+            case 0:
+                r.getcc();
+                break;
             case 1: {
                 Guarded_Buffer b(caps[i % 6]);
                 r.read_line(b.data(), b.cap());
@@ -186,11 +209,23 @@ std::string feed_tp(const uint8_t* data, size_t size) {
                 r.getcc();  // the stop character
                 break;
             }
-            case 3: (void)!r; break;
-            case 4: r.skip_white(); r.getcc(); break;
-            case 5: r.skip_tab(); r.getcc(); break;
-            case 6: r.seek_text((in.selector & 0x80) ? "=" : "key"); break;
-            case 7: r.copy_until("\n", w); break;
+            case 3:
+                (void)!r;
+                break;
+            case 4:
+                r.skip_white();
+                r.getcc();
+                break;
+            case 5:
+                r.skip_tab();
+                r.getcc();
+                break;
+            case 6:
+                r.seek_text((in.selector & 0x80) ? "=" : "key");
+                break;
+            case 7:
+                r.copy_until("\n", w);
+                break;
         }
         if (r.END_F) break;
     }
@@ -207,7 +242,8 @@ std::string feed_para_setup(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     write_bytes("para.ini", in.data, in.size);
     MOL::PARA_SETUP p("para.ini");
-    const char* const keys[] = {"File_Directory", "Dump_Directory", "NAME=", "key", "=", "", "a b", "[x]"};
+    const char* const keys[] = {
+        "File_Directory", "Dump_Directory", "NAME=", "key", "=", "", "a b", "[x]"};
     const size_t caps[] = {1, 2, 8, 64, MOL::PARA_SETUP::VALUE_SIZE};
     for (size_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) {
         Guarded_Buffer b(caps[(k + in.selector) % 5]);
@@ -270,13 +306,15 @@ std::string feed_user_data(const uint8_t* data, size_t size) {
         n = ud.import_user_data_stream(ch, "in.udas");
     } else {
         write_bytes("in.uda", in.data, in.size);
-        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7], (in.selector & 0x20) ? 0x800u : 0u);
+        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7],
+                                (in.selector & 0x20) ? 0x800u : 0u);
     }
     if (n < 0) return "import: negative size";
     if (MOL::USER_DATA::valid(ch)) {
         const MOL::User_Data_Channel& c = ud.channel(ch);
         if (c.size != c.data.size()) return "import: size differs from the stored samples";
-        if (c.has_control && c.control.size() != c.data.size()) return "import: markers differ from the samples";
+        if (c.has_control && c.control.size() != c.data.size())
+            return "import: markers differ from the samples";
         for (uint32_t i = 0; i <= c.size; ++i) {  // one past the end reads as a sample too
             (void)ud.user_sample(static_cast<uint32_t>(ch), i);
             (void)ud.user_marker(static_cast<uint32_t>(ch), i);
@@ -326,8 +364,10 @@ std::string feed_eprom_id(const uint8_t* data, size_t size) {
         write_bytes("unit.bin", in.data, in.size);
         e.eprom_id_file("unit");
         // The text fields travel in the 128-byte identity block.
-        if (!bounded_text(e.get_eprom_id_model(), 127) || !bounded_text(e.get_eprom_id_company(), 127) ||
-            !bounded_text(e.get_eprom_id_alias(), 127) || !bounded_text(e.get_eprom_id_pilot(), 127))
+        if (!bounded_text(e.get_eprom_id_model(), 127) ||
+            !bounded_text(e.get_eprom_id_company(), 127) ||
+            !bounded_text(e.get_eprom_id_alias(), 127) ||
+            !bounded_text(e.get_eprom_id_pilot(), 127))
             fault = "Module_EPROM: identity text longer than the block";
         e.eprom_id_set();
         e.eprom_id_get();
@@ -367,9 +407,11 @@ std::string feed_fw_info(const uint8_t* data, size_t size) {
     write_bytes("fw.iic", in.data, in.size);
     MOL::FW_Info info;
     info.get_info("fw.iic");
-    const char* texts[] = {info.info_text1, info.info_text2, info.dev_name, info.dev_alias, info.maker_text};
+    const char* texts[] = {info.info_text1, info.info_text2, info.dev_name, info.dev_alias,
+                           info.maker_text};
     for (const char* t : texts)
-        if (!bounded_text(t, MOL::FW_Info::TEXT_LIMIT)) return "FW_Info: text longer than its limit";
+        if (!bounded_text(t, MOL::FW_Info::TEXT_LIMIT))
+            return "FW_Info: text longer than its limit";
     if (in.selector & 1) info.save_as("fw_out.iic");
     return "";
 }
@@ -395,9 +437,15 @@ template <class Api>
 void run_lines(Api& api, const std::string& text, uint8_t selector) {
     for_each_line(text, [&](const std::string& line) {
         switch (selector % 3) {
-            case 0: api.parser(line + "\n"); break;
-            case 1: api.My_Intepreter(line); break;
-            default: api.My_Intepreter(line.c_str()); break;
+            case 0:
+                api.parser(line + "\n");
+                break;
+            case 1:
+                api.My_Intepreter(line);
+                break;
+            default:
+                api.My_Intepreter(line.c_str());
+                break;
         }
     });
     (void)api.get_Talk();
@@ -418,14 +466,30 @@ std::string feed_command_lines(const uint8_t* data, size_t size) {
             dev.device_ini(0x100, 7);
             for_each_line(text, [&](std::string line) {
                 switch (in.selector % 8) {
-                    case 0: dev.parser(line.c_str()); break;
-                    case 1: dev.AWG_Parser::parser(&line[0]); break;
-                    case 2: dev.MOL_Common_Parser::parser(line.c_str()); break;
-                    case 3: dev.parser_common0(line.c_str()); break;
-                    case 4: dev.parser_general(line.c_str()); break;
-                    case 5: dev.parser_usb_cpu(line.c_str()); break;
-                    case 6: dev.parser_eprom(line.c_str()); break;
-                    default: dev.parser_fpga(line.c_str()); break;
+                    case 0:
+                        dev.parser(line.c_str());
+                        break;
+                    case 1:
+                        dev.AWG_Parser::parser(&line[0]);
+                        break;
+                    case 2:
+                        dev.MOL_Common_Parser::parser(line.c_str());
+                        break;
+                    case 3:
+                        dev.parser_common0(line.c_str());
+                        break;
+                    case 4:
+                        dev.parser_general(line.c_str());
+                        break;
+                    case 5:
+                        dev.parser_usb_cpu(line.c_str());
+                        break;
+                    case 6:
+                        dev.parser_eprom(line.c_str());
+                        break;
+                    default:
+                        dev.parser_fpga(line.c_str());
+                        break;
                 }
             });
             break;
@@ -478,10 +542,14 @@ std::string feed_family_lines(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     const std::string text = text_of(in.data, in.size);
     switch (in.selector % 4) {
-        case 0: return run_device_lines<MOL::DSM::DSM_CLR>("DSM_KB:3", 3, text);
-        case 1: return run_device_lines<MOL::DSM::DSM_CLR>("DST_KA:3", 3, text);
-        case 2: return run_device_lines<MOL::DSM2::DSM2_CLR>("DSM_KC:3", 3, text);
-        default: return run_device_lines<MOL::SYN::SYN_CLR>("SYN_KA:3", 3, text);
+        case 0:
+            return run_device_lines<MOL::DSM::DSM_CLR>("DSM_KB:3", 3, text);
+        case 1:
+            return run_device_lines<MOL::DSM::DSM_CLR>("DST_KA:3", 3, text);
+        case 2:
+            return run_device_lines<MOL::DSM2::DSM2_CLR>("DSM_KC:3", 3, text);
+        default:
+            return run_device_lines<MOL::SYN::SYN_CLR>("SYN_KA:3", 3, text);
     }
 }
 

@@ -17,7 +17,9 @@ std::string hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-std::string hex(const Packet& p) { return hex(p.data(), p.size()); }
+std::string hex(const Packet& p) {
+    return hex(p.data(), p.size());
+}
 
 Module_Rig::Module_Rig(const char* entry, uint32_t pid, uint32_t sn) {
     std::string error;
@@ -42,8 +44,12 @@ static std::vector<Packet> of_kind(const Sim::Virtual_Module& m, Sim::Received::
     return out;
 }
 
-std::vector<Packet> Module_Rig::ep1() const { return of_kind(*module_, Sim::Received::EP1); }
-std::vector<Packet> Module_Rig::ep2() const { return of_kind(*module_, Sim::Received::EP2); }
+std::vector<Packet> Module_Rig::ep1() const {
+    return of_kind(*module_, Sim::Received::EP1);
+}
+std::vector<Packet> Module_Rig::ep2() const {
+    return of_kind(*module_, Sim::Received::EP2);
+}
 
 std::vector<std::string> Module_Rig::ep1_hex() const {
     std::vector<std::string> out;
@@ -51,6 +57,8 @@ std::vector<std::string> Module_Rig::ep1_hex() const {
     return out;
 }
 
-std::string Module_Rig::log_text() const { return read_file(dir.file("hardware_function.log")); }
+std::string Module_Rig::log_text() const {
+    return read_file(dir.file("hardware_function.log"));
+}
 
 }  // namespace zevra_test

@@ -20,7 +20,7 @@ std::string hex(const Packet& p);
 std::string hex(const uint8_t* p, size_t n);
 
 class Module_Rig {
-public:
+  public:
     // entry as for the virtual module ("AWG_KE:7"); binds by product id and
     // serial number and forgets the discovery traffic.
     explicit Module_Rig(const char* entry = "AWG_KE:7", uint32_t pid = 0x100, uint32_t sn = 7);
@@ -45,7 +45,7 @@ public:
     USB::UIDC2 usb;
     MOL::MY_LOG log;
 
-private:
+  private:
     Sim::Virtual_Module* module_ = nullptr;
 };
 

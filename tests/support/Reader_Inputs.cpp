@@ -46,7 +46,8 @@ std::vector<Reader_Input> edge_inputs() {
         {"long line", std::string(300, 'q') + "\n" + std::string(200, '7') + ";c\n"},
         {"close without open", "a}b}c"},
     };
-    for (int levels : {2, 255, 256, 257, 300}) in.push_back({"blocks nested " + std::to_string(levels), nest(levels)});
+    for (int levels : {2, 255, 256, 257, 300})
+        in.push_back({"blocks nested " + std::to_string(levels), nest(levels)});
     // Special characters right before, at and after the refill sizes.
     const std::string specials[] = {";c\r\nx", "\r\n\r\nx", "{x}y", "\r;c\n{y}\rz", "12.5e3 x"};
     for (size_t size : {256u, 1024u, 16384u}) {
@@ -55,11 +56,13 @@ std::vector<Reader_Input> edge_inputs() {
                 std::string bytes(size - back, 'a');
                 bytes += s;
                 bytes += std::string(5, 'b');
-                in.push_back({"special at " + std::to_string(size) + "-" + std::to_string(back), bytes});
+                in.push_back(
+                    {"special at " + std::to_string(size) + "-" + std::to_string(back), bytes});
             }
         }
         in.push_back({"ends at " + std::to_string(size), std::string(size - 2, 'a') + "\r\n"});
-        in.push_back({"comment across " + std::to_string(size), std::string(size - 4, 'a') + ";" + std::string(40, 'c') + "\nz"});
+        in.push_back({"comment across " + std::to_string(size),
+                      std::string(size - 4, 'a') + ";" + std::string(40, 'c') + "\nz"});
     }
     return in;
 }

@@ -12,7 +12,9 @@ Sim_Bus::Sim_Bus(const std::string& entries) {
     EXPECT_TRUE(Sim::configure(entries, &error)) << error;
 }
 
-Sim_Bus::~Sim_Bus() { Sim::reset(); }
+Sim_Bus::~Sim_Bus() {
+    Sim::reset();
+}
 
 Sim::Virtual_Module& Sim_Bus::module(uint32_t sn) {
     Sim::Virtual_Module* m = Sim::find(sn);
@@ -24,11 +26,17 @@ Sim::Virtual_Module& Sim_Bus::module(uint32_t sn) {
     return *m;
 }
 
-Trace_File::Trace_File(const std::string& path) : path_(path) { USB::trace_set_file(path.c_str()); }
+Trace_File::Trace_File(const std::string& path) : path_(path) {
+    USB::trace_set_file(path.c_str());
+}
 
-Trace_File::~Trace_File() { USB::trace_set_file(nullptr); }
+Trace_File::~Trace_File() {
+    USB::trace_set_file(nullptr);
+}
 
-std::vector<std::string> Trace_File::lines() const { return split_lines(read_file(path_)); }
+std::vector<std::string> Trace_File::lines() const {
+    return split_lines(read_file(path_));
+}
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> out;

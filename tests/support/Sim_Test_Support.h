@@ -13,7 +13,7 @@ namespace zevra_test {
 // ZEVRA_SIM) and resets it afterwards. A refused configuration fails the
 // test that made it.
 class Sim_Bus {
-public:
+  public:
     explicit Sim_Bus(const std::string& entries);
     ~Sim_Bus();
     Sim::Virtual_Module& module(uint32_t sn);  // the module with this serial number
@@ -21,12 +21,12 @@ public:
 
 // Routes the traffic trace to a file for the life of the object.
 class Trace_File {
-public:
+  public:
     explicit Trace_File(const std::string& path);
     ~Trace_File();
     std::vector<std::string> lines() const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -41,6 +41,8 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool file_exists(const std::string& path) { return fs::exists(path); }
+bool file_exists(const std::string& path) {
+    return fs::exists(path);
+}
 
 }  // namespace zevra_test

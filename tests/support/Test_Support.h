@@ -8,13 +8,13 @@ namespace zevra_test {
 // A fresh, empty directory that becomes the working directory for the life of
 // the object; the previous working directory is restored afterwards.
 class Scratch_Dir {
-public:
+  public:
     Scratch_Dir();
     ~Scratch_Dir();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };

@@ -15,7 +15,7 @@ namespace zevra_test {
 
 template <class Device>
 class WM_Family_Rig {
-public:
+  public:
     WM_Family_Rig(const std::string& entry, uint32_t sn, bool with_fpga = true) {
         Sim::reset();
         Sim::configure(entry);
@@ -39,7 +39,9 @@ public:
         if (vm) vm->clear_received();
         dev->log.log_purge();
     }
-    std::vector<std::string> ep1() const { return vm ? ep1_packets(*vm) : std::vector<std::string>{}; }
+    std::vector<std::string> ep1() const {
+        return vm ? ep1_packets(*vm) : std::vector<std::string>{};
+    }
     // EP1 packets that begin with prefix ("CA 17 0E").
     std::vector<std::string> ep1_starting(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -64,7 +66,8 @@ public:
 // Number of times text occurs in s.
 inline size_t occurrences(const std::string& s, const std::string& text) {
     size_t n = 0;
-    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++n;
+    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size()))
+        ++n;
     return n;
 }
 

@@ -30,21 +30,47 @@ struct Op {
     const char* name;
     const char* entry;  // the module, without faults
     uint32_t sn;
-    std::vector<std::string> args;  // zevra ... (logs into the working directory, where they are read)
+    std::vector<std::string>
+        args;  // zevra ... (logs into the working directory, where they are read)
     std::string input;
     std::function<void()> in_process;  // the same on the virtual backend
     bool download;                     // compare what the module holds afterwards
 };
 
 const Op OPS[] = {
-    {"bind", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, "", [] { shell_replay("awg", 7, ""); }, false},
-    {"shell", "AWG_KE:7", 7, {"shell", "awg", "7", "--log-dir", "."}, ":status\n:Clock_Frequency 1e9\n:status\n",
-     [] { shell_replay("awg", 7, ":status\n:Clock_Frequency 1e9\n:status\n"); }, false},
-    {"download_awg", "AWG_KE:7", 7, {"download", EXAMPLE, "awg", "7", "--log-dir", "."}, "",
-     [] { download_replay(7, false); }, true},
-    {"download_dsm", "DSM_KB:3", 3, {"shell", "dsm", "3", "--log-dir", "."}, "!download\n:status\n",
-     [] { shell_replay("dsm", 3, "!download\n:status\n"); }, true},
-    {"firmware", "FX2:7>AWG_KE", 7, {"firmware", "load", "awg.hex", "--sn", "7", "--log-dir", "."}, "",
+    {"bind",
+     "AWG_KE:7",
+     7,
+     {"shell", "awg", "7", "--log-dir", "."},
+     "",
+     [] { shell_replay("awg", 7, ""); },
+     false},
+    {"shell",
+     "AWG_KE:7",
+     7,
+     {"shell", "awg", "7", "--log-dir", "."},
+     ":status\n:Clock_Frequency 1e9\n:status\n",
+     [] { shell_replay("awg", 7, ":status\n:Clock_Frequency 1e9\n:status\n"); },
+     false},
+    {"download_awg",
+     "AWG_KE:7",
+     7,
+     {"download", EXAMPLE, "awg", "7", "--log-dir", "."},
+     "",
+     [] { download_replay(7, false); },
+     true},
+    {"download_dsm",
+     "DSM_KB:3",
+     3,
+     {"shell", "dsm", "3", "--log-dir", "."},
+     "!download\n:status\n",
+     [] { shell_replay("dsm", 3, "!download\n:status\n"); },
+     true},
+    {"firmware",
+     "FX2:7>AWG_KE",
+     7,
+     {"firmware", "load", "awg.hex", "--sn", "7", "--log-dir", "."},
+     "",
      [] { firmware_replay(7); },
      false},
 };
@@ -123,7 +149,8 @@ std::string all_logs() {
     if (!d) return text;
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0) text += read_file(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+            text += read_file(name);
     }
     closedir(d);
     return text;
@@ -150,7 +177,8 @@ size_t failures_logged(const std::string& logs) {
 
 uint64_t now_ms() {
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {
@@ -179,7 +207,9 @@ bool comparable(const Row& r) {
     return std::string(r.fault).find("garbage@ep2") == std::string::npos;
 }
 
-bool gone_for_good(const Row& r) { return std::string(r.fault).rfind("unplug", 0) == 0; }
+bool gone_for_good(const Row& r) {
+    return std::string(r.fault).rfind("unplug", 0) == 0;
+}
 
 // What a clean run of the operation leaves on a fresh virtual module.
 std::vector<Held> clean_reference(const Op& op) {
@@ -261,10 +291,12 @@ TEST_P(Fault_Table, libusb_backend) {
         if (expected_name(r.fault) == "TIMEOUT") {
             // libusb was given the endpoint's time-out and gave up after it.
             ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-            EXPECT_GE(rec.discard_after_ms[0], 900u);  // measured from the submit, which libusb times from slightly earlier
+            EXPECT_GE(rec.discard_after_ms[0],
+                      900u);  // measured from the submit, which libusb times from slightly earlier
             EXPECT_LT(rec.discard_after_ms[0], 3000u);
         }
-        if (expected_name(r.fault) == "PIPE" && std::string(r.fault).find("ctrl") == std::string::npos) {
+        if (expected_name(r.fault) == "PIPE" &&
+            std::string(r.fault).find("ctrl") == std::string::npos) {
             EXPECT_EQ(rec.halts_cleared, 1u);  // the halt was cleared for the next transfer
         }
 

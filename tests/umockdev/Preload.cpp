@@ -31,7 +31,8 @@ __attribute__((constructor)) void run_with_preload() {
         at = end + 1;
     }
     if (args.empty()) return;
-    const std::string preload = current && *current ? std::string(PRELOAD) + ":" + current : PRELOAD;
+    const std::string preload =
+        current && *current ? std::string(PRELOAD) + ":" + current : PRELOAD;
     setenv("LD_PRELOAD", preload.c_str(), 1);
     // A sanitizer runtime would otherwise insist on coming first.
     const char* asan = std::getenv("ASAN_OPTIONS");

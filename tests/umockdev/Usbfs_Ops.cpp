@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
 #include "frontend/Shell_Targets.h"
@@ -16,9 +16,9 @@
 #include "firmware/FW_Installer.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
-#include "sim/Sim_AWG.h"
+#include "families/awg/Sim_AWG.h"
 #include "sim/Sim_Backend.h"
-#include "sim/Sim_DSM.h"
+#include "families/dsm/Sim_DSM.h"
 #include "sim/Sim_FX2.h"
 #include "sim/Sim_SRAM.h"
 #include "support/Hex_Builder.h"
@@ -27,9 +27,8 @@
 
 namespace zevra_test {
 
-
-Sim_Run run_virtual(const std::string& entries, const std::vector<std::string>& args, const std::string& input,
-                    const std::string& trace) {
+Sim_Run run_virtual(const std::string& entries, const std::vector<std::string>& args,
+                    const std::string& input, const std::string& trace) {
     std::string cmd = "ZEVRA_SIM='" + entries + "' ZEVRA_TRACE=" + trace + " " + ZEVRA;
     for (const std::string& a : args) cmd += " '" + a + "'";
     write_file("sim_input.txt", input);
@@ -67,8 +66,11 @@ void shell_replay(const std::string& family, int32_t sn, const std::string& inpu
     const struct {
         const char* name;
         Bind bind;
-    } families[] = {{"awg", MOL::shell_bind_awg}, {"dsm", MOL::shell_bind_dsm}, {"dsm2", MOL::shell_bind_dsm2},
-                    {"wm", MOL::shell_bind_wm},   {"fhm", MOL::shell_bind_fhm}};
+    } families[] = {{"awg", MOL::shell_bind_awg},
+                    {"dsm", MOL::shell_bind_dsm},
+                    {"dsm2", MOL::shell_bind_dsm2},
+                    {"wm", MOL::shell_bind_wm},
+                    {"fhm", MOL::shell_bind_fhm}};
     for (const auto& f : families) {
         if (family != f.name) continue;
         MOL::Shell_Target target;
@@ -96,8 +98,9 @@ void download_replay(int32_t sn, bool check) {
     auto* engine = dynamic_cast<MOL::AWG::AWG_Engine*>(api.awg);
     ASSERT_NE(engine, nullptr);
     const MOL::AWG::AWG_Geometry geo = MOL::AWG::module_geometry(engine->module);
-    const MOL::AWG::AWG_Memory_Image host = MOL::AWG::host_memory_image(
-        engine->wave, geo, engine->waveform_padding(), engine->asic.intnp_delay, engine->asic.intnp_width);
+    const MOL::AWG::AWG_Memory_Image host =
+        MOL::AWG::host_memory_image(engine->wave, geo, engine->waveform_padding(),
+                                    engine->asic.intnp_delay, engine->asic.intnp_width);
     Sim::Virtual_Module& m = *Sim::find(static_cast<uint32_t>(sn));
     const Sim::Sim_SRAM& s = m.state<Sim::Sim_SRAM>();
     const Sim::Sim_AWG& halves = m.state<Sim::Sim_AWG>();
@@ -107,9 +110,10 @@ void download_replay(int32_t sn, bool check) {
         for (uint32_t r = 0; r < host.rams; ++r)
             for (uint32_t a = 0; a < host.addresses; ++a, ++compared) {
                 const int ram = static_cast<int>(r);
-                const uint32_t word =
-                    host.passes > 1 ? halves.half_word(s, p == 1, ram, base + a) : s.word(ram, base + a);
-                ASSERT_EQ(word, host.at(p, r, a)) << "pass " << p << " SRAM " << r << " address " << a;
+                const uint32_t word = host.passes > 1 ? halves.half_word(s, p == 1, ram, base + a)
+                                                      : s.word(ram, base + a);
+                ASSERT_EQ(word, host.at(p, r, a))
+                    << "pass " << p << " SRAM " << r << " address " << a;
             }
     EXPECT_GT(compared, 1000u);
 }
@@ -125,7 +129,8 @@ bool firmware_replay(uint32_t sn) {
 
 void write_firmware_files() {
     write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()}));
-    write_file("awg.hex", hex_file({hex_data(0x2000, {0x11}), hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
+    write_file("awg.hex",
+               hex_file({hex_data(0x2000, {0x11}), hex_data(0x0000, {0x02, 0x01}), hex_eof()}));
 }
 
 }  // namespace zevra_test

@@ -24,15 +24,17 @@ struct Sim_Run {
     int status = -1;
     std::string out;
 };
-Sim_Run run_virtual(const std::string& entries, const std::vector<std::string>& args, const std::string& input,
-                    const std::string& trace);
+Sim_Run run_virtual(const std::string& entries, const std::vector<std::string>& args,
+                    const std::string& input, const std::string& trace);
 
 // What a module holds: every SRAM (both halves of the two-pass models), the
 // DSM banks, the controller's RAM and boot memory.
 struct Held {
     std::vector<std::vector<uint32_t>> words;
     std::vector<uint8_t> ram, boot;
-    bool operator==(const Held& o) const { return words == o.words && ram == o.ram && boot == o.boot; }
+    bool operator==(const Held& o) const {
+        return words == o.words && ram == o.ram && boot == o.boot;
+    }
 };
 Held held(Sim::Virtual_Module& m);
 std::vector<Held> held_all();

@@ -34,7 +34,8 @@ constexpr int SETTLE_MS = 50;
 
 uint64_t real_ms() {
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::string hex_of(const std::vector<uint8_t>& bytes) {
@@ -52,13 +53,63 @@ std::vector<uint8_t> descriptors(uint16_t vid, uint16_t pid, bool ep1_interrupt)
     const uint8_t ep1_type = ep1_interrupt ? 0x03 : 0x02;
     const uint8_t interval = ep1_interrupt ? 1 : 0;
     return {
-        18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, static_cast<uint8_t>(vid), static_cast<uint8_t>(vid >> 8),
-        static_cast<uint8_t>(pid), static_cast<uint8_t>(pid >> 8), 0x00, 0xA0, 0, 0, 0, 1,
-        9, 2, 39, 0, 1, 1, 0, 0x80, 50,
-        9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0,
-        7, 5, 0x01, ep1_type, 64, 0, interval,
-        7, 5, 0x81, ep1_type, 64, 0, interval,
-        7, 5, 0x02, 0x02, 0x00, 0x02, 0,
+        18,
+        1,
+        0x00,
+        0x02,
+        0xFF,
+        0xFF,
+        0xFF,
+        64,
+        static_cast<uint8_t>(vid),
+        static_cast<uint8_t>(vid >> 8),
+        static_cast<uint8_t>(pid),
+        static_cast<uint8_t>(pid >> 8),
+        0x00,
+        0xA0,
+        0,
+        0,
+        0,
+        1,
+        9,
+        2,
+        39,
+        0,
+        1,
+        1,
+        0,
+        0x80,
+        50,
+        9,
+        4,
+        0,
+        0,
+        3,
+        0xFF,
+        0xFF,
+        0xFF,
+        0,
+        7,
+        5,
+        0x01,
+        ep1_type,
+        64,
+        0,
+        interval,
+        7,
+        5,
+        0x81,
+        ep1_type,
+        64,
+        0,
+        interval,
+        7,
+        5,
+        0x02,
+        0x02,
+        0x00,
+        0x02,
+        0,
     };
 }
 
@@ -75,8 +126,8 @@ struct Device {
     uint32_t generation = 0;
     int devnum = 0;
     std::string node, syspath;
-    bool present = false;    // in sysfs and answering
-    std::string driver;      // bound kernel driver ("" none)
+    bool present = false;              // in sysfs and answering
+    std::string driver;                // bound kernel driver ("" none)
     const void* claimed_by = nullptr;  // the connection that claimed interface 0
     struct Connection {
         std::deque<Urb> done;    // completed, not yet reaped
@@ -104,7 +155,9 @@ struct Resolved {
     UMockdevIoctlData* operator->() const { return p; }
 };
 
-struct usbdevfs_urb* urb_of(UMockdevIoctlData* d) { return reinterpret_cast<struct usbdevfs_urb*>(d->data); }
+struct usbdevfs_urb* urb_of(UMockdevIoctlData* d) {
+    return reinterpret_cast<struct usbdevfs_urb*>(d->data);
+}
 
 }  // namespace
 
@@ -144,12 +197,14 @@ struct Usbfs_Rig::Impl {
         }
         const Sim::Identity& id = m->identity();
         char text[1024];
-        std::snprintf(text, sizeof text,
-                      "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=%s\n"
-                      "E: BUSNUM=001\nE: DEVNUM=%03d\nA: busnum=1\\n\nA: devnum=%d\\n\nA: bConfigurationValue=1\\n\n"
-                      "A: speed=480\\n\nH: descriptors=%s\n",
-                      path, d->devnum, node, d->devnum, d->devnum,
-                      hex_of(descriptors(id.vid, id.pid, options.ep1_interrupt)).c_str());
+        std::snprintf(
+            text, sizeof text,
+            "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=%s\n"
+            "E: BUSNUM=001\nE: DEVNUM=%03d\nA: busnum=1\\n\nA: devnum=%d\\n\nA: "
+            "bConfigurationValue=1\\n\n"
+            "A: speed=480\\n\nH: descriptors=%s\n",
+            path, d->devnum, node, d->devnum, d->devnum,
+            hex_of(descriptors(id.vid, id.pid, options.ep1_interrupt)).c_str());
         if (!umockdev_testbed_add_from_string(testbed, text, &err)) {
             error = std::string("add ") + path + ": " + (err ? err->message : "?");
             if (err) g_error_free(err);
@@ -228,7 +283,9 @@ void on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 }
 
 // Completes the ioctl: 0, or -1 with errno e.
-void answer(UMockdevIoctlClient* client, int e) { umockdev_ioctl_client_complete(client, e ? -1 : 0, e); }
+void answer(UMockdevIoctlClient* client, int e) {
+    umockdev_ioctl_client_complete(client, e ? -1 : 0, e);
+}
 
 }  // namespace
 
@@ -277,7 +334,8 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
             }
             const bool except = (dc->flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) != 0;
             const bool only_if = (dc->flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER) != 0;
-            const bool named = d->driver == std::string(dc->driver, strnlen(dc->driver, sizeof dc->driver));
+            const bool named =
+                d->driver == std::string(dc->driver, strnlen(dc->driver, sizeof dc->driver));
             const bool take = !d->driver.empty() && (except ? !named : only_if ? named : true);
             if (take) {
                 d->driver.clear();
@@ -353,7 +411,8 @@ bool Usbfs_Rig::Impl::handle(UMockdevIoctlClient* client) {
         case USBDEVFS_CLEAR_HALT: {
             Resolved c(arg, 0, sizeof(unsigned int));
             if (!c) break;
-            Sim::clear_halt(*d->module, static_cast<uint8_t>(*reinterpret_cast<unsigned int*>(c->data)));
+            Sim::clear_halt(*d->module,
+                            static_cast<uint8_t>(*reinterpret_cast<unsigned int*>(c->data)));
             rec.halts_cleared++;
             answer(client, 0);
             return true;
@@ -447,7 +506,8 @@ int Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoct
     } else {
         const bool known = ep == 0x01 || ep == 0x81 || ep == 0x02;
         const bool interrupt_ep = (ep & 0x0F) == 1 && options.ep1_interrupt;
-        if (!known || (urb->type != USBDEVFS_URB_TYPE_BULK && urb->type != USBDEVFS_URB_TYPE_INTERRUPT)) {
+        if (!known ||
+            (urb->type != USBDEVFS_URB_TYPE_BULK && urb->type != USBDEVFS_URB_TYPE_INTERRUPT)) {
             return EINVAL;
         }
         // As the kernel: an interrupt URB needs an interrupt endpoint; a bulk
@@ -473,12 +533,16 @@ int Usbfs_Rig::Impl::submit(UMockdevIoctlClient* client, Device& d, UMockdevIoct
             urb->status = 0;  // set when libusb discards it
             d.connections[client].flying.push_back(held);
             return 0;
-        case USB::TRANSFER_PIPE: urb->status = -EPIPE; break;
+        case USB::TRANSFER_PIPE:
+            urb->status = -EPIPE;
+            break;
         case USB::TRANSFER_NO_DEVICE:
             urb->status = -ESHUTDOWN;
             remove(d);
             break;
-        default: urb->status = result < 0 ? -EPROTO : 0; break;
+        default:
+            urb->status = result < 0 ? -EPROTO : 0;
+            break;
     }
     d.connections[client].done.push_back(held);
     return 0;
@@ -513,9 +577,15 @@ Usbfs_Rig::~Usbfs_Rig() {
     if (impl_->handler) g_object_unref(impl_->handler);
 }
 
-bool Usbfs_Rig::ok() const { return impl_->error.empty() && impl_->testbed != nullptr; }
-std::string Usbfs_Rig::error() const { return impl_->error; }
-std::mutex& Usbfs_Rig::lock() { return impl_->mutex; }
+bool Usbfs_Rig::ok() const {
+    return impl_->error.empty() && impl_->testbed != nullptr;
+}
+std::string Usbfs_Rig::error() const {
+    return impl_->error;
+}
+std::mutex& Usbfs_Rig::lock() {
+    return impl_->mutex;
+}
 
 Usbfs_Record Usbfs_Rig::record(const Sim::Virtual_Module& m) {
     std::lock_guard<std::mutex> hold(impl_->mutex);
@@ -531,7 +601,9 @@ Usbfs_Run Usbfs_Rig::run(const std::vector<std::string>& argv, const std::string
     const int in_fd = mkstemp(in_name);
     const int out_fd = mkstemp(out_name);
     if (in_fd < 0 || out_fd < 0) return r;
-    if (!input.empty() && write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return r;
+    if (!input.empty() &&
+        write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        return r;
     lseek(in_fd, 0, SEEK_SET);
     // The preload and its sanitizer option come from this process (Preload.cpp).
     std::vector<std::string> vars = {"ZEVRA_SIM=", "ZEVRA_VIRTUAL_TIME=1"};

@@ -38,13 +38,13 @@ struct Usbfs_Record {
     uint32_t driver_detached = 0;  // the bound kernel driver was taken off
     uint32_t driver_attached = 0;  // ... and put back (release with auto detach)
     uint32_t claims = 0, releases = 0;
-    uint32_t claim_refused = 0;    // claim while a kernel driver was bound (EBUSY)
+    uint32_t claim_refused = 0;  // claim while a kernel driver was bound (EBUSY)
     uint32_t halts_cleared = 0;
     uint32_t control = 0, bulk = 0, interrupt = 0;  // URBs by type
-    uint32_t type_mismatch = 0;    // URB type other than the endpoint's descriptor
+    uint32_t type_mismatch = 0;                     // URB type other than the endpoint's descriptor
     uint32_t discarded = 0;
     std::vector<uint64_t> discard_after_ms;  // submit to discard, real time
-    uint32_t devices = 0;          // sysfs devices it appeared as
+    uint32_t devices = 0;                    // sysfs devices it appeared as
 };
 
 struct Usbfs_Options {
@@ -56,13 +56,13 @@ struct Usbfs_Options {
 };
 
 struct Usbfs_Run {
-    int status = -1;        // exit status (-1: did not end normally)
-    std::string out;        // standard output and error
+    int status = -1;  // exit status (-1: did not end normally)
+    std::string out;  // standard output and error
     uint64_t elapsed_ms = 0;
 };
 
 class Usbfs_Rig {
-public:
+  public:
     // Over the modules Sim::configure set up in this process; switches the
     // process to real time (library waits in the rig are real, as for the
     // programs it runs).
@@ -82,12 +82,12 @@ public:
     // Guards the modules while a program runs (the handler runs on
     // umockdev's worker thread).
     std::mutex& lock();
-    bool ok() const;           // the testbed came up
+    bool ok() const;            // the testbed came up
     std::string error() const;  // why not
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -29,7 +29,9 @@ struct Case {
     bool ep1_interrupt = false;  // endpoint 1 an interrupt pipe in the descriptors
 };
 
-std::string print_case(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string print_case(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
 
 class Same_Bytes : public ::testing::TestWithParam<Case> {};
 
@@ -82,7 +84,8 @@ TEST_P(Same_Bytes, as_on_the_virtual_backend) {
         c.replay();
         const std::vector<Held> over_virtual = held_all();
         ASSERT_EQ(over_libusb.size(), over_virtual.size());
-        for (size_t i = 0; i < over_libusb.size(); i++) EXPECT_TRUE(over_libusb[i] == over_virtual[i]) << i;
+        for (size_t i = 0; i < over_libusb.size(); i++)
+            EXPECT_TRUE(over_libusb[i] == over_virtual[i]) << i;
         Sim::reset();
     }
 }
@@ -91,19 +94,43 @@ INSTANTIATE_TEST_SUITE_P(
     Zevra, Same_Bytes,
     ::testing::Values(
         Case{"list", "AWG_KE:7,DSM_KB:3,DSM_KC:4,WM_KA:5,FHM_KA:6,FX2:9", {"list"}, "", nullptr},
-        Case{"shell_awg", "AWG_KE:7", {"shell", "awg", "7"}, ":status\n:Clock_Frequency 1e9\n:status\n",
+        Case{"shell_awg",
+             "AWG_KE:7",
+             {"shell", "awg", "7"},
+             ":status\n:Clock_Frequency 1e9\n:status\n",
              [] { shell_replay("awg", 7, ":status\n:Clock_Frequency 1e9\n:status\n"); }},
-        Case{"download_awg", "AWG_KE:7", {"download", EXAMPLE, "awg", "7"}, "", [] { download_replay(7); }},
-        Case{"shell_dsm_download", "DSM_KB:3", {"shell", "dsm", "3"}, ":status\n!download\n:status\n",
+        Case{"download_awg",
+             "AWG_KE:7",
+             {"download", EXAMPLE, "awg", "7"},
+             "",
+             [] { download_replay(7); }},
+        Case{"shell_dsm_download",
+             "DSM_KB:3",
+             {"shell", "dsm", "3"},
+             ":status\n!download\n:status\n",
              [] { shell_replay("dsm", 3, ":status\n!download\n:status\n"); }},
-        Case{"shell_dsm2", "DSM_KC:4", {"shell", "dsm2", "4"}, ":status\n!download\n",
+        Case{"shell_dsm2",
+             "DSM_KC:4",
+             {"shell", "dsm2", "4"},
+             ":status\n!download\n",
              [] { shell_replay("dsm2", 4, ":status\n!download\n"); }},
-        Case{"shell_wm", "WM_KA:5", {"shell", "wm", "5"}, ":status\n!download\n",
-             [] { shell_replay("wm", 5, ":status\n!download\n"); }, true},
-        Case{"shell_fhm", "FHM_KA:6", {"shell", "fhm", "6"}, ":status\n!download\n",
-             [] { shell_replay("fhm", 6, ":status\n!download\n"); }, true},
+        Case{"shell_wm",
+             "WM_KA:5",
+             {"shell", "wm", "5"},
+             ":status\n!download\n",
+             [] { shell_replay("wm", 5, ":status\n!download\n"); },
+             true},
+        Case{"shell_fhm",
+             "FHM_KA:6",
+             {"shell", "fhm", "6"},
+             ":status\n!download\n",
+             [] { shell_replay("fhm", 6, ":status\n!download\n"); },
+             true},
         Case{"shell_awg_interrupt", "AWG_KE:7", {"shell", "awg", "7"}, ":status\n", nullptr, true},
-        Case{"firmware_load", "FX2:7>AWG_KE", {"firmware", "load", "awg.hex", "--sn", "7"}, "",
+        Case{"firmware_load",
+             "FX2:7>AWG_KE",
+             {"firmware", "load", "awg.hex", "--sn", "7"},
+             "",
              [] { EXPECT_TRUE(firmware_replay(7)); }}),
     print_case);
 
@@ -125,17 +152,22 @@ TEST(Partial_In, a_timed_out_reply_keeps_what_arrived) {
     const std::string entry = "AWG_KE:7:fault=timeout@ep1in#1/5";
     const std::string want = " got 5: FD 01 05 01 07";
     const Sim_Run on_virtual = run_virtual(entry, {"list"}, "", dir.file("virtual.trace"));
-    EXPECT_EQ(first_in(read_file(dir.file("virtual.trace"))), "EP1IN 64: TRANSFER_TIMEOUT" + want) << on_virtual.out;
+    EXPECT_EQ(first_in(read_file(dir.file("virtual.trace"))), "EP1IN 64: TRANSFER_TIMEOUT" + want)
+        << on_virtual.out;
 
     ASSERT_TRUE(Sim::configure(entry));
     {
         Usbfs_Rig rig;
         ASSERT_TRUE(rig.ok()) << rig.error();
-        const Usbfs_Run got = rig.run({ZEVRA, "list"}, "", {"ZEVRA_TRACE=" + dir.file("libusb.trace")});
-        EXPECT_EQ(first_in(read_file(dir.file("libusb.trace"))), "EP1IN 64: LIBUSB_ERROR_TIMEOUT" + want) << got.out;
+        const Usbfs_Run got =
+            rig.run({ZEVRA, "list"}, "", {"ZEVRA_TRACE=" + dir.file("libusb.trace")});
+        EXPECT_EQ(first_in(read_file(dir.file("libusb.trace"))),
+                  "EP1IN 64: LIBUSB_ERROR_TIMEOUT" + want)
+            << got.out;
         const Usbfs_Record rec = rig.record(*Sim::module(0));
         ASSERT_EQ(rec.discard_after_ms.size(), 1u);
-        EXPECT_GE(rec.discard_after_ms[0], 900u);  // the endpoint-1 time-out given to libusb (1000 ms)
+        EXPECT_GE(rec.discard_after_ms[0],
+                  900u);  // the endpoint-1 time-out given to libusb (1000 ms)
         EXPECT_LT(rec.discard_after_ms[0], 3000u);
     }
     Sim::reset();

@@ -51,14 +51,29 @@ std::string definition_text(unsigned seed) {
     std::string out;
     for (const std::string& l : lines) {
         switch (rng() % 12) {
-            case 0: break;                                   // dropped
-            case 1: out += "; " + l + "\n"; break;           // commented out
-            case 2: out += "{" + l + "}\n"; break;           // in a block
-            case 3: out += l + "\r\n\r\n"; break;            // CR LF, empty line
-            case 4: out += l + " ; note {x\n}\n"; break;     // comment opening a block
-            case 5: out += l + "\n" + l + "1\n"; break;      // repeated
-            case 6: out = l + "\n" + out; break;             // moved to the top
-            default: out += l + "\n"; break;
+            case 0:
+                break;  // dropped
+            case 1:
+                out += "; " + l + "\n";
+                break;  // commented out
+            case 2:
+                out += "{" + l + "}\n";
+                break;  // in a block
+            case 3:
+                out += l + "\r\n\r\n";
+                break;  // CR LF, empty line
+            case 4:
+                out += l + " ; note {x\n}\n";
+                break;  // comment opening a block
+            case 5:
+                out += l + "\n" + l + "1\n";
+                break;  // repeated
+            case 6:
+                out = l + "\n" + out;
+                break;  // moved to the top
+            default:
+                out += l + "\n";
+                break;
         }
     }
     if (rng() % 3 == 0) out += "NAME";  // a key that ends the file
@@ -102,7 +117,8 @@ TEST(Definition_Fast_Path, AnalyzeMatchesTheWalk) {
 // any waveform: same entries and log with the fast paths on and off.
 TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     Scratch_Dir dir;
-    for (unsigned seed = 1; seed <= 6; ++seed) write_file("w" + std::to_string(seed) + ".wfa", definition_text(seed));
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        write_file("w" + std::to_string(seed) + ".wfa", definition_text(seed));
     write_file("big.wfa", random_text(3, 300000));
     std::string result[2];
     for (int fast = 0; fast < 2; ++fast) {
@@ -115,8 +131,9 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
             m.report();
             m.flush();
             for (const WF& e : m.entries) {
-                result[fast] += std::string(e.name ? e.name : "") + " " + std::to_string(e.code) + " " +
-                                std::to_string(e.data_length) + " " + std::to_string(e.para_u[0]) + "\n";
+                result[fast] += std::string(e.name ? e.name : "") + " " + std::to_string(e.code) +
+                                " " + std::to_string(e.data_length) + " " +
+                                std::to_string(e.para_u[0]) + "\n";
             }
         }
         result[fast] += read_file("lib_WF_Manager.log");
@@ -131,7 +148,8 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
 TEST(Definition_Fast_Path, LibraryWalkReadsEachFileOnce) {
     Scratch_Dir dir;
     const std::string files[][2] = {
-        {"sine.wfa", "NAME=Sine\nWAVEFORM_CODE=2\nPARA_N_U=2\nPARA_U0=00000001\nPARA_U1=00000040\n"},
+        {"sine.wfa",
+         "NAME=Sine\nWAVEFORM_CODE=2\nPARA_N_U=2\nPARA_U0=00000001\nPARA_U1=00000040\n"},
         {"short.wfa", "; nothing but a comment\r\n"},
         {"big.wfa", random_text(4, 100000)},
     };

@@ -83,7 +83,8 @@ TEST(Definition_File_Test, NameOnlyFileTakesEveryDefault) {
         "Warning: No MARKER2 Specified, Default (8) is used!!\nMARKER2=00000008\n",
         "Warning: No MARKER[2].start Specified, Default (0) is used!!\nMARKER[2].start=00000000\n",
         "Warning: No MARKER[1].width Specified, Default (0) is used!!\n",
-        "Warning: No MARKER[0].enabled Specified, Default (true) is used!!\nMARKER[0].enabled=true\n",
+        "Warning: No MARKER[0].enabled Specified, Default (true) is "
+        "used!!\nMARKER[0].enabled=true\n",
         "Warning: No MARKER[2].polarity Specified, Default (true) is used!!\n",
         "Warning: No Chirp1 Specified, Default (0x1000000) is used!!\n",
         "Warning: No Chirp2 Specified, Default (0x10000000) is used!!\nCHIRP2=10000000\n",
@@ -91,7 +92,8 @@ TEST(Definition_File_Test, NameOnlyFileTakesEveryDefault) {
         "Warning: No RESET_T1 Specified, Default (0) is used!!\n",
         "Warning: No RESET_T2 Specified, Default (5) is used!!\n",
         "Warning: No RESET_T3 Specified, Default (3) is used!!\nRESET_T3=00000003\n",
-        "No user_filename specified\npara_n_u: 8\nWarning: No unsigned parameter 0 Specified!!\npara_u[ 0]: 1\n",
+        "No user_filename specified\npara_n_u: 8\nWarning: No unsigned parameter 0 "
+        "Specified!!\npara_u[ 0]: 1\n",
         "Warning: No unsigned parameter 7 Specified!!\n",
         "para_n_d: 8\nWarning: No double parameter 0 Specified!!\npara_d[ 0]:  1.000000000E+00\n",
         "Warning: No double parameter 7 Specified!!\n",
@@ -112,7 +114,8 @@ TEST(Definition_File_Test, SavedRecordReadsBackEveryField) {
     out.marker1 = 0x11;
     out.marker2 = 0x22;
     for (uint32_t i = 0; i < 3; ++i) {
-        out.markers[i] = {0x100 * i + 1, 0x20 + i, static_cast<uint8_t>(i != 1), static_cast<uint8_t>(i == 1)};
+        out.markers[i] = {0x100 * i + 1, 0x20 + i, static_cast<uint8_t>(i != 1),
+                          static_cast<uint8_t>(i == 1)};
     }
     MOL::strasgn(&out.user_filename, "ch_a.uda");
     for (uint32_t i = 0; i < 8; ++i) {
@@ -162,9 +165,12 @@ TEST(Definition_File_Test, SavedRecordReadsBackEveryField) {
     // The file's lines, byte for byte, for the fixed-format keys.
     const std::string text = read_file(dir.file("r.wfa"));
     EXPECT_EQ(text.rfind("NAME=Round Trip\nWAVEFORM_CODE=256\nDATALENGTH=00012345\n", 0), 0u);
-    EXPECT_NE(text.find("MARKER[1].start=101\nMARKER[1].width=21\nMARKER[1].enabled=0\nMARKER[1].polarity=1\n"),
+    EXPECT_NE(
+        text.find(
+            "MARKER[1].start=101\nMARKER[1].width=21\nMARKER[1].enabled=0\nMARKER[1].polarity=1\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("USER_FILENAME=ch_a.uda\nPARA_N_U=8\nPARA_U0=A0000000\n"),
               std::string::npos);
-    EXPECT_NE(text.find("USER_FILENAME=ch_a.uda\nPARA_N_U=8\nPARA_U0=A0000000\n"), std::string::npos);
     EXPECT_NE(text.find("PARA_D0=-1.234567891E-03\n"), std::string::npos);
     EXPECT_NE(text.find("RESET_T3=0000000B\n"), std::string::npos);
 }
@@ -177,7 +183,8 @@ TEST(Definition_File_Test, UserFileNameIsWrittenOnlyForUserCodes) {
         w.code = code;
         MOL::strasgn(&w.user_filename, "x.uda");
         w.save_file();
-        bool written = read_file(dir.file("u.wf")).find("USER_FILENAME=x.uda\n") != std::string::npos;
+        bool written =
+            read_file(dir.file("u.wf")).find("USER_FILENAME=x.uda\n") != std::string::npos;
         EXPECT_EQ(written, code != 1) << code;
     }
 }
@@ -190,9 +197,11 @@ TEST(Definition_File_Test, CountsAndFlagsAsRead) {
         uint32_t u2, u5;
         uint8_t enabled1;
     } cases[] = {
-        {"PARA_N_U=3\nPARA_U0=10\nPARA_U1=11\nPARA_U2=12\nPARA_U5=15\nMARKER[1].enabled=0\n", 3, 0x12, 0x99, 0},
+        {"PARA_N_U=3\nPARA_U0=10\nPARA_U1=11\nPARA_U2=12\nPARA_U5=15\nMARKER[1].enabled=0\n", 3,
+         0x12, 0x99, 0},
         {"PARA_N_U=12\nPARA_U2=12\nPARA_U5=15\nMARKER[1].enabled=7\n", 8, 0x12, 0x15, 1},
-        {"PARA_N_U=x\nMARKER[1].enabled=on\n", 0, 0x99, 0x99, 0},  // decimals that do not convert count as 0
+        {"PARA_N_U=x\nMARKER[1].enabled=on\n", 0, 0x99, 0x99,
+         0},  // decimals that do not convert count as 0
     };
     for (const Case& c : cases) {
         write_file(dir.file("c.wf"), c.text);
@@ -235,7 +244,8 @@ TEST(Definition_File_Test, UnreadableFileLeavesTheRecordAlone) {
     r.wf.code = 5;
     r.wf.analyze();
     EXPECT_EQ(r.wf.code, 5u);
-    EXPECT_NE(r.text().find("Error in open file: " + dir.path() + "/missing.wf\n"), std::string::npos);
+    EXPECT_NE(r.text().find("Error in open file: " + dir.path() + "/missing.wf\n"),
+              std::string::npos);
     // Writing into a folder that does not exist reports on the report file only.
     Logged_Record s(dir.file("s.log"));
     s.wf.ini((dir.path() + "/no/such").c_str(), "x.wf");
@@ -337,7 +347,8 @@ TEST(WF_Manager_Test, WalkListsTheProgramFolderAndReportsTheMissingExtraDirector
     EXPECT_NE(log.find("Looking for the Extra directory: .\\__WF\n"), std::string::npos);
     EXPECT_NE(log.find("There is no user-defined directory .\\__WF\n"), std::string::npos);
     EXPECT_NE(log.find(" 0  ---                     a.wf "), std::string::npos);
-    EXPECT_NE(log.find("File_name= Default\nFile_name= a.wf\nFile_name= b.wf\n"), std::string::npos);
+    EXPECT_NE(log.find("File_name= Default\nFile_name= a.wf\nFile_name= b.wf\n"),
+              std::string::npos);
     EXPECT_NE(log.find("Save File " + dir.path() + "/prog/A.WF\n"), std::string::npos);
 }
 
@@ -406,13 +417,19 @@ TEST(Definition_File_Test, DebugDumpNestsTheParameters) {
     m.debugdump(f);
     std::fclose(f);
     const std::string text = read_file(dir.file("dump.txt"));
-    EXPECT_EQ(text.rfind("WF_Manager::\n\t\t                  file_directory .\\__WF\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\t// *wf_real\n\tWF::\n\t\t\t                             n_u        1 (         1)\n"
-                        "\t\t\t\t                       para_u[0]       2a (        42)\n"
-                        "\t\t\t                             n_d        1 (         1)\n"),
-              std::string::npos)
+    EXPECT_EQ(text.rfind("WF_Manager::\n\t\t                  file_directory .\\__WF\n", 0), 0u)
         << text;
-    EXPECT_NE(text.find("\t// *wf:\n\tWF::\n\t\t\t                             n_u        8 (         8)\n"), std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "\t// *wf_real\n\tWF::\n\t\t\t                             n_u        1 (         1)\n"
+            "\t\t\t\t                       para_u[0]       2a (        42)\n"
+            "\t\t\t                             n_d        1 (         1)\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            "\t// *wf:\n\tWF::\n\t\t\t                             n_u        8 (         8)\n"),
+        std::string::npos);
     EXPECT_NE(text.find("\tEnd of WF\n\nEnd of WF_Manager\n\n"), std::string::npos);
 }
 

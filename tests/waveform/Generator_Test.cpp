@@ -78,7 +78,7 @@ TEST_F(Waveform_Test, RampAndAddressRamp) {
     define(*wv.wf, AWG::RAMP);
     wv.wf->para_u[0] = 3;
     wv.wf->para_u[1] = 2;
-    EXPECT_EQ(wv.fc(5), 7u);  // 15 / 2 in integers
+    EXPECT_EQ(wv.fc(5), 7u);        // 15 / 2 in integers
     wv.wf->para_u[0] = 0x10000001;  // the product wraps at 2^32
     wv.wf->para_u[1] = 1;
     EXPECT_EQ(wv.fc(0x20), 0x20u);
@@ -185,7 +185,7 @@ TEST_F(Waveform_Test, NTonesSumTheGridRowsUnnormalised) {
     wv.para_grid_ini(2, 3);
     for (uint32_t r = 0; r < 2; ++r) wv.para_grid_assign_member(r, 0, 0.5e9);
     EXPECT_EQ(wv.fc(1), 6093u & 0xFFFu);  // 2 x 0.9875 + 1 of full scale wraps
-    wv.Clock_sample = 4.0e9;  // an eighth of a cycle per sample
+    wv.Clock_sample = 4.0e9;              // an eighth of a cycle per sample
     EXPECT_EQ(wv.fc(2), 6093u & 0xFFFu);
     wv.para_grid_ini(0, 3);
     EXPECT_EQ(wv.fc(1), 0x800u);
@@ -205,7 +205,8 @@ TEST_F(Waveform_Test, WindowsShapeTheRecord) {
     struct Case {
         uint32_t window;
         double at1;  // window value at n = 1 of L = 4 (quarter length)
-    } cases[] = {{AWG::RECTANGLE, 1.0}, {AWG::HANNING, 0.5}, {AWG::HAMMING, 0.54}, {AWG::BLACKMAN, 0.34}};
+    } cases[] = {
+        {AWG::RECTANGLE, 1.0}, {AWG::HANNING, 0.5}, {AWG::HAMMING, 0.54}, {AWG::BLACKMAN, 0.34}};
     for (const Case& c : cases) {
         wv.which_window = c.window;
         EXPECT_NEAR(static_cast<double>(wv.fc(1)), (c.at1 * 0.9875 + 1) * 2048, 1.0) << c.window;
@@ -243,10 +244,9 @@ TEST(VEMO_pns_Test, DefaultTapsByOrder) {
     struct Case {
         int32_t order;
         uint32_t taps;
-    } cases[] = {{3, 0x5},        {5, 0x12},       {7, 0x41},       {9, 0x108},
-                 {11, 0x401},     {13, 0x100D},    {15, 0x4001},    {17, 0x10004},
-                 {19, 0x40013},   {21, 0x100002},  {23, 0x400010},  {31, 0x40000004},
-                 {4, 0},          {32, 0}};
+    } cases[] = {{3, 0x5},       {5, 0x12},        {7, 0x41},     {9, 0x108},    {11, 0x401},
+                 {13, 0x100D},   {15, 0x4001},     {17, 0x10004}, {19, 0x40013}, {21, 0x100002},
+                 {23, 0x400010}, {31, 0x40000004}, {4, 0},        {32, 0}};
     for (const Case& c : cases) {
         VEMO_pns g;
         g.ini(c.order, 1.0, 1.0, 0.0, 0.1, 0.1, 0, 1);
@@ -270,10 +270,19 @@ TEST_F(Waveform_Test, PnsLevelsAndEdges) {
     // edges take one sample (Tr = Tf = 1).
     struct Case {
         uint32_t n, code;
-    } cases[] = {{0, 4070}, {3, 4070}, {4, 4066}, {5, 26}, {7, 26}, {9, 26}, {11, 26}, {12, 30}, {13, 4070},
+    } cases[] = {{0, 4070},
+                 {3, 4070},
+                 {4, 4066},
+                 {5, 26},
+                 {7, 26},
+                 {9, 26},
+                 {11, 26},
+                 {12, 30},
+                 {13, 4070},
                  // Time does not run back: an earlier sample reads the level
                  // of the current (rising) chip, not an extended edge.
-                 {10, 4070}, {8, 4070}};
+                 {10, 4070},
+                 {8, 4070}};
     for (const Case& c : cases) EXPECT_EQ(wv.fc(c.n), c.code) << c.n;
 }
 
@@ -358,7 +367,10 @@ TEST_F(Waveform_Test, FilterTapCountsAreCutToTheDesignPoints) {
     const struct {
         int32_t asked;
         int32_t taps;
-    } cases[] = {{-5, 0}, {0, 0}, {276447231, MOL::WAVEFORM::MAX_FILTER_TAPS}, {INT32_MAX, MOL::WAVEFORM::MAX_FILTER_TAPS}};
+    } cases[] = {{-5, 0},
+                 {0, 0},
+                 {276447231, MOL::WAVEFORM::MAX_FILTER_TAPS},
+                 {INT32_MAX, MOL::WAVEFORM::MAX_FILTER_TAPS}};
     for (const auto& c : cases) {
         wv.filter_isinc_ini(c.asked);
         EXPECT_EQ(wv.filter.taps, c.taps) << c.asked;
@@ -372,10 +384,10 @@ TEST_F(Waveform_Test, StyleTableLookups) {
         uint32_t code;
         const char* name;
         uint32_t n, op, width1;
-    } cases[] = {{1, "Sine", 1, 0, 0},          {100, "PNS", 6, 0, 35},
-                 {4, "N Tones", 3, 1, 45},      {21, "Chirp Phase Coherent", 4, 2, 45},
-                 {110, "QPSK", 2, 2, 55},       {256, "User Defined", 0, 0, 0},
-                 {7, "Unknown", 0, 0, 0},       {600, "Unknown", 0, 0, 0}};
+    } cases[] = {{1, "Sine", 1, 0, 0},     {100, "PNS", 6, 0, 35},
+                 {4, "N Tones", 3, 1, 45}, {21, "Chirp Phase Coherent", 4, 2, 45},
+                 {110, "QPSK", 2, 2, 55},  {256, "User Defined", 0, 0, 0},
+                 {7, "Unknown", 0, 0, 0},  {600, "Unknown", 0, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_STREQ(wv.style_name(c.code), c.name);
         EXPECT_EQ(wv.para_n(c.code), c.n) << c.code;
@@ -416,48 +428,65 @@ using namespace MOL;
 // code, with and without the filter and a window, across the delay and the
 // end of the data, whatever pieces it is asked for in.
 TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
-    const uint32_t codes[] = {AWG::SINE, AWG::SIN_AB, AWG::TWO_TONE, AWG::SIN_AB_PHASED, AWG::CHIRP_PCH,
-                              AWG::CHIRP_PCT, AWG::RAMP, AWG::SINC, AWG::PULSE, AWG::PNS, AWG::CONSTANT,
-                              102, 110, 201, 202, 7};
+    const uint32_t codes[] = {AWG::SINE,
+                              AWG::SIN_AB,
+                              AWG::TWO_TONE,
+                              AWG::SIN_AB_PHASED,
+                              AWG::CHIRP_PCH,
+                              AWG::CHIRP_PCT,
+                              AWG::RAMP,
+                              AWG::SINC,
+                              AWG::PULSE,
+                              AWG::PNS,
+                              AWG::CONSTANT,
+                              102,
+                              110,
+                              201,
+                              202,
+                              7};
     for (bool simd : {false, true})
-    for (uint32_t code : codes)
-        for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
-            for (int taps : {0, 16, 5}) {
-                const Series_Kernel_Guard kernel(simd);
-                SCOPED_TRACE(testing::Message() << "code " << code << " window " << window << " taps " << taps
-                                                << (kernel.vector ? " vector kernel" : ""));
-                MOL::WAVEFORM one(log), series(log);
-                for (MOL::WAVEFORM* g : {&one, &series}) {
-                    define(*g->wf, code, 1500);
-                    g->wf->delay = 7;
-                    g->wf->para_u = {3, 5, 2, 7, 4, 1, 1, 1};
-                    g->wf->para_d = {1.7e8, 0.3, 0.9, 1, 1, 1, 1, 1};
-                    if (code == AWG::SIN_AB || code == AWG::TWO_TONE || code == AWG::SIN_AB_PHASED)
-                        g->wf->para_d[0] = 30.0;
-                    if (code == AWG::CHIRP_PCH || code == AWG::CHIRP_PCT) g->wf->para_d = {0.01, 0.2, 1, 1, 1, 1, 1, 1};
-                    g->which_window = window;
-                    g->Real_Length = 1500;
-                    g->mask = 0xFFE;
-                    if (taps > 0) g->filter_isinc_ini(taps);
-                    g->filter_on = taps > 0 ? 1 : 0;
-                    g->para_grid_ini(2, 3);
-                    g->para_grid_assign_member(1, 0, 3);
-                    g->para_grid_assign_member(1, 1, 7);
-                    g->op |= MOL::WV_OP_PNS_RESTART;
-                    g->ini();
+        for (uint32_t code : codes)
+            for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
+                for (int taps : {0, 16, 5}) {
+                    const Series_Kernel_Guard kernel(simd);
+                    SCOPED_TRACE(testing::Message()
+                                 << "code " << code << " window " << window << " taps " << taps
+                                 << (kernel.vector ? " vector kernel" : ""));
+                    MOL::WAVEFORM one(log), series(log);
+                    for (MOL::WAVEFORM* g : {&one, &series}) {
+                        define(*g->wf, code, 1500);
+                        g->wf->delay = 7;
+                        g->wf->para_u = {3, 5, 2, 7, 4, 1, 1, 1};
+                        g->wf->para_d = {1.7e8, 0.3, 0.9, 1, 1, 1, 1, 1};
+                        if (code == AWG::SIN_AB || code == AWG::TWO_TONE ||
+                            code == AWG::SIN_AB_PHASED)
+                            g->wf->para_d[0] = 30.0;
+                        if (code == AWG::CHIRP_PCH || code == AWG::CHIRP_PCT)
+                            g->wf->para_d = {0.01, 0.2, 1, 1, 1, 1, 1, 1};
+                        g->which_window = window;
+                        g->Real_Length = 1500;
+                        g->mask = 0xFFE;
+                        if (taps > 0) g->filter_isinc_ini(taps);
+                        g->filter_on = taps > 0 ? 1 : 0;
+                        g->para_grid_ini(2, 3);
+                        g->para_grid_assign_member(1, 0, 3);
+                        g->para_grid_assign_member(1, 1, 7);
+                        g->op |= MOL::WV_OP_PNS_RESTART;
+                        g->ini();
+                    }
+                    const uint32_t total = 1600;  // past the end of the data
+                    std::vector<uint32_t> expected(total), got(total, 0xDEAD);
+                    for (uint32_t n = 0; n < total; ++n) expected[n] = one.fc(n, code);
+                    // Pieces of odd sizes, one reaching over a series block.
+                    uint32_t at = 0;
+                    for (uint32_t piece : {3u, 1u, 600u, 17u, 900u, 79u}) {
+                        series.fc_series(at, piece, code, got.data() + at);
+                        at += piece;
+                    }
+                    ASSERT_EQ(at, total);
+                    for (uint32_t n = 0; n < total; ++n)
+                        ASSERT_EQ(got[n], expected[n]) << "sample " << n;
                 }
-                const uint32_t total = 1600;  // past the end of the data
-                std::vector<uint32_t> expected(total), got(total, 0xDEAD);
-                for (uint32_t n = 0; n < total; ++n) expected[n] = one.fc(n, code);
-                // Pieces of odd sizes, one reaching over a series block.
-                uint32_t at = 0;
-                for (uint32_t piece : {3u, 1u, 600u, 17u, 900u, 79u}) {
-                    series.fc_series(at, piece, code, got.data() + at);
-                    at += piece;
-                }
-                ASSERT_EQ(at, total);
-                for (uint32_t n = 0; n < total; ++n) ASSERT_EQ(got[n], expected[n]) << "sample " << n;
-            }
 }
 
 // The sine series over long records, far sample indices, other scalings and
@@ -468,28 +497,29 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesOverLongRecords) {
         uint32_t full_scale;
     } scales[] = {{0.9875, 0x800}, {1.7, 0x800}, {-0.5, 0x2000}};
     for (bool simd : {false, true})
-    for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
-        for (uint32_t start : {0u, 5000000u, 2000000000u})
-            for (const Scale& sc : scales)
-                for (int filter = 0; filter < 2; ++filter) {
-                    const Series_Kernel_Guard kernel(simd);
-                    SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor " << sc.factor
-                                                    << (filter ? " filtered" : "")
-                                                    << (kernel.vector ? " vector kernel" : ""));
-                    MOL::WAVEFORM one(log), series(log);
-                    for (MOL::WAVEFORM* g : {&one, &series}) {
-                        define(*g->wf, AWG::SINE, 0xFFFFFFF0u);
-                        g->wf->para_d[0] = f;
-                        g->Clock_sample = 4.0e9;
-                        g->WV_SCALING_FACTOR = sc.factor;
-                        g->WV_FULL_SCALE = sc.full_scale;
-                        g->filter_on = static_cast<uint8_t>(filter);
+        for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
+            for (uint32_t start : {0u, 5000000u, 2000000000u})
+                for (const Scale& sc : scales)
+                    for (int filter = 0; filter < 2; ++filter) {
+                        const Series_Kernel_Guard kernel(simd);
+                        SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor "
+                                                        << sc.factor << (filter ? " filtered" : "")
+                                                        << (kernel.vector ? " vector kernel" : ""));
+                        MOL::WAVEFORM one(log), series(log);
+                        for (MOL::WAVEFORM* g : {&one, &series}) {
+                            define(*g->wf, AWG::SINE, 0xFFFFFFF0u);
+                            g->wf->para_d[0] = f;
+                            g->Clock_sample = 4.0e9;
+                            g->WV_SCALING_FACTOR = sc.factor;
+                            g->WV_FULL_SCALE = sc.full_scale;
+                            g->filter_on = static_cast<uint8_t>(filter);
+                        }
+                        const uint32_t count = 12000;
+                        std::vector<uint32_t> got(count);
+                        series.fc_series(start, count, AWG::SINE, got.data());
+                        for (uint32_t i = 0; i < count; ++i)
+                            ASSERT_EQ(got[i], one.fc(start + i)) << "sample " << start + i;
                     }
-                    const uint32_t count = 12000;
-                    std::vector<uint32_t> got(count);
-                    series.fc_series(start, count, AWG::SINE, got.data());
-                    for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(got[i], one.fc(start + i)) << "sample " << start + i;
-                }
 }
 
 }  // namespace

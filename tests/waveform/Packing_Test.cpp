@@ -13,7 +13,7 @@ namespace {
 using namespace MOL;
 
 class Packing_Test : public Waveform_Test {
-protected:
+  protected:
     uint32_t popcount_words(uint32_t address, int words) {
         uint32_t bits = 0;
         for (int w = 0; w < words; ++w)
@@ -29,8 +29,10 @@ TEST_F(Packing_Test, AwgKaConstantWords) {
     EXPECT_EQ(wv.wave_function(0, 0), 0x3CABCu);
     struct Case {
         uint32_t word, address, value;
-    } cases[] = {{0, 5, 0x3CABC}, {1, 5, 0x2AABC}, {2, 5, 0xABC}, {2, 0, 0x4ABC}, {3, 5, 0}, {7, 5, 0}};
-    for (const Case& c : cases) EXPECT_EQ(wv.wave_function(c.word, c.address), c.value) << c.word << "@" << c.address;
+    } cases[] = {{0, 5, 0x3CABC}, {1, 5, 0x2AABC}, {2, 5, 0xABC},
+                 {2, 0, 0x4ABC},  {3, 5, 0},       {7, 5, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wv.wave_function(c.word, c.address), c.value) << c.word << "@" << c.address;
     wv.module_type = 1;  // the unnamed AWG type packs the same way
     EXPECT_EQ(wv.wave_function(1, 5), 0x2AABCu);
 }
@@ -77,7 +79,10 @@ TEST_F(Packing_Test, NibblePackingOfTypeTwo) {
     // 0x2 (bits 8, 9) = 0010 to 8+k, for k = 0..3.
     struct Case {
         uint32_t word, address, value;
-    } cases[] = {{0, 0x100, 0x00FF}, {1, 0x100, 0xFF0F}, {2, 0x100, 0x0F00}, {3, 0x100, 0},
+    } cases[] = {{0, 0x100, 0x00FF},
+                 {1, 0x100, 0xFF0F},
+                 {2, 0x100, 0x0F00},
+                 {3, 0x100, 0},
                  {0, 0x20, 0x00FF}};
     for (const Case& c : cases) EXPECT_EQ(wv.wave_function(c.word, c.address), c.value) << c.word;
     // Markers and INT1 of the address itself (not of its first sample).
@@ -85,7 +90,7 @@ TEST_F(Packing_Test, NibblePackingOfTypeTwo) {
     wv.wf->markers[0].width = 1;
     EXPECT_EQ(wv.wave_function(0, 5), 0x200FFu);
     EXPECT_EQ(wv.wave_function(1, 5), 0x1FF0Fu);  // INT1(5): 5 < 16
-    wv.MaskRAM[0] = 0;  // no SRAM mask on these words
+    wv.MaskRAM[0] = 0;                            // no SRAM mask on these words
     EXPECT_EQ(wv.wave_function(0, 0x100), 0x00FFu);
 }
 
@@ -107,10 +112,11 @@ TEST(Nibble_Word, SpreadsEveryNibbleOfEverySample) {
                     expected |= (((n >> 3) & 1u) << j) | (((n >> 2) & 1u) << (4 + j)) |
                                 (((n >> 1) & 1u) << (8 + j)) | ((n & 1u) << (12 + j));
                 }
-                ASSERT_EQ(Packing::nibble_word(word, s, 0, 0), expected) << "word " << word << " sample " << k << " nibble " << v;
+                ASSERT_EQ(Packing::nibble_word(word, s, 0, 0), expected)
+                    << "word " << word << " sample " << k << " nibble " << v;
             }
     EXPECT_EQ(Packing::nibble_word(0, one, 1, 1), 0x1248u + 0x20000u);  // the marker on word 0 only
-    EXPECT_EQ(Packing::nibble_word(1, one, 1, 1), 0x10000u);          // INT1 on word 1 only
+    EXPECT_EQ(Packing::nibble_word(1, one, 1, 1), 0x10000u);            // INT1 on word 1 only
     EXPECT_EQ(Packing::nibble_word(3, one, 1, 1), 0u);
 }
 
@@ -140,17 +146,72 @@ struct Six_Word_Case {
 };
 
 const Six_Word_Case SIX_WORD_CASES[] = {
-    {"encode_word_to_ram", AWG_KB, 0, 0, 0x123, {0x1E2B6, 0x1C134, 0x214DF, 0x330D3, 0x1A953, 0x0CBF2}},
-    {"encode_word_to_ram (HI)", AWG_KB, 0, 0, 0x923, {0x1E2B6, 0x1C134, 0x214DF, 0x330D3, 0x1A953, 0x0CBFA}},
-    {"encode_word_to_ram_AWG_KD", AWG_KD, 0, 0, 0x123, {0x0D4C1, 0x1EB2D, 0x0D327, 0x2986E, 0x281E2, 0x189FA}},
-    {"encode_word_to_ram_AWG_KC_L", AWG_KC, 0, 0, 0x201, {0x2B274, 0x12B67, 0x2818F, 0x2AA01, 0x1DAA4, 0x04D64}},
-    {"encode_word_to_ram_AWG_KC_H", AWG_KC, 0, 1, 0x201, {0x35FBD, 0x3695B, 0x36476, 0x345D5, 0x0E9D8, 0x0F9BD}},
-    {"encode_word_to_ram_AWG_KC_v1_L", AWG_KC, 1, 0, 0x201, {0x2B274, 0x14D67, 0x2818F, 0x2AA01, 0x1ACA4, 0x04D64}},
-    {"encode_word_to_ram_AWG_KC_v1_H", AWG_KC, 1, 1, 0x201, {0x35FBD, 0x3335B, 0x36476, 0x345D5, 0x0F3D8, 0x0F9BD}},
-    {"encode_word_to_ram_DWG_KB_L (AWG_KE)", AWG_KE, 0, 0, 0x123, {0x17731, 0x3319E, 0x034CC, 0x170B5, 0x077E0, 0x12CB2}},
-    {"encode_word_to_ram_DWG_KB_H (AWG_KE)", AWG_KE, 0, 1, 0x123, {0x3F75F, 0x3643D, 0x2F95E, 0x3F0DB, 0x0E059, 0x0F1BD}},
-    {"encode_word_to_ram_DWG_KB_L (DWG_KB_T)", DWG_KB_T, 2, 0, 0x123, {0x17731, 0x3319E, 0x034CC, 0x170B5, 0x077E0, 0x12CB2}},
-    {"encode_word_to_ram_DWG_KB_H (DWG_KB_T)", DWG_KB_T, 2, 1, 0x123, {0x3F75F, 0x3643D, 0x2F95E, 0x3F0DB, 0x0E059, 0x0F1BD}},
+    {"encode_word_to_ram",
+     AWG_KB,
+     0,
+     0,
+     0x123,
+     {0x1E2B6, 0x1C134, 0x214DF, 0x330D3, 0x1A953, 0x0CBF2}},
+    {"encode_word_to_ram (HI)",
+     AWG_KB,
+     0,
+     0,
+     0x923,
+     {0x1E2B6, 0x1C134, 0x214DF, 0x330D3, 0x1A953, 0x0CBFA}},
+    {"encode_word_to_ram_AWG_KD",
+     AWG_KD,
+     0,
+     0,
+     0x123,
+     {0x0D4C1, 0x1EB2D, 0x0D327, 0x2986E, 0x281E2, 0x189FA}},
+    {"encode_word_to_ram_AWG_KC_L",
+     AWG_KC,
+     0,
+     0,
+     0x201,
+     {0x2B274, 0x12B67, 0x2818F, 0x2AA01, 0x1DAA4, 0x04D64}},
+    {"encode_word_to_ram_AWG_KC_H",
+     AWG_KC,
+     0,
+     1,
+     0x201,
+     {0x35FBD, 0x3695B, 0x36476, 0x345D5, 0x0E9D8, 0x0F9BD}},
+    {"encode_word_to_ram_AWG_KC_v1_L",
+     AWG_KC,
+     1,
+     0,
+     0x201,
+     {0x2B274, 0x14D67, 0x2818F, 0x2AA01, 0x1ACA4, 0x04D64}},
+    {"encode_word_to_ram_AWG_KC_v1_H",
+     AWG_KC,
+     1,
+     1,
+     0x201,
+     {0x35FBD, 0x3335B, 0x36476, 0x345D5, 0x0F3D8, 0x0F9BD}},
+    {"encode_word_to_ram_DWG_KB_L (AWG_KE)",
+     AWG_KE,
+     0,
+     0,
+     0x123,
+     {0x17731, 0x3319E, 0x034CC, 0x170B5, 0x077E0, 0x12CB2}},
+    {"encode_word_to_ram_DWG_KB_H (AWG_KE)",
+     AWG_KE,
+     0,
+     1,
+     0x123,
+     {0x3F75F, 0x3643D, 0x2F95E, 0x3F0DB, 0x0E059, 0x0F1BD}},
+    {"encode_word_to_ram_DWG_KB_L (DWG_KB_T)",
+     DWG_KB_T,
+     2,
+     0,
+     0x123,
+     {0x17731, 0x3319E, 0x034CC, 0x170B5, 0x077E0, 0x12CB2}},
+    {"encode_word_to_ram_DWG_KB_H (DWG_KB_T)",
+     DWG_KB_T,
+     2,
+     1,
+     0x123,
+     {0x3F75F, 0x3643D, 0x2F95E, 0x3F0DB, 0x0E059, 0x0F1BD}},
 };
 
 TEST_F(Packing_Test, SixWordVariantsMatchHandComputedWords) {
@@ -176,7 +237,8 @@ TEST_F(Packing_Test, SixWordVariantsMatchHandComputedWords) {
         markers.markers[2].width = 5;
         for (uint32_t w = 0; w < 6; ++w)
             EXPECT_EQ(wv.wave_function(w, c.address, AWG::RAMP), c.words[w])
-                << c.variant << " word " << w << std::hex << " got " << wv.wave_function(w, c.address, AWG::RAMP);
+                << c.variant << " word " << w << std::hex << " got "
+                << wv.wave_function(w, c.address, AWG::RAMP);
         EXPECT_EQ(wv.wave_function(6, c.address), 0u) << c.variant;
         for (auto& m : markers.markers) m.width = 0;
     }
@@ -271,11 +333,12 @@ struct Stateful_Case {
     bool filter;
 };
 const Stateful_Case STATEFUL[] = {
-    {"qpsk P=8", 110, false},          {"qpsk P=3", 110, false}, {"qpsk P=3 + filter", 110, true},
-    {"pns", AWG::PNS, false},          {"pns To=0", AWG::PNS, false}, {"bit word", 102, false},
+    {"qpsk P=8", 110, false}, {"qpsk P=3", 110, false},      {"qpsk P=3 + filter", 110, true},
+    {"pns", AWG::PNS, false}, {"pns To=0", AWG::PNS, false}, {"bit word", 102, false},
 };
 
-void define_stateful(WAVEFORM& g, Waveform::WF& w, const Stateful_Case& c, uint8_t ch, uint32_t length) {
+void define_stateful(WAVEFORM& g, Waveform::WF& w, const Stateful_Case& c, uint8_t ch,
+                     uint32_t length) {
     w.code = c.code;
     w.delay = 3;
     w.data_length = length;
@@ -309,7 +372,8 @@ std::vector<uint32_t> ram_walk(WAVEFORM& g, uint32_t words, uint32_t n) {
     std::vector<uint32_t> out(static_cast<size_t>(words) * n);
     for (uint32_t r = 0; r < words; ++r) {
         g.op |= WV_OP_PNS_RESTART;
-        for (uint32_t a = 0; a < n; ++a) out[static_cast<size_t>(r) * n + a] = g.wave_function(r, a);
+        for (uint32_t a = 0; a < n; ++a)
+            out[static_cast<size_t>(r) * n + a] = g.wave_function(r, a);
     }
     return out;
 }
@@ -319,9 +383,9 @@ struct Packing_Model {
     bool dual;
 };
 const Packing_Model PACKING_MODELS[] = {
-    {AWG_KA, 0, 3, 4, false}, {1, 0, 3, 4, false},      {2, 0, 3, 4, false},       {AWG_KB, 0, 6, 8, false},
-    {AWG_KC, 0, 6, 8, true},  {AWG_KC, 1, 6, 8, true},  {AWG_KD, 0, 6, 4, true},   {AWG_KE, 0, 6, 16, false},
-    {DWG_KB_T, 0, 6, 16, false},
+    {AWG_KA, 0, 3, 4, false}, {1, 0, 3, 4, false},       {2, 0, 3, 4, false},
+    {AWG_KB, 0, 6, 8, false}, {AWG_KC, 0, 6, 8, true},   {AWG_KC, 1, 6, 8, true},
+    {AWG_KD, 0, 6, 4, true},  {AWG_KE, 0, 6, 16, false}, {DWG_KB_T, 0, 6, 16, false},
 };
 
 // The words of every single-channel model are those of its sample sequence
@@ -349,9 +413,11 @@ TEST_F(Packing_Test, StatefulCodesPackTheSampleSequenceOnEverySingleChannelModel
             for (int k = 0; k < 3; ++k) wv.wf->markers[k] = g.wf->markers[k];
             for (uint8_t half = 0; half < (m.words == 6 ? 2 : 1); ++half) {
                 g.high_half_word = wv.high_half_word = half;
-                const std::vector<uint32_t> walk = ram_walk(g, m.words, n), played = ram_walk(wv, m.words, n);
+                const std::vector<uint32_t> walk = ram_walk(g, m.words, n),
+                                            played = ram_walk(wv, m.words, n);
                 for (size_t i = 0; i < walk.size(); ++i)
-                    ASSERT_EQ(walk[i], played[i]) << "pass " << int(half) << " RAM " << i / n << " address " << i % n;
+                    ASSERT_EQ(walk[i], played[i])
+                        << "pass " << int(half) << " RAM " << i / n << " address " << i % n;
             }
         }
     }
@@ -363,7 +429,8 @@ TEST_F(Packing_Test, StatefulCodesGiveTheSameWordsWhateverIsAskedFor) {
     const uint32_t n = 0x20;
     for (const Packing_Model& m : PACKING_MODELS) {
         for (const Stateful_Case& c : STATEFUL) {
-            SCOPED_TRACE(testing::Message() << std::hex << m.type << " aux " << m.aux << " " << c.what);
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << m.type << " aux " << m.aux << " " << c.what);
             WAVEFORM full(log), part(log);
             for (WAVEFORM* g : {&full, &part}) {
                 g->module_type = m.type;

@@ -17,7 +17,8 @@ using namespace MOL;
 // fc(n, code) of one generator for first .. first+count-1 in order against
 // fc_series of the other in pieces (the first one reaching over a series
 // block), sample for sample.
-void expect_series_equal(MOL::WAVEFORM& one, MOL::WAVEFORM& series, uint32_t first, uint32_t count, uint32_t code) {
+void expect_series_equal(MOL::WAVEFORM& one, MOL::WAVEFORM& series, uint32_t first, uint32_t count,
+                         uint32_t code) {
     std::vector<uint32_t> expected(count), got(count, 0xDEAD);
     for (uint32_t i = 0; i < count; ++i) expected[i] = one.fc(first + i, code);
     static const uint32_t PIECES[] = {700, 1, 3, 1024, 517};
@@ -41,7 +42,8 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesAtTheEdgesOfItsNearPath) {
         // With a quarter of the 4 GHz clock the argument reaches 2^28 at
         // sample 170891318.6: blocks across it, rising and falling.
         {"argument across 2^28", 1.0e9, 170891318u - 3000, 6000, 0xFFFFFFF0u, 0, 0, 0.9875, 0x800},
-        {"negative frequency across 2^28", -1.0e9, 170891318u - 3000, 6000, 0xFFFFFFF0u, 0, 0, 0.9875, 0x800},
+        {"negative frequency across 2^28", -1.0e9, 170891318u - 3000, 6000, 0xFFFFFFF0u, 0, 0,
+         0.9875, 0x800},
         {"filtered across 2^28", 1.0e9, 170891318u - 3000, 6000, 0xFFFFFFF0u, 0, 16, 0.9875, 0x800},
         {"no frequency", std::nan(""), 0, 3000, 5000, 0, 16, 0.9875, 0x800},
         {"infinite frequency", inf, 0, 3000, 5000, 3, 0, 0.9875, 0x800},
@@ -58,7 +60,8 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesAtTheEdgesOfItsNearPath) {
     for (bool simd : {false, true}) {
         const Series_Kernel_Guard kernel(simd);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << (kernel.vector ? " (vector kernel)" : " (portable kernel)"));
+            SCOPED_TRACE(testing::Message()
+                         << c.what << (kernel.vector ? " (vector kernel)" : " (portable kernel)"));
             MOL::WAVEFORM one(log), series(log);
             for (MOL::WAVEFORM* g : {&one, &series}) {
                 define(*g->wf, AWG::SINE, c.length);
@@ -90,7 +93,12 @@ TEST_F(Waveform_Test, PnsAndQpskSeriesEqualTheSamples) {
         {"PNS without rise or fall", AWG::PNS, {15, 0, 4}, {0.0, 0.0, 0.9}, 0, false},
         {"PNS with edges longer than a chip", AWG::PNS, {7, 0, 3}, {1.5, 2.5, -0.7}, 0, false},
         {"PNS one sample per chip", AWG::PNS, {9, 0, 1}, {0.3, 0.0, 1.0}, 1, false},
-        {"PNS with a chip shorter than a sample", AWG::PNS, {5, 0x12, 0}, {0.1, 0.1, 0.5}, 0, false},
+        {"PNS with a chip shorter than a sample",
+         AWG::PNS,
+         {5, 0x12, 0},
+         {0.1, 0.1, 0.5},
+         0,
+         false},
         {"PNS of order 40 (a plain shift)", AWG::PNS, {40, 0, 2}, {0.1, 0.1, 0.9}, 0, false},
         {"PNS without generators", AWG::PNS, {15, 0, 4}, {0.1, 0.1, 0.9}, 2, true},
         {"QPSK", 110, {8, 0, 0}, {0.1, 0, 0}, 5, false},
@@ -134,7 +142,8 @@ TEST(VEMO_pns_Test, FeedbackIsTheTapRuleForEveryOrder) {
                 if ((taps >> (order - 1 - k)) & 1u) feedback ^= (g.R >> k) & 1u;
             const uint32_t top = 1u << (order - 1);
             const uint32_t expected =
-                (feedback << (order - 1)) | (static_cast<uint32_t>(static_cast<int32_t>(g.R) >> 1) & ~top);
+                (feedback << (order - 1)) |
+                (static_cast<uint32_t>(static_cast<int32_t>(g.R) >> 1) & ~top);
             g.step();
             ASSERT_EQ(g.R, expected) << "order " << order << " step " << i;
             ASSERT_EQ(g.b, expected & 1u);
@@ -165,13 +174,19 @@ TEST_F(Waveform_Test, MarkerFlagsEqualTheMarkersOneByOne) {
         {"windows inside", {{5, 3}, {0, 1}, {40, 100}}, 0, 1, 200, false},
         {"stepping over windows", {{6, 1}, {7, 9}, {64, 16}}, 2, 4, 100, false},
         {"sixteen a step", {{16, 16}, {33, 1}, {100, 0}}, 0, 16, 64, false},
-        {"window past 2^32", {{0xFFFFFFF0u, 0x40}, {0, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}}, 0xFFFFFF00u, 1, 0x200, false},
+        {"window past 2^32",
+         {{0xFFFFFFF0u, 0x40}, {0, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}},
+         0xFFFFFF00u,
+         1,
+         0x200,
+         false},
         {"indices wrapping", {{0, 4}, {0xFFFFFFFEu, 2}, {3, 0}}, 0xFFFFFFF8u, 3, 20, false},
         {"user data", {{0, 0}, {0, 0}, {0, 0}}, 0, 3, 120, true},
     };
     user.data[0].assign(300, 0x800);
     user.control[0].resize(300);
-    for (uint32_t i = 0; i < 300; ++i) user.control[0][i] = (i * 2654435761u) >> 27;  // all eight flag sets, more bits above
+    for (uint32_t i = 0; i < 300; ++i)
+        user.control[0][i] = (i * 2654435761u) >> 27;  // all eight flag sets, more bits above
     for (const Case& c : cases) {
         define(*wv.wf, c.user ? AWG::USER_DEFINED : AWG::SINE);
         wv.wf->ch = 0;
@@ -184,7 +199,8 @@ TEST_F(Waveform_Test, MarkerFlagsEqualTheMarkersOneByOne) {
             wv.marker_flags(c.at, c.step, c.count, which, got.data());
             uint32_t n = c.at;
             for (uint32_t i = 0; i < c.count; ++i, n += c.step) {
-                const uint32_t want = ((which & 1u) && wv.marker(n) ? 1u : 0u) | ((which & 2u) && wv.marker2(n) ? 2u : 0u) |
+                const uint32_t want = ((which & 1u) && wv.marker(n) ? 1u : 0u) |
+                                      ((which & 2u) && wv.marker2(n) ? 2u : 0u) |
                                       ((which & 4u) && wv.marker3(n) ? 4u : 0u);
                 ASSERT_EQ(got[i], want) << c.what << ", flags " << which << ", index " << n;
             }

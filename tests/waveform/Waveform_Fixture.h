@@ -16,7 +16,7 @@ namespace zevra_test {
 // User-data channels held in vectors; an empty marker vector means the
 // channel has no marker column.
 class Fake_User_Data : public MOL::User_Data_Source {
-public:
+  public:
     std::vector<uint32_t> data[2];
     std::vector<uint32_t> control[2];
 
@@ -29,7 +29,7 @@ public:
 };
 
 class Waveform_Test : public ::testing::Test {
-protected:
+  protected:
     Waveform_Test() : wv((log.log_off(), log), &user) {}
 
     // A record of the given code with a long data window and no marker windows.

@@ -55,20 +55,23 @@ std::string tables() {
     o << "}\n";
     o << "local COMMANDS = {\n";
     for (const USB::EP1_Command& c : USB::EP1_COMMANDS)
-        if (c.sub < 0) o << "    [" << hex(c.cmd) << "] = {" << quoted(c.name) << ", " << arg_list(c.args) << "},\n";
+        if (c.sub < 0)
+            o << "    [" << hex(c.cmd) << "] = {" << quoted(c.name) << ", " << arg_list(c.args)
+              << "},\n";
     o << "}\n";
     o << "local SUBCOMMANDS = {\n";
     for (uint8_t ext : USB::EP1_EXTENDED) {
         o << "    [" << hex(ext) << "] = {\n";
         for (const USB::EP1_Command& c : USB::EP1_COMMANDS)
             if (c.cmd == ext && c.sub >= 0)
-                o << "        [" << hex(static_cast<unsigned>(c.sub)) << "] = {" << quoted(c.name) << ", " << arg_list(c.args)
-                  << "},\n";
+                o << "        [" << hex(static_cast<unsigned>(c.sub)) << "] = {" << quoted(c.name)
+                  << ", " << arg_list(c.args) << "},\n";
         o << "    },\n";
     }
     o << "}\n";
     o << "local EP2_KINDS = {";
-    for (const USB::EP2_Frame_Kind& k : USB::EP2_FRAME_KINDS) o << "[" << unsigned(k.kind) << "] = " << quoted(k.name) << ", ";
+    for (const USB::EP2_Frame_Kind& k : USB::EP2_FRAME_KINDS)
+        o << "[" << unsigned(k.kind) << "] = " << quoted(k.name) << ", ";
     o << "}\n";
     o << "local EP2_HEADER_BYTES = " << USB::EP2_HEADER_BYTES << "\n";
     o << "local EP2_WORD_BYTES = " << USB::EP2_WORD_BYTES << "\n";
@@ -86,7 +89,8 @@ std::string tables() {
         o << "local " << table_names[h] << " = {\n";
         for (const auto& reg : names[h]) {
             std::string joined;
-            for (const auto& field : reg.second) joined += (joined.empty() ? "" : ", ") + field.second;
+            for (const auto& field : reg.second)
+                joined += (joined.empty() ? "" : ", ") + field.second;
             o << "    [" << reg.first << "] = " << quoted(joined) << ",\n";
         }
         o << "}\n";

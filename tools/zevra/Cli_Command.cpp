@@ -27,7 +27,9 @@ std::map<const CLI::App*, std::vector<std::string>>& example_lists() {
 }
 }  // namespace
 
-void set_action(CLI::App& app, Cli_Action action) { actions()[&app] = std::move(action); }
+void set_action(CLI::App& app, Cli_Action action) {
+    actions()[&app] = std::move(action);
+}
 
 const Cli_Action* action_of(const CLI::App& app) {
     auto it = actions().find(&app);
@@ -52,22 +54,29 @@ const std::vector<std::string>& examples_of(const CLI::App& app) {
 
 std::string command_path(const CLI::App& app) {
     std::string path = app.get_name();
-    for (const CLI::App* p = app.get_parent(); p; p = p->get_parent()) path = p->get_name() + " " + path;
+    for (const CLI::App* p = app.get_parent(); p; p = p->get_parent())
+        path = p->get_name() + " " + path;
     return path;
 }
 
 void add_log_dir(CLI::App& app, std::string& dir) {
-    app.add_option("--log-dir", dir, "folder for the library's logs, created when missing (default $XDG_STATE_HOME/zevra; '.': the working directory)")
+    app.add_option("--log-dir", dir,
+                   "folder for the library's logs, created when missing (default "
+                   "$XDG_STATE_HOME/zevra; '.': the working directory)")
         ->type_name("DIR");
 }
 
-std::string default_log_dir() { return MOL::default_log_folder(); }
+std::string default_log_dir() {
+    return MOL::default_log_folder();
+}
 
 void add_verbosity(CLI::App& app, Verbosity& v) {
     auto* q = app.add_flag_callback(
-        "-q,--quiet", [&v] { v = Verbosity::Quiet; }, "print only the result and errors (no progress)");
+        "-q,--quiet", [&v] { v = Verbosity::Quiet; },
+        "print only the result and errors (no progress)");
     auto* w = app.add_flag_callback(
-        "-v,--verbose", [&v] { v = Verbosity::Verbose; }, "also print where the logs go and the module's messages");
+        "-v,--verbose", [&v] { v = Verbosity::Verbose; },
+        "also print where the logs go and the module's messages");
     q->excludes(w);
 }
 
@@ -104,7 +113,8 @@ CLI::Validator clock_hz() {
             char* end = nullptr;
             const double v = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0') return "bad clock '" + text + "' (Hz, e.g. 2e9)";
-            if (const char* why = MOL::clock_refusal(v)) return "bad clock '" + text + "' Hz: " + why;
+            if (const char* why = MOL::clock_refusal(v))
+                return "bad clock '" + text + "' Hz: " + why;
             return "";
         },
         "HZ");
@@ -126,13 +136,14 @@ CLI::Validator one_of(std::vector<std::string> names, const char* what) {
 bool input_file_ok(const std::string& cmd, const std::string& path, const char* what) {
     std::string why;
     if (MOL::readable_file(path, why)) return true;
-    error(cmd, path + ": " + why + (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)"));
+    error(cmd, path + ": " + why +
+                   (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)"));
     return false;
 }
 
 std::string transfer_failure_text(uint32_t failures, const std::string& last) {
-    return std::to_string(failures) + (failures == 1 ? " transfer" : " transfers") + " to the module failed" +
-           (last.empty() ? "" : ", the last: " + last);
+    return std::to_string(failures) + (failures == 1 ? " transfer" : " transfers") +
+           " to the module failed" + (last.empty() ? "" : ", the last: " + last);
 }
 
 std::string json_text(const std::string& text) {

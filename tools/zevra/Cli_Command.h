@@ -28,14 +28,15 @@ namespace zevra_cli {
 
 // Exit codes of every command.
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;  // the operation failed (module not found, refused file, failed transfer, refused line)
-constexpr int EXIT_USAGE = 2;   // unknown option, missing or bad argument
+constexpr int EXIT_FAILED =
+    1;  // the operation failed (module not found, refused file, failed transfer, refused line)
+constexpr int EXIT_USAGE = 2;  // unknown option, missing or bad argument
 
 using Cli_Action = std::function<int()>;
 
 struct Cli_Command {
-    const char* name;     // first word on the command line
-    const char* summary;  // one line: what it does
+    const char* name;              // first word on the command line
+    const char* summary;           // one line: what it does
     void (*setup)(CLI::App& app);  // options, examples and action(s) of the command
 };
 
@@ -71,9 +72,10 @@ void add_verbosity(CLI::App& app, Verbosity& v);
 void add_serial_number(CLI::App& app, std::string& sn);
 
 // Validators that name what is wrong ("bad serial number 'x'").
-CLI::Validator serial_number();           // 0 .. 0xFFFF, decimal or 0x hex
-CLI::Validator clock_hz();                // a clock the library accepts (Clock_Range.h)
-CLI::Validator one_of(std::vector<std::string> names, const char* what);  // "unknown family 'x' (known: ...)"
+CLI::Validator serial_number();  // 0 .. 0xFFFF, decimal or 0x hex
+CLI::Validator clock_hz();       // a clock the library accepts (Clock_Range.h)
+CLI::Validator one_of(std::vector<std::string> names,
+                      const char* what);  // "unknown family 'x' (known: ...)"
 
 // A file a command reads: false, after a one-line message naming cmd and the
 // file, when it is missing, not a regular file, or cannot be read.
@@ -92,6 +94,9 @@ void error(const std::string& cmd, const std::string& message);
 
 #define ZEVRA_CLI_CONCAT2(a, b) a##b
 #define ZEVRA_CLI_CONCAT(a, b) ZEVRA_CLI_CONCAT2(a, b)
-#define ZEVRA_CLI_COMMAND(...) \
-    static ::zevra_cli::Cli_Register ZEVRA_CLI_CONCAT(cli_register_, __LINE__){ \
-        ::zevra_cli::Cli_Command{__VA_ARGS__}}
+#define ZEVRA_CLI_COMMAND(...)                                                   \
+    static ::zevra_cli::Cli_Register ZEVRA_CLI_CONCAT(cli_register_, __LINE__) { \
+        ::zevra_cli::Cli_Command {                                               \
+            __VA_ARGS__                                                          \
+        }                                                                        \
+    }

@@ -70,7 +70,8 @@ struct Example_Folder {
     }
     bool write(std::string& why) {
         std::error_code ec;
-        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "zevra_demo_XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path(ec) / "zevra_demo_XXXXXX").string();
         if (ec || !mkdtemp(tmpl.data())) {
             why = "cannot make a temporary folder for the example";
             return false;
@@ -135,12 +136,14 @@ int run_demo(const Demo_Options& o) {
         error(CMD, "module SN " + std::to_string(sn) + " did not answer");
         return EXIT_FAILED;
     }
-    std::printf("firmware %s V%u.%u, device %s cat %u subcat %u aux %u\n", api.get_firmware_name().c_str(),
-                api.get_firmware_version(), api.get_firmware_subversion(), api.get_device_name().c_str(),
-                api.get_device_cat(), api.get_device_subcat(), api.get_device_aux());
+    std::printf("firmware %s V%u.%u, device %s cat %u subcat %u aux %u\n",
+                api.get_firmware_name().c_str(), api.get_firmware_version(),
+                api.get_firmware_subversion(), api.get_device_name().c_str(), api.get_device_cat(),
+                api.get_device_subcat(), api.get_device_aux());
     std::printf("categorised as %s (module id 0x%04X), ASIC 0x%X, FPGA %s, %d uPages of %u words\n",
                 api.get_module_name_string().c_str(), api.get_module_id(), api.get_version_asic(),
-                api.get_is_fpga_exist() ? "present" : "absent", api.get_total_upage(), api.get_upage_size());
+                api.get_is_fpga_exist() ? "present" : "absent", api.get_total_upage(),
+                api.get_upage_size());
 
     std::printf("\n== 3. clock %g Hz\n", CLOCK);
     api.set_Clock_Frequency(CLOCK);
@@ -153,8 +156,8 @@ int run_demo(const Demo_Options& o) {
         return EXIT_FAILED;
     }
     std::printf("waveform \"%s\": code %d (%s), %u samples, memory depth %u\n",
-                api.get_WF_name(api.current_n).c_str(), api.get_code(), api.style().c_str(), api.get_data_length(),
-                api.get_memory_depth());
+                api.get_WF_name(api.current_n).c_str(), api.get_code(), api.style().c_str(),
+                api.get_data_length(), api.get_memory_depth());
 
     std::printf("\n== 5. download\n");
     MOL::AWG::AWG_API* a = &api;
@@ -187,9 +190,11 @@ int run_demo(const Demo_Options& o) {
     if (mem.compared == 0)
         std::printf("the host computed no waveform words\n");
     else if (same)
-        std::printf("the module holds exactly the image the host computed: %zu words (%u SRAM streams of %u "
-                    "addresses) match\n",
-                    mem.compared, mem.streams, mem.addresses);
+        std::printf(
+            "the module holds exactly the image the host computed: %zu words (%u SRAM streams of "
+            "%u "
+            "addresses) match\n",
+            mem.compared, mem.streams, mem.addresses);
     else
         std::printf("MISMATCH: %zu of %zu words differ\n", mem.differ, mem.compared);
 
@@ -198,12 +203,13 @@ int run_demo(const Demo_Options& o) {
     const std::string title = api.get_WF_name(api.current_n) + ", rebuilt from the module's memory";
     const int plotted = MOL::demo_plot(api, svg, title, samples);
     if (plotted == 0)
-        std::printf("wrote %s (%llu samples and their markers rebuilt from %u addresses)\n", svg.c_str(),
-                    static_cast<unsigned long long>(samples), mem.addresses);
+        std::printf("wrote %s (%llu samples and their markers rebuilt from %u addresses)\n",
+                    svg.c_str(), static_cast<unsigned long long>(samples), mem.addresses);
     else if (plotted == 1)
         std::printf("cannot write %s\n", svg.c_str());
     else
-        std::printf("no plot: %s does not pack with six words\n", api.get_module_name_string().c_str());
+        std::printf("no plot: %s does not pack with six words\n",
+                    api.get_module_name_string().c_str());
     const uint32_t failed = api.get_transfer_failures();
     if (failed) {
         std::fflush(stdout);
@@ -215,10 +221,12 @@ int run_demo(const Demo_Options& o) {
 
 void setup_demo(CLI::App& app) {
     auto o = std::make_shared<Demo_Options>();
-    app.add_option("--out", o->out, "folder for the logs and demo.svg (created when missing; default: the working "
-                                    "directory)")
+    app.add_option("--out", o->out,
+                   "folder for the logs and demo.svg (created when missing; default: the working "
+                   "directory)")
         ->type_name("DIR");
-    app.add_option("--log-dir", o->log_dir, "folder for the library's logs (default: the --out folder)")
+    app.add_option("--log-dir", o->log_dir,
+                   "folder for the library's logs (default: the --out folder)")
         ->type_name("DIR");
     add_verbosity(app, o->verbosity);
     describe(app, {"zevra demo --out /tmp/demo", "ZEVRA_SIM=AWG_KC:7 zevra demo --quiet"});

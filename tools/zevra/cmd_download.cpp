@@ -34,16 +34,20 @@ struct Download_Result {
     std::string last_failure;
 };
 
-std::string json_or_null(const std::string& text) { return text.empty() ? "null" : json_text(text); }
+std::string json_or_null(const std::string& text) {
+    return text.empty() ? "null" : json_text(text);
+}
 
 void print_json(const std::string& file, const Download_Result& r) {
-    std::printf("{\"file\": %s, \"words_sent\": %llu, \"packets\": %llu, \"downloaded\": %s, "
-                "\"download_failure\": %s, \"status\": %u, \"status_text\": %s, \"failures\": %u, "
-                "\"last_failure\": %s}\n",
-                json_text(file).c_str(), static_cast<unsigned long long>(r.words),
-                static_cast<unsigned long long>(r.packets), r.downloaded ? "true" : "false",
-                json_or_null(r.download_failure).c_str(), r.status, json_text(MOL::status_text(r.status)).c_str(),
-                r.failures, json_or_null(r.last_failure).c_str());
+    std::printf(
+        "{\"file\": %s, \"words_sent\": %llu, \"packets\": %llu, \"downloaded\": %s, "
+        "\"download_failure\": %s, \"status\": %u, \"status_text\": %s, \"failures\": %u, "
+        "\"last_failure\": %s}\n",
+        json_text(file).c_str(), static_cast<unsigned long long>(r.words),
+        static_cast<unsigned long long>(r.packets), r.downloaded ? "true" : "false",
+        json_or_null(r.download_failure).c_str(), r.status,
+        json_text(MOL::status_text(r.status)).c_str(), r.failures,
+        json_or_null(r.last_failure).c_str());
 }
 
 int run_download(const Download_Options& o) {
@@ -67,14 +71,18 @@ int run_download(const Download_Options& o) {
         error(cmd, "no module with serial number " + std::to_string(sn));
         return EXIT_FAILED;
     }
-    if (!quiet) std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(), api->get_device_sn());
+    if (!quiet)
+        std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(),
+                    api->get_device_sn());
     api->set_Clock_Frequency(o.clock);
     if (!MOL::load_definition(*api, o.file, why)) {
         error(cmd, why);
         return EXIT_FAILED;
     }
     if (o.page >= 0) api->set_user_page(static_cast<int16_t>(o.page));
-    if (!quiet) std::printf("downloading %s (%u samples) at %g Hz\n", o.file.c_str(), api->get_data_length(), o.clock);
+    if (!quiet)
+        std::printf("downloading %s (%u samples) at %g Hz\n", o.file.c_str(),
+                    api->get_data_length(), o.clock);
     MOL::AWG::AWG_API* a = api.get();
     auto meter = std::make_unique<MOL::Download_Meter>([a] { return unsigned(a->get_progress()); },
                                                        quiet ? nullptr : stdout);
@@ -106,8 +114,12 @@ int run_download(const Download_Options& o) {
 
 void setup_download(CLI::App& app) {
     auto o = std::make_shared<Download_Options>();
-    app.add_option("FILE", o->file, "waveform definition file (.wfa)")->required()->type_name("FILE");
-    app.add_option("FAMILY", o->family, "family of the module")->required()->check(one_of({"awg"}, "family"));
+    app.add_option("FILE", o->file, "waveform definition file (.wfa)")
+        ->required()
+        ->type_name("FILE");
+    app.add_option("FAMILY", o->family, "family of the module")
+        ->required()
+        ->check(one_of({"awg"}, "family"));
     add_serial_number(app, o->sn);
     app.add_option("--clock", o->clock, "sample clock in Hz (default 2e9)")->check(clock_hz());
     app.add_option("--page", o->page, "user page to play (default: as the module has it)")
@@ -116,7 +128,8 @@ void setup_download(CLI::App& app) {
     add_log_dir(app, o->log_dir);
     app.add_flag("--json", o->json,
                  "print one JSON result object at the end (file, words_sent, packets, downloaded, "
-                 "download_failure, status, status_text, failures, last_failure) instead of the progress and "
+                 "download_failure, status, status_text, failures, last_failure) instead of the "
+                 "progress and "
                  "status lines");
     add_verbosity(app, o->verbosity);
     describe(app, {"zevra download examples/sine_markers.wfa awg 7 --clock 2e9",
@@ -124,7 +137,8 @@ void setup_download(CLI::App& app) {
     set_action(app, [o] { return run_download(*o); });
 }
 
-ZEVRA_CLI_COMMAND("download", "load a definition file into a module, download it and arm", setup_download);
+ZEVRA_CLI_COMMAND("download", "load a definition file into a module, download it and arm",
+                  setup_download);
 
 }  // namespace
 }  // namespace zevra_cli

@@ -19,7 +19,8 @@ int firmware_info(const std::string& image) {
     // A missing image is the information block's own message; a directory
     // or an unreadable file is refused here.
     std::error_code ec;
-    if (std::filesystem::exists(image, ec) && !input_file_ok("zevra firmware info", image, "firmware image"))
+    if (std::filesystem::exists(image, ec) &&
+        !input_file_ok("zevra firmware info", image, "firmware image"))
         return 1;
     std::string text, why;
     if (!MOL::firmware_info_text(image, text, why)) {
@@ -53,8 +54,10 @@ int firmware_load(const Load_Options& o) {
     MOL::Firmware_Loaded loaded;
     if (!MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded)) {
         std::fflush(stdout);  // what the installer printed comes first
-        std::fprintf(stderr, "firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n", pid, sn,
-                    MOL::firmware_log_name(), logs.c_str());
+        std::fprintf(
+            stderr,
+            "firmware load failed: module PID %04X SN %u (see %s and zevra_firmware.log in %s)\n",
+            pid, sn, MOL::firmware_log_name(), logs.c_str());
         return 1;
     }
     std::printf("firmware loaded: PID %04X SN %u, device %s, firmware %s V%u.%u\n", pid, sn,
@@ -66,14 +69,18 @@ int firmware_load(const Load_Options& o) {
 void setup_firmware(CLI::App& app) {
     describe(app, {"zevra firmware load fw.hex --sn 7", "zevra firmware info device_tmp.iic"});
 
-    CLI::App* info = app.add_subcommand("info", "print the information block of a boot-memory image");
+    CLI::App* info =
+        app.add_subcommand("info", "print the information block of a boot-memory image");
     auto image = std::make_shared<std::string>();
-    info->add_option("IMAGE", *image, "firmware image (device_tmp.iic)")->required()->type_name("FILE");
+    info->add_option("IMAGE", *image, "firmware image (device_tmp.iic)")
+        ->required()
+        ->type_name("FILE");
     describe(*info, {"zevra firmware info device_tmp.iic"});
     set_action(*info, [image] { return firmware_info(*image); });
 
-    CLI::App* load = app.add_subcommand(
-        "load", "load Intel HEX firmware into a module's RAM (through the loader downloader.hex in the working directory)");
+    CLI::App* load = app.add_subcommand("load",
+                                        "load Intel HEX firmware into a module's RAM (through the "
+                                        "loader downloader.hex in the working directory)");
     auto o = std::make_shared<Load_Options>();
     load->add_option("FILE", o->file, "Intel HEX file")->required()->type_name("FILE");
     load->add_option("--sn", o->sn, "serial number of the module (0 .. 255)")
@@ -82,8 +89,9 @@ void setup_firmware(CLI::App& app) {
             [](std::string& v) {
                 char* end = nullptr;
                 const long n = std::strtol(v.c_str(), &end, 0);
-                return v.empty() || *end || n < 0 || n > 255 ? "bad serial number '" + v + "' (0 .. 255)"
-                                                             : std::string();
+                return v.empty() || *end || n < 0 || n > 255
+                           ? "bad serial number '" + v + "' (0 .. 255)"
+                           : std::string();
             },
             "N"));
     load->add_option("--pid", o->pid, "USB product id of the module (default 0x100)")
@@ -91,11 +99,14 @@ void setup_firmware(CLI::App& app) {
         ->type_name("P");
     add_log_dir(*load, o->log_dir);
     add_verbosity(*load, o->verbosity);
-    describe(*load, {"zevra firmware load fw.hex --sn 7", "ZEVRA_SIM='FX2:7>AWG_KE' zevra firmware load fw.hex --sn=7 --log-dir ."});
+    describe(*load, {"zevra firmware load fw.hex --sn 7",
+                     "ZEVRA_SIM='FX2:7>AWG_KE' zevra firmware load fw.hex --sn=7 --log-dir ."});
     set_action(*load, [o] { return firmware_load(*o); });
 }
 
-ZEVRA_CLI_COMMAND("firmware", "load RAM firmware into a module / print an image's information block", setup_firmware);
+ZEVRA_CLI_COMMAND("firmware",
+                  "load RAM firmware into a module / print an image's information block",
+                  setup_firmware);
 
 }  // namespace
 }  // namespace zevra_cli

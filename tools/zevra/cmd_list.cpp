@@ -26,11 +26,15 @@ void print_json(const std::vector<MOL::Bus_Row>& rows) {
         const MOL::Bus_Row& r = rows[i];
         std::printf("%s\n  {\"pid\": %u, \"vid\": %u, ", i ? "," : "", r.pid, r.vid);
         if (r.programmed)
-            std::printf("\"sn\": %u, \"name\": %s, \"cat\": %u, \"subcat\": %u, \"aux\": %u, \"family\": %s, ", r.sn,
-                        json_text(r.name).c_str(), r.cat, r.subcat, r.aux, json_text(r.family).c_str());
+            std::printf(
+                "\"sn\": %u, \"name\": %s, \"cat\": %u, \"subcat\": %u, \"aux\": %u, \"family\": "
+                "%s, ",
+                r.sn, json_text(r.name).c_str(), r.cat, r.subcat, r.aux,
+                json_text(r.family).c_str());
         else
-            std::printf("\"sn\": null, \"name\": null, \"cat\": null, \"subcat\": null, \"aux\": null, "
-                        "\"family\": null, ");
+            std::printf(
+                "\"sn\": null, \"name\": null, \"cat\": null, \"subcat\": null, \"aux\": null, "
+                "\"family\": null, ");
         std::printf("\"opened\": %s}", r.opened ? "true" : "false");
     }
     std::printf("%s]\n", rows.empty() ? "" : "\n");
@@ -39,13 +43,15 @@ void print_json(const std::vector<MOL::Bus_Row>& rows) {
 void setup_list(CLI::App& app) {
     auto json = std::make_shared<bool>(false);
     app.add_flag("--json", *json,
-                 "one JSON object per device: pid, vid, sn, name, cat, subcat, aux, family, opened (null identity "
+                 "one JSON object per device: pid, vid, sn, name, cat, subcat, aux, family, opened "
+                 "(null identity "
                  "for an unprogrammed FX2)");
     describe(app, {"zevra list", "ZEVRA_SIM=AWG_KE:7,DSM_KB:3 zevra list --json"});
     set_action(app, [json] {
         std::vector<MOL::Bus_Row> rows;
         std::string why;
-        if (!MOL::bus_rows(rows, why)) return EXIT_USAGE;  // ZEVRA_SIM refused: the message is out already
+        if (!MOL::bus_rows(rows, why))
+            return EXIT_USAGE;  // ZEVRA_SIM refused: the message is out already
         *json ? print_json(rows) : print_text(rows);
         return EXIT_OK;
     });

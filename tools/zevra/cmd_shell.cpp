@@ -69,15 +69,18 @@ void setup_shell(CLI::App& app) {
     auto o = std::make_shared<Shell_Options>();
     std::vector<std::string> names;
     for (const Shell_Family& f : FAMILIES) names.emplace_back(f.name);
-    app.add_option("FAMILY", o->family, "family of the module")->required()->check(one_of(names, "family"));
+    app.add_option("FAMILY", o->family, "family of the module")
+        ->required()
+        ->check(one_of(names, "family"));
     add_serial_number(app, o->sn);
     add_log_dir(app, o->log_dir);
     describe(app, {"echo ':module_name_string' | zevra shell awg 7",
                    "ZEVRA_SIM=DSM_KB:3 zevra shell dsm 3 --log-dir . < lines.txt"});
-    app.footer(app.get_footer() +
-               "\n\nLines: ':name value' sets a property, ':name' prints it, ':help' lists the table;\n"
-               "any other line goes to the family's command parser. Exit code 1 when a line was\n"
-               "refused or no module has the serial number (every line still runs).");
+    app.footer(
+        app.get_footer() +
+        "\n\nLines: ':name value' sets a property, ':name' prints it, ':help' lists the table;\n"
+        "any other line goes to the family's command parser. Exit code 1 when a line was\n"
+        "refused or no module has the serial number (every line still runs).");
     set_action(app, [o] { return run_shell(*o); });
 }
 

@@ -15,9 +15,12 @@ struct Convert_Options {
 
 void setup_trace(CLI::App& app) {
     describe(app, {"zevra trace convert trace.txt trace.pcapng"});
-    CLI::App* convert = app.add_subcommand("convert", "convert a text traffic trace into a pcapng capture");
+    CLI::App* convert =
+        app.add_subcommand("convert", "convert a text traffic trace into a pcapng capture");
     auto o = std::make_shared<Convert_Options>();
-    convert->add_option("IN", o->in, "text trace (ZEVRA_TRACE=IN.txt)")->required()->type_name("FILE");
+    convert->add_option("IN", o->in, "text trace (ZEVRA_TRACE=IN.txt)")
+        ->required()
+        ->type_name("FILE");
     convert->add_option("OUT", o->out, "pcapng capture to write")->required()->type_name("FILE");
     describe(*convert, {"ZEVRA_TRACE=t.txt zevra list && zevra trace convert t.txt t.pcapng"});
     set_action(*convert, [o] {

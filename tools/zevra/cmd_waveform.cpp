@@ -30,14 +30,19 @@ struct Options {
     std::string format = "text";
 };
 
-Format format_of(const std::string& f) { return f == "csv" ? Format::Csv : f == "json" ? Format::Json : Format::Text; }
+Format format_of(const std::string& f) {
+    return f == "csv" ? Format::Csv : f == "json" ? Format::Json : Format::Text;
+}
 
 // The options every waveform command has, plus those the command lists.
 void add_common(CLI::App& app, Options& o, bool model_required) {
-    app.add_option("FILE", o.file, "waveform definition file (.wfa)")->required()->type_name("FILE");
-    auto* model = app.add_option("--model", o.model,
-                                 model_required ? "AWG model whose packing is used"
-                                                : "AWG model the generator is set up for (default AWG_KA)");
+    app.add_option("FILE", o.file, "waveform definition file (.wfa)")
+        ->required()
+        ->type_name("FILE");
+    auto* model =
+        app.add_option("--model", o.model,
+                       model_required ? "AWG model whose packing is used"
+                                      : "AWG model the generator is set up for (default AWG_KA)");
     model->check(one_of(MOL::preview_model_names(), "model"));
     if (model_required) model->required();
     app.add_option("--clock", o.clock, "clock in Hz (default 2e9)")->check(clock_hz());
@@ -49,7 +54,8 @@ void add_common(CLI::App& app, Options& o, bool model_required) {
 }
 
 void add_range(CLI::App& app, Options& o, const char* unit, const char* units) {
-    app.add_option("--first", o.first, std::string("first ") + unit + " listed (default 0)")->type_name("N");
+    app.add_option("--first", o.first, std::string("first ") + unit + " listed (default 0)")
+        ->type_name("N");
     app.add_option_function<uint32_t>(
            "--count",
            [&o](const uint32_t& v) {
@@ -61,7 +67,8 @@ void add_range(CLI::App& app, Options& o, const char* unit, const char* units) {
 }
 
 void add_format(CLI::App& app, Options& o) {
-    app.add_option("--format", o.format, "text (default), csv or json; csv and json give decimal numbers")
+    app.add_option("--format", o.format,
+                   "text (default), csv or json; csv and json give decimal numbers")
         ->check(one_of({"text", "csv", "json"}, "format"));
 }
 
@@ -103,7 +110,8 @@ int run_words(Options& o) {
     const MOL::Preview_Model& model = *MOL::preview_model(o.model);
     MOL::Waveform_View v(o.file, model, o.aux, o.clock);
     const uint64_t count = o.count_given ? o.count : v.addresses_from(o.first);
-    if (!within_bound(cmd, (uint64_t(o.first) + count) * model.samples_per_address, o)) return EXIT_FAILED;
+    if (!within_bound(cmd, (uint64_t(o.first) + count) * model.samples_per_address, o))
+        return EXIT_FAILED;
     const std::vector<uint32_t> table = v.words(o.first, count, o.half);
     const uint32_t per = model.ram_words;
     const Format f = format_of(o.format);
@@ -141,10 +149,12 @@ int run_plot(Options& o) {
     const uint64_t total = v.samples();
     if (!within_bound(cmd, total, o)) return EXIT_FAILED;
     Svg_Plot plot(total);
-    v.walk_samples(0, total, [&](uint32_t n, uint32_t code, uint8_t m) { plot.add(n, code, m & 1, m & 2, m & 4); });
+    v.walk_samples(0, total, [&](uint32_t n, uint32_t code, uint8_t m) {
+        plot.add(n, code, m & 1, m & 2, m & 4);
+    });
     char caption[128];
-    std::snprintf(caption, sizeof caption, " (code %d, %s, %llu samples)", v.code(), o.model.c_str(),
-                  static_cast<unsigned long long>(total));
+    std::snprintf(caption, sizeof caption, " (code %d, %s, %llu samples)", v.code(),
+                  o.model.c_str(), static_cast<unsigned long long>(total));
     if (!plot.write(o.output, v.name() + caption)) {
         error(cmd, "cannot write " + o.output);
         return EXIT_FAILED;
@@ -159,7 +169,8 @@ void setup_samples(CLI::App& app) {
     add_format(app, *o);
     describe(app, {"zevra samples examples/sine_markers.wfa --model AWG_KE --count 4",
                    "zevra samples sine.wfa --first=100 --count=10 --format csv"});
-    app.footer(app.get_footer() + "\n\nText output: one line \"n CCC\" per sample (CCC: the 12-bit DAC code in hex).");
+    app.footer(app.get_footer() +
+               "\n\nText output: one line \"n CCC\" per sample (CCC: the 12-bit DAC code in hex).");
     set_action(app, [o] { return run_samples(*o); });
 }
 
@@ -167,17 +178,19 @@ void setup_words(CLI::App& app) {
     auto o = std::make_shared<Options>();
     add_common(app, *o, true);
     add_range(app, *o, "address", "addresses");
-    app.add_option("--half", o->half, "half of the two-pass models (0 low, 1 high)")->check(CLI::Range(0, 1));
+    app.add_option("--half", o->half, "half of the two-pass models (0 low, 1 high)")
+        ->check(CLI::Range(0, 1));
     app.add_option("--aux", o->aux, "device aux value of the model")->type_name("N");
     add_format(app, *o);
     describe(app, {"zevra words examples/sine_markers.wfa --model AWG_KA --count 2",
                    "zevra words sine.wfa --model AWG_KC --half 1 --format json"});
-    app.footer(app.get_footer() +
-               "\n\nBy default the addresses a download writes are listed (the record's samples in whole\n"
-               "addresses, rounded up to a multiple of 4). Text output: \"AAAAAA w0 w1 ...\" (hex).\n"
-               "On AWG_KC and AWG_KD (two channels sharing the RAMs) a download writes only the\n"
-               "RAMs of its channel: channel A leaves w2 and w5 alone, channel B w0 and w3; all\n"
-               "columns are listed as the generator computes them.");
+    app.footer(
+        app.get_footer() +
+        "\n\nBy default the addresses a download writes are listed (the record's samples in whole\n"
+        "addresses, rounded up to a multiple of 4). Text output: \"AAAAAA w0 w1 ...\" (hex).\n"
+        "On AWG_KC and AWG_KD (two channels sharing the RAMs) a download writes only the\n"
+        "RAMs of its channel: channel A leaves w2 and w5 alone, channel B w0 and w3; all\n"
+        "columns are listed as the generator computes them.");
     set_action(app, [o] { return run_words(*o); });
 }
 
@@ -190,9 +203,14 @@ void setup_plot(CLI::App& app) {
     set_action(app, [o] { return run_plot(*o); });
 }
 
-ZEVRA_CLI_COMMAND("samples", "print the DAC code of every sample of a waveform definition file", setup_samples);
-ZEVRA_CLI_COMMAND("words", "print the packed memory words of every address a download of a definition file writes", setup_words);
-ZEVRA_CLI_COMMAND("plot", "draw the samples and marker windows of a definition file as SVG", setup_plot);
+ZEVRA_CLI_COMMAND("samples", "print the DAC code of every sample of a waveform definition file",
+                  setup_samples);
+ZEVRA_CLI_COMMAND(
+    "words",
+    "print the packed memory words of every address a download of a definition file writes",
+    setup_words);
+ZEVRA_CLI_COMMAND("plot", "draw the samples and marker windows of a definition file as SVG",
+                  setup_plot);
 
 }  // namespace
 }  // namespace zevra_cli

@@ -14,16 +14,26 @@ using S = Sgn_Setting;
 // intnp bit, ram control, half word, ram number, word loop, RAM words,
 // uPages, FPGA, EEPROM signatures, LCD.
 constexpr AWG_Category AWG_ROWS[] = {
-    {2, 0, 0, AWG_KA, "AWG_KA", nullptr, 800, 4, 16, KEEP, KEEP, KEEP, KEEP, KEEP, 0x100000, 16, F::Keep, S::Keep, false},
-    {2, 2, 2, AWG_KB, "AWG_KB", nullptr, 800, 8, 64, 2, 5, 0, 6, KEEP, 0x100000, 16, F::Absent, S::Not_In_Eprom, false},
-    {2, ANY, ANY, 1, "AWG", nullptr, 800, 4, 16, KEEP, KEEP, KEEP, KEEP, KEEP, 0x100000, 16, F::Keep, S::Keep, false},
-    {3, 0, 0, DWG_KB_T, "DWG_KB_Tester", "DWG KB Tester\n", 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 8, F::Keep, S::Keep, false},
-    {4, ANY, ANY, AWG_KB, "AWG_KB", nullptr, 800, 8, 32, 2, 5, 0, 6, KEEP, 0x100000, 16, F::Version_1, S::In_Eprom, false},
-    {5, 1, 2, AWG_KE, "AWG_KE", nullptr, 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 16, F::Version_1, S::In_Eprom, true},
-    {5, ANY, ANY, AWG_KE, "AWG_KE", nullptr, 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 8, F::Version_1, S::In_Eprom, false},
-    {6, ANY, ANY, AWG_KD, "AWG_KD", nullptr, 1000, 4, 16, 2, 5, 0, 6, KEEP, 0x100000, 16, F::Version_1, S::In_Eprom, false},
-    {8, 1, 1, AWG_KC, "AWG_KC", nullptr, 850, 8, 32, 0, 2, 1, 6, 2, 0x80000, 16, F::Version_1, S::In_Eprom, false},
-    {8, ANY, ANY, AWG_KC, "AWG_KC", nullptr, 850, 8, 32, 0, 2, 1, 6, 2, 0x80000, 8, F::Version_1, S::In_Eprom, false},
+    {2, 0, 0, AWG_KA, "AWG_KA", nullptr, 800, 4, 16, KEEP, KEEP, KEEP, KEEP, KEEP, 0x100000, 16,
+     F::Keep, S::Keep, false},
+    {2, 2, 2, AWG_KB, "AWG_KB", nullptr, 800, 8, 64, 2, 5, 0, 6, KEEP, 0x100000, 16, F::Absent,
+     S::Not_In_Eprom, false},
+    {2, ANY, ANY, 1, "AWG", nullptr, 800, 4, 16, KEEP, KEEP, KEEP, KEEP, KEEP, 0x100000, 16,
+     F::Keep, S::Keep, false},
+    {3, 0, 0, DWG_KB_T, "DWG_KB_Tester", "DWG KB Tester\n", 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 8,
+     F::Keep, S::Keep, false},
+    {4, ANY, ANY, AWG_KB, "AWG_KB", nullptr, 800, 8, 32, 2, 5, 0, 6, KEEP, 0x100000, 16,
+     F::Version_1, S::In_Eprom, false},
+    {5, 1, 2, AWG_KE, "AWG_KE", nullptr, 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 16, F::Version_1,
+     S::In_Eprom, true},
+    {5, ANY, ANY, AWG_KE, "AWG_KE", nullptr, 800, 16, 64, 0, 2, 1, 6, 2, 0x80000, 8, F::Version_1,
+     S::In_Eprom, false},
+    {6, ANY, ANY, AWG_KD, "AWG_KD", nullptr, 1000, 4, 16, 2, 5, 0, 6, KEEP, 0x100000, 16,
+     F::Version_1, S::In_Eprom, false},
+    {8, 1, 1, AWG_KC, "AWG_KC", nullptr, 850, 8, 32, 0, 2, 1, 6, 2, 0x80000, 16, F::Version_1,
+     S::In_Eprom, false},
+    {8, ANY, ANY, AWG_KC, "AWG_KC", nullptr, 850, 8, 32, 0, 2, 1, 6, 2, 0x80000, 8, F::Version_1,
+     S::In_Eprom, false},
 };
 
 struct Depth_Step {
@@ -33,18 +43,10 @@ struct Depth_Step {
 };
 
 constexpr Depth_Step DEPTH_STEPS[] = {
-    {0x396, 16, "r2 0"},
-    {0x396, 64, "r2 1"},
-    {0x396, 256, "r2 3"},
-    {0x396, 1024, "r2 7"},
-    {0x396, 4096, "r2 F"},
-    {0x396, 16384, "r2 1F"},
-    {0x396, 65536, "r2 3F"},
-    {0x396, 262144, "r2 7F"},
-    {0x396, 0xFFFFFFFFu, "r2 FF"},
-    {0x3A2, 16, "r2 8"},
-    {0x3A2, 256, "r2 9"},
-    {0x3A2, 4096, "r2 B"},
+    {0x396, 16, "r2 0"},          {0x396, 64, "r2 1"},      {0x396, 256, "r2 3"},
+    {0x396, 1024, "r2 7"},        {0x396, 4096, "r2 F"},    {0x396, 16384, "r2 1F"},
+    {0x396, 65536, "r2 3F"},      {0x396, 262144, "r2 7F"}, {0x396, 0xFFFFFFFFu, "r2 FF"},
+    {0x3A2, 16, "r2 8"},          {0x3A2, 256, "r2 9"},     {0x3A2, 4096, "r2 B"},
     {0x3A2, 0xFFFFFFFFu, "r2 F"},
 };
 
@@ -61,10 +63,8 @@ struct Record_Count {
 };
 
 constexpr Record_Count RECORD_COUNTS[] = {
-    {AWG_KB, 41}, {AWG_KC, 41}, {AWG_KE, 41},
-    {AWG_KA, 26}, {AWG_KD, 26},
-    {DSM_KA, 31}, {DSM_KB, 31}, {DSM_KB_4, 31}, {DSM_KD, 31},
-    {DST_KA, 21},
+    {AWG_KB, 41}, {AWG_KC, 41}, {AWG_KE, 41},   {AWG_KA, 26}, {AWG_KD, 26},
+    {DSM_KA, 31}, {DSM_KB, 31}, {DSM_KB_4, 31}, {DSM_KD, 31}, {DST_KA, 21},
 };
 constexpr uint32_t RECORD_COUNT_OTHER = 128;
 
@@ -72,7 +72,7 @@ struct Readback_Scale {
     uint32_t module_id;
     int32_t aux_low;  // ANY or a range of aux values
     int32_t aux_high;
-    bool doubled;     // false: halved
+    bool doubled;  // false: halved
 };
 
 constexpr Readback_Scale READBACK_SCALES[] = {

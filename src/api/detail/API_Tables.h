@@ -61,9 +61,9 @@ const char* memory_depth_line(uint32_t asic_version, uint32_t v);
 
 // ---- over-sampling rate -----------------------------------------------------
 struct Over_Sampling {
-    int16_t rate;       // the value asked for
-    const char* line;   // the divider line sent
-    int16_t stored;     // the value the getter then returns
+    int16_t rate;      // the value asked for
+    const char* line;  // the divider line sent
+    int16_t stored;    // the value the getter then returns
 };
 // Rates 1, 2 and 4 have their own divider; any other rate runs as 1.
 Over_Sampling over_sampling(int16_t rate);

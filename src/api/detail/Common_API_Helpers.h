@@ -19,10 +19,14 @@ const char* cut(char (&buf)[N], const std::string& text) {
     return bounded_copy(buf, text.c_str());
 }
 
-inline const char* tf(bool b) { return b ? "true" : "false"; }
+inline const char* tf(bool b) {
+    return b ? "true" : "false";
+}
 
 // Signature codes to millivolts: 3300 mV over 256 steps, truncated.
-inline uint32_t code_to_mv(uint8_t code) { return static_cast<uint32_t>(code * 12.890625); }
+inline uint32_t code_to_mv(uint8_t code) {
+    return static_cast<uint32_t>(code * 12.890625);
+}
 
 // The clock in whole MHz, low 16 bits (the signature store's key); 0 for a
 // clock that is negative, not a number or too large.

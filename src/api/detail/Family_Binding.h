@@ -54,7 +54,9 @@ void bind(Api& api, uint32_t sn, std::initializer_list<Bind_Step> steps, bool lo
 template <class Api>
 void bind_with_defaults(Api& api, uint32_t sn) {
     if (!api.device) return;
-    bind(api, sn, {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT, Bind_Step::COMMON_TAIL});
+    bind(api, sn,
+         {Bind_Step::DEVICE_INI, Bind_Step::MODULE_INI, Bind_Step::REDIRECT,
+          Bind_Step::COMMON_TAIL});
     api.ini_default_value();
 }
 

@@ -26,7 +26,8 @@ inline char* command_line(char* buf, size_t cap, const std::string& text) {
 // %s) with that line to the device's command log. The caller runs update
 // afterwards.
 template <class Front>
-void command_entry(MOL_Common_Parser& device, const std::string& text, const char* tag_format, Front front) {
+void command_entry(MOL_Common_Parser& device, const std::string& text, const char* tag_format,
+                   Front front) {
     char buf[1024];
     command_line(buf, sizeof buf, text);
     front(static_cast<const char*>(buf));

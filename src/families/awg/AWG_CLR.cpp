@@ -15,7 +15,9 @@ AWG_CLR::~AWG_CLR() {
     if (usb.is_device_exist()) usb.kill();
 }
 
-void AWG_CLR::device_ini(uint32_t sn) { device_ini(DEFAULT_PID, sn); }
+void AWG_CLR::device_ini(uint32_t sn) {
+    device_ini(DEFAULT_PID, sn);
+}
 
 void AWG_CLR::device_ini(uint32_t pid_, uint32_t sn) {
     usb.ini_sn(pid_, sn);

@@ -14,7 +14,7 @@
 namespace MOL::AWG {
 
 class AWG_CLR : public AWG_Parser {
-public:
+  public:
     static constexpr uint32_t DEFAULT_PID = 0x100;
     static constexpr uint32_t PID_MODEL_2 = 0x102;
     static constexpr const char* COMMAND_LOG = "AWG_module_API.log";

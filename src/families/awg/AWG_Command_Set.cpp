@@ -38,7 +38,8 @@ const K AWG_KEYWORDS[] = {
          if (a.present[0]) aliasing_factor = a.d[0];
      }},
     {"!filter_on", FORM::DEC, [](C& t, const Args& a) { t.c.set_filter_on(a.i[0] != 0); }},
-    {"!filter_n", FORM::DEC, [](C& t, const Args& a) { t.c.filter_isinc_ini(static_cast<int32_t>(a.i[0])); }},
+    {"!filter_n", FORM::DEC,
+     [](C& t, const Args& a) { t.c.filter_isinc_ini(static_cast<int32_t>(a.i[0])); }},
     {"@kc1", FORM::DEC, [](C& t, const Args& a) { t.c.set_kc1(a.u(0)); }},
     {"@doff", FORM::DEC, [](C& t, const Args& a) { t.c.set_doff(a.u(0)); }},
     {"@dac_reset", FORM::DEC,
@@ -72,7 +73,9 @@ const K AWG_KEYWORDS[] = {
 
 }  // namespace
 
-double awg_aliasing_factor() { return aliasing_factor; }
+double awg_aliasing_factor() {
+    return aliasing_factor;
+}
 
 bool awg_family_keyword(const char* line) {
     return line != nullptr && find_keyword(AWG_KEYWORDS, line) != nullptr;

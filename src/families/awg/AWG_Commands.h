@@ -9,7 +9,7 @@
 namespace MOL::AWG {
 
 class AWG_Commands {
-public:
+  public:
     virtual ~AWG_Commands() = default;
 
     // multiplexer and logic-analyser lines

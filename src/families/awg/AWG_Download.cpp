@@ -3,7 +3,7 @@
 #include <string>
 
 #include "families/awg/AWG_Model.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
@@ -64,7 +64,9 @@ void AWG_Download::dump_ram(FILE* dump, uint32_t first, const uint32_t* words, u
 }
 
 void AWG_Download::stream_ram(FILE* dump, uint32_t r, uint32_t n, uint32_t code) {
-    if (dump != nullptr) std::fprintf(dump, "**************** RAM[%c] ***************\n", static_cast<char>('A' + r));
+    if (dump != nullptr)
+        std::fprintf(dump, "**************** RAM[%c] ***************\n",
+                     static_cast<char>('A' + r));
     begin_ram();
     transfer_words_.resize(n < WORD_BLOCK ? n : WORD_BLOCK);
     for (uint32_t first = 0; first < n; first += WORD_BLOCK) {
@@ -94,7 +96,8 @@ void AWG_Download::dump_data() {
     FILE* dump = nullptr;
     if (ports_.memory_dump()) {
         char name[32];
-        bounded_printf(name, sizeof name, "AWG_%03d.dat", static_cast<int>(ports_.device_info_sn()));
+        bounded_printf(name, sizeof name, "AWG_%03d.dat",
+                       static_cast<int>(ports_.device_info_sn()));
         dump = std::fopen(path_join(ports_.dump_directory(), name).c_str(), "w");
     }
 

@@ -24,7 +24,7 @@ class MY_LOG;
 namespace MOL::AWG {
 
 class AWG_Download {
-public:
+  public:
     AWG_Download(AWG_Ports& ports, MY_LOG& log);
 
     void dump_data();
@@ -51,7 +51,7 @@ public:
     uint32_t saved_datan = 0;
     uint8_t saved_doff = 0;
 
-private:
+  private:
     // Before the first pass: the generator's restart flag and, when the
     // fast path is on and offered, the sample groups of the download.
     void prepare_words(uint32_t n, uint32_t code);

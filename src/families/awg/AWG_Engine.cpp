@@ -11,7 +11,7 @@ namespace MOL::AWG {
 
 // The requests of the download, answered by the device's components.
 class AWG_Engine_Ports : public AWG_Ports {
-public:
+  public:
     explicit AWG_Engine_Ports(AWG_Engine& e) : e_(e) {}
 
     // ---- device core
@@ -49,7 +49,9 @@ public:
     bool gal_rsel() override { return e_.module.gal_rsel(); }
     void module_gal_rsel(uint32_t v) override { e_.module.module_gal_rsel(v); }
     void multi_marker_enable(uint32_t n, bool on) override { e_.module.multi_marker_enable(n, on); }
-    void multi_marker_polarity(uint32_t n, bool on) override { e_.module.multi_marker_polarity(n, on); }
+    void multi_marker_polarity(uint32_t n, bool on) override {
+        e_.module.multi_marker_polarity(n, on);
+    }
 
     // ---- ASIC
     bool asic_pe() override { return e_.asic.PE; }
@@ -97,7 +99,8 @@ public:
     void release_fast_words() override { e_.fast_words_.release(); }
     uint32_t sample(uint32_t i) override { return e_.wave.fc(i); }
     uint32_t marker_bits(uint32_t i) override {
-        return (e_.wave.marker(i) ? 1u : 0u) | (e_.wave.marker2(i) ? 2u : 0u) | (e_.wave.marker3(i) ? 4u : 0u);
+        return (e_.wave.marker(i) ? 1u : 0u) | (e_.wave.marker2(i) ? 2u : 0u) |
+               (e_.wave.marker3(i) ? 4u : 0u);
     }
     uint32_t function_mask() override { return e_.wave.mask; }
     uint32_t mask_bank(uint32_t k) override { return k < 16 ? e_.wave.MaskBank[k] : 0; }
@@ -118,7 +121,9 @@ public:
     uint32_t aux_upage_delay() override { return e_.upages.aux_upage_delay; }
     void set_aux_upage_delay(uint32_t d) override { e_.upages.aux_upage_delay = d; }
     uint32_t aux_upage_length() override { return e_.upages.aux_upage_length; }
-    void ini_aux_upage(uint32_t delay, uint32_t length) override { e_.upages.ini_aux_upage(delay, length); }
+    void ini_aux_upage(uint32_t delay, uint32_t length) override {
+        e_.upages.ini_aux_upage(delay, length);
+    }
     uint32_t total_pn() override { return e_.upages.total_pn; }
     bool ini_user_page(uint32_t words) override { return e_.upages.ini_user_page(words); }
     void user_page_set_wf() override { e_.upages.user_page_set_wf(*e_.wave.wf); }
@@ -141,7 +146,7 @@ public:
     }
     void conclude_gpio_wf(TP& file) override { e_.upages.conclude_gpio_wf(file); }
 
-private:
+  private:
     AWG_Engine& e_;
 };
 
@@ -175,9 +180,13 @@ void AWG_Engine::dump_data_gpio_wf(const char* file) {
     download_->dump_data_gpio_wf(file != nullptr ? file : "");
 }
 
-void AWG_Engine::dump_data_aux() { dump_data_aux(upages.aux_upage_delay, upages.aux_upage_length); }
+void AWG_Engine::dump_data_aux() {
+    dump_data_aux(upages.aux_upage_delay, upages.aux_upage_length);
+}
 
-void AWG_Engine::dump_data_aux(uint32_t delay, uint32_t length) { download_->dump_data_aux(delay, length); }
+void AWG_Engine::dump_data_aux(uint32_t delay, uint32_t length) {
+    download_->dump_data_aux(delay, length);
+}
 
 void AWG_Engine::fw_data() {
     generator_identity();
@@ -188,9 +197,17 @@ void AWG_Engine::dump_stream() {
     generator_identity();
     download_->dump_stream();
 }
-uint32_t AWG_Engine::waveform_padding() { return download_->waveform_padding(); }
-void AWG_Engine::dump_data_prelude() { download_->dump_data_prelude(); }
-void AWG_Engine::dump_data_finale() { download_->dump_data_finale(); }
-void AWG_Engine::dump_data_report() { download_->dump_data_report(); }
+uint32_t AWG_Engine::waveform_padding() {
+    return download_->waveform_padding();
+}
+void AWG_Engine::dump_data_prelude() {
+    download_->dump_data_prelude();
+}
+void AWG_Engine::dump_data_finale() {
+    download_->dump_data_finale();
+}
+void AWG_Engine::dump_data_report() {
+    download_->dump_data_report();
+}
 
 }  // namespace MOL::AWG

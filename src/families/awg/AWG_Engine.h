@@ -9,14 +9,14 @@
 
 #include "families/awg/AWG_Download.h"
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "families/awg/MUXDAC.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL::AWG {
 
 class AWG_Engine : public MOL_Common_Parser {
-public:
+  public:
     AWG_Engine();
     ~AWG_Engine() override;
 
@@ -40,7 +40,7 @@ public:
 
     MUXDAC muxdac;
 
-private:
+  private:
     // The generator packs for the module the device is: its module type and
     // device AUX code follow the identity before each use.
     void generator_identity();

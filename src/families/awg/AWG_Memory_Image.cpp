@@ -1,7 +1,7 @@
 #include "families/awg/AWG_Memory_Image.h"
 
 #include "families/awg/AWG_Pass_Words.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "hardware/Module.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
@@ -26,8 +26,8 @@ void AWG_Memory_Image::resize(uint32_t pass_count, uint32_t ram_count, uint32_t 
     words.assign(static_cast<size_t>(passes) * rams * addresses, 0);
 }
 
-AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n, uint32_t intnp_delay,
-                                   uint32_t intnp_width) {
+AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n,
+                                   uint32_t intnp_delay, uint32_t intnp_width) {
     AWG_Memory_Image image;
     image.resize(geo.ram_word_loop, geo.ram_number, n);
     const uint8_t saved_half = g.high_half_word;
@@ -72,11 +72,13 @@ bool rebuild_samples(const AWG_Memory_Image& memory, uint32_t module_type, uint3
     for (uint32_t p = 0; p < passes; ++p) {
         const Packing::Variant& v = Packing::variant(ids[p]);
         for (int w = 0; w < Packing::SIX_WORDS; ++w) {
-            const bool control = static_cast<uint32_t>(w) == geo.ram_control && p == geo.ram_control_half_word;
+            const bool control =
+                static_cast<uint32_t>(w) == geo.ram_control && p == geo.ram_control_half_word;
             for (int j = 0; j < Packing::WORD_BITS; ++j) {
                 const Packing::Bit_Source& s = v.words[w].bits[j];
                 const int ch = s.kind == Packing::Src::B ? 1 : 0;
-                if (s.kind == Packing::Src::S || s.kind == Packing::Src::A || s.kind == Packing::Src::B)
+                if (s.kind == Packing::Src::S || s.kind == Packing::Src::A ||
+                    s.kind == Packing::Src::B)
                     out.carried[ch][s.sample] |= 1u << s.bit;
             }
             for (uint32_t a = 0; a < memory.addresses; ++a) {
@@ -89,12 +91,23 @@ bool rebuild_samples(const AWG_Memory_Image& memory, uint32_t module_type, uint3
                     const uint32_t bit = (word >> (Packing::WORD_BITS - 1 - j)) & 1u;
                     switch (s.kind) {
                         case Packing::Src::S:
-                        case Packing::Src::A: out.samples[0][first + s.sample] |= bit << s.bit; break;
-                        case Packing::Src::B: out.samples[1][first + s.sample] |= bit << s.bit; break;
-                        case Packing::Src::M1: out.markers[a] |= static_cast<uint8_t>(bit); break;
-                        case Packing::Src::M2: out.markers[a] |= static_cast<uint8_t>(bit << 1); break;
-                        case Packing::Src::M3: out.markers[a] |= static_cast<uint8_t>(bit << 2); break;
-                        default: break;
+                        case Packing::Src::A:
+                            out.samples[0][first + s.sample] |= bit << s.bit;
+                            break;
+                        case Packing::Src::B:
+                            out.samples[1][first + s.sample] |= bit << s.bit;
+                            break;
+                        case Packing::Src::M1:
+                            out.markers[a] |= static_cast<uint8_t>(bit);
+                            break;
+                        case Packing::Src::M2:
+                            out.markers[a] |= static_cast<uint8_t>(bit << 1);
+                            break;
+                        case Packing::Src::M3:
+                            out.markers[a] |= static_cast<uint8_t>(bit << 2);
+                            break;
+                        default:
+                            break;
                     }
                 }
             }

@@ -18,7 +18,7 @@
 namespace MOL {
 class Module;
 class WAVEFORM;
-}
+}  // namespace MOL
 
 namespace MOL::AWG {
 
@@ -43,8 +43,8 @@ struct AWG_Memory_Image {
 // addresses of geo.ram_number SRAMs in geo.ram_word_loop passes, the INTNP
 // marker of intnp_delay and intnp_width on the control SRAM's control pass.
 // The generator's pass flag (high_half_word) is restored afterwards.
-AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n, uint32_t intnp_delay,
-                                   uint32_t intnp_width);
+AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n,
+                                   uint32_t intnp_delay, uint32_t intnp_width);
 
 // Samples and markers read back out of a six-word memory through the packing
 // tables of the module type (Packing::module_variant per pass).
@@ -53,7 +53,7 @@ struct AWG_Rebuilt {
     bool dual = false;                 // channel B present
     std::vector<uint32_t> samples[2];  // channel A (or the single channel), channel B
     uint32_t carried[2][32] = {};      // sample bits the packing carries, per sample of an address
-    std::vector<uint8_t> markers;      // per address: bit 0 marker 1, bit 1 marker 2, bit 2 marker 3
+    std::vector<uint8_t> markers;  // per address: bit 0 marker 1, bit 1 marker 2, bit 2 marker 3
 };
 
 // False (and nothing rebuilt) when the module type does not pack with six

@@ -13,16 +13,16 @@ struct AWG_Model {
     uint32_t module_id;
     const char* name;
     // Geometry the categorisation sets on the run-control component.
-    uint8_t mux_factor;             // samples per address
-    uint16_t ram_number;            // RAMs
-    uint16_t ram_word_loop;         // passes
-    uint16_t ram_control;           // RAM carrying the control bits
-    uint16_t ram_control_half_word; // pass carrying the control bits
-    uint8_t intnp_bit;              // INTNP marker bit in that RAM's words
+    uint8_t mux_factor;              // samples per address
+    uint16_t ram_number;             // RAMs
+    uint16_t ram_word_loop;          // passes
+    uint16_t ram_control;            // RAM carrying the control bits
+    uint16_t ram_control_half_word;  // pass carrying the control bits
+    uint8_t intnp_bit;               // INTNP marker bit in that RAM's words
     // Download rules.
-    double fixed_step;              // progress step per RAM; 0: 90 / RAMs / passes
-    bool two_channel;               // channels A and B share the RAMs
-    bool bws_per_pass;              // bws0 before pass 0, bws1 before later passes
+    double fixed_step;  // progress step per RAM; 0: 90 / RAMs / passes
+    bool two_channel;   // channels A and B share the RAMs
+    bool bws_per_pass;  // bws0 before pass 0, bws1 before later passes
 };
 
 // Geometry of model 2 beyond mux_factor and intnp_bit is the run-control

@@ -8,7 +8,7 @@ namespace {
 
 // The family keyword actions on the device's components.
 class Device_Commands : public AWG_Commands {
-public:
+  public:
     explicit Device_Commands(AWG_Parser& d) : d_(d) {}
 
     void module_mux_sel(uint32_t n, uint32_t v) override { d_.module.module_mux_sel(n, v); }
@@ -36,7 +36,7 @@ public:
     void asic_wr(bool on) override { d_.asic.wr(on); }
     int32_t common_parser(const char* line) override { return d_.MOL_Common_Parser::parser(line); }
 
-private:
+  private:
     AWG_Parser& d_;
 };
 
@@ -46,6 +46,8 @@ AWG_Parser::AWG_Parser() : commands_(std::make_unique<Device_Commands>(*this)) {
 
 AWG_Parser::~AWG_Parser() = default;
 
-int32_t AWG_Parser::parser(char* line) { return awg_family_parser(*commands_, log, line); }
+int32_t AWG_Parser::parser(char* line) {
+    return awg_family_parser(*commands_, log, line);
+}
 
 }  // namespace MOL::AWG

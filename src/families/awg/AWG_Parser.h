@@ -12,7 +12,7 @@
 namespace MOL::AWG {
 
 class AWG_Parser : public AWG_Engine {
-public:
+  public:
     AWG_Parser();
     ~AWG_Parser() override;
 
@@ -21,7 +21,7 @@ public:
     // line, otherwise the common interpreter's result.
     int32_t parser(char* line);
 
-private:
+  private:
     std::unique_ptr<AWG_Commands> commands_;
 };
 

@@ -39,7 +39,7 @@ struct AWG_Geometry {
 };
 
 class AWG_Ports {
-public:
+  public:
     virtual ~AWG_Ports() = default;
 
     // ---- device core
@@ -52,9 +52,9 @@ public:
     virtual void set_memory_dump(bool on) = 0;
     virtual std::string dump_directory() = 0;
     virtual std::string module_name() = 0;
-    virtual uint32_t sn() = 0;                     // serial number of the identity record
-    virtual uint32_t device_info_sn() = 0;         // serial number the module reported
-    virtual uint8_t signature_intnp_delay() = 0;   // of the current signature record
+    virtual uint32_t sn() = 0;                    // serial number of the identity record
+    virtual uint32_t device_info_sn() = 0;        // serial number the module reported
+    virtual uint8_t signature_intnp_delay() = 0;  // of the current signature record
     virtual bool user_control_exists(uint8_t ch) = 0;
     virtual uint32_t user_data_size(uint8_t ch) = 0;
 
@@ -92,10 +92,10 @@ public:
     virtual void DAC_reset(uint32_t on) = 0;
 
     // ---- waveform generator
-    virtual AWG_Record record() = 0;               // the current record
+    virtual AWG_Record record() = 0;  // the current record
     virtual void set_real_length(uint32_t n) = 0;
     virtual void set_high_half_word(bool on) = 0;
-    virtual void set_restart() = 0;                // bit 28 of the operation word
+    virtual void set_restart() = 0;  // bit 28 of the operation word
     virtual uint32_t wave_function(uint32_t ram, uint32_t address, uint32_t code) = 0;
     // The fast word path: computes every address's sample group once for
     // the download (n addresses); false when the generator's model offers no

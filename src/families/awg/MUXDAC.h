@@ -17,7 +17,7 @@ class Module_FPGA;
 namespace MOL::AWG {
 
 class MUXDAC {
-public:
+  public:
     // module_id is the device's module id, read at every call (AWG_KD also
     // mirrors the selection into register 47).
     MUXDAC(USB::UIDC2& usb, Module_FPGA& fpga, const uint32_t& module_id);
@@ -29,7 +29,7 @@ public:
     uint32_t dac_sel = 0;    // without FPGA: selected DAC, 0 to 3
     uint32_t dac_reset = 0;  // without FPGA: reset line as last sent
 
-private:
+  private:
     void message(uint32_t opcode, uint32_t value);
 
     USB::UIDC2& usb_;

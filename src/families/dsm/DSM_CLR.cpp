@@ -2,13 +2,17 @@
 
 namespace MOL::DSM {
 
-DSM_CLR::DSM_CLR() { log.log_report("DSM_CLR ini done\n"); }
+DSM_CLR::DSM_CLR() {
+    log.log_report("DSM_CLR ini done\n");
+}
 
 DSM_CLR::~DSM_CLR() {
     if (usb.is_device_exist()) usb.kill();
 }
 
-void DSM_CLR::device_ini(uint32_t sn) { device_ini(DEFAULT_PID, sn); }
+void DSM_CLR::device_ini(uint32_t sn) {
+    device_ini(DEFAULT_PID, sn);
+}
 
 void DSM_CLR::device_ini(uint32_t pid_, uint32_t sn) {
     usb.ini_sn(pid_, sn);

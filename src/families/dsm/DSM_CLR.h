@@ -10,7 +10,7 @@
 namespace MOL::DSM {
 
 class DSM_CLR : public DSM_Parser {
-public:
+  public:
     static constexpr uint32_t DEFAULT_PID = 0x101;
 
     DSM_CLR();

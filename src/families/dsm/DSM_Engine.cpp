@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
@@ -80,7 +80,9 @@ uint32_t DSM_Engine::wave_function1(uint32_t user, uint32_t i) {
     }
 }
 
-uint32_t DSM_Engine::fc(uint32_t i) { return wave_function(record().code == CODE_USER_DATA ? 1 : 0, i); }
+uint32_t DSM_Engine::fc(uint32_t i) {
+    return wave_function(record().code == CODE_USER_DATA ? 1 : 0, i);
+}
 
 uint32_t DSM_Engine::marker(uint32_t i) const {
     const Waveform::WF& w = record();
@@ -97,9 +99,13 @@ uint32_t DSM_Engine::bit_dds_reset(uint32_t i) const {
     return (w.RESET_T1 <= j && j < w.RESET_T1 + w.RESET_T2) ? dds_reset_bit : 0u;
 }
 
-uint32_t DSM_Engine::pack(uint32_t w) { return AWG::pack(w); }
+uint32_t DSM_Engine::pack(uint32_t w) {
+    return AWG::pack(w);
+}
 
-bool DSM_Engine::user_control() const { return common.user_data.user_has_markers(record().ch); }
+bool DSM_Engine::user_control() const {
+    return common.user_data.user_has_markers(record().ch);
+}
 
 uint32_t DSM_Engine::high_half_word(uint32_t user, uint32_t i, uint32_t f) const {
     uint32_t bits = INT1(i);
@@ -230,7 +236,8 @@ void DSM_Engine::dump_data_prelude() {
 
     const uint32_t id = module_0.module_id;
     if (common.version_asic == ASIC_VERSION_3A2)
-        module.module_vref((id == MODULE_ID_DSM_KB || id == MODULE_ID_DST_KA) ? module.VREF_write : 550);
+        module.module_vref((id == MODULE_ID_DSM_KB || id == MODULE_ID_DST_KA) ? module.VREF_write
+                                                                              : 550);
     else
         module.module_vref(750);
     module.module_datan(1800);
@@ -282,7 +289,9 @@ void DSM_Engine::dump_data_aux(uint32_t delay, uint32_t length) {
     dump_data_finale();
 }
 
-void DSM_Engine::dump_data_aux() { dump_data_aux(upages.aux_upage_delay, upages.aux_upage_length); }
+void DSM_Engine::dump_data_aux() {
+    dump_data_aux(upages.aux_upage_delay, upages.aux_upage_length);
+}
 
 // ---------------------------------------------------------------- requests
 
@@ -356,7 +365,8 @@ void DSM_Engine::fw_data() {
         text.pushstr(item);
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t f = wave_function(0, i);
-            const uint32_t word = p == 0 ? low_half_word(f) : (marker(i) | INT1(i) | ((f >> 18) & 0x3FFFu));
+            const uint32_t word =
+                p == 0 ? low_half_word(f) : (marker(i) | INT1(i) | ((f >> 18) & 0x3FFFu));
             const uint32_t t = pack(word);
             text.pushstr(AWG::fw_separator(i));
             bounded_printf(item, sizeof item, "0x%02X, 0x%02X, 0x%02X", t & 0xFF, (t >> 8) & 0xFF,

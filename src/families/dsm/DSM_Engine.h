@@ -23,7 +23,7 @@
 namespace MOL::DSM {
 
 class DSM_Engine : public MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t MODULE_ID_DSM_ENGINE = 0x3000;
     static constexpr uint32_t MODULE_ID_DSM_KB = 0x3300;
     static constexpr uint32_t MODULE_ID_DSM_KD = 0x3700;
@@ -34,7 +34,8 @@ public:
     static constexpr uint32_t MARKER_BIT = 0x20000;
     static constexpr uint32_t USER_DDS_RESET = 0x4000;
     static constexpr uint32_t STATUS_POLLS = 10000;
-    static constexpr uint8_t MIXED_GUARD_COMMAND = USB::ep1_byte("module-specific 3 (LDDDUTY, mixed-mode guard)");
+    static constexpr uint8_t MIXED_GUARD_COMMAND =
+        USB::ep1_byte("module-specific 3 (LDDDUTY, mixed-mode guard)");
     static constexpr uint8_t DDS_RESET_MEMORY_COMMAND = USB::ep1_byte("DDS memory reset");
 
     DSM_Engine();
@@ -87,7 +88,7 @@ public:
     uint32_t saved_vref = 0, saved_datan = 0;
     DDS dds{usb};
 
-private:
+  private:
     const Waveform::WF& record() const { return *wave.wf; }
     // The user-data channel of the current record has control words.
     bool user_control() const;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "families/dsm/DDS_Family_Front.h"
+#include "families/shared/DDS_Family_Front.h"
 #include "interpreter/Command_Table.h"
 #include "usb/EP1_Commands.h"
 
@@ -13,7 +13,9 @@ namespace {
 constexpr uint8_t IQ_COMMAND = USB::ep1_byte("DSM IQ sync");
 constexpr const char* DDS_RESET_MEMORY = "!dds_reset_memory";
 
-void iq(DSM_Engine& e, uint32_t line, const Args& a) { e.usb.cpu_command2(IQ_COMMAND, line, a.u(0)); }
+void iq(DSM_Engine& e, uint32_t line, const Args& a) {
+    e.usb.cpu_command2(IQ_COMMAND, line, a.u(0));
+}
 
 // The flag of "!dds_reset_memory" is read from one character after the
 // keyword, whatever that character is.

@@ -12,7 +12,7 @@
 namespace MOL::DSM {
 
 class DSM_Parser : public DSM_Engine {
-public:
+  public:
     DSM_Parser();
 
     // 1 when the family recognised the line, otherwise the common

@@ -1,6 +1,6 @@
 #include "families/dsm2/DSM2_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::DSM2 {
@@ -60,7 +60,8 @@ void DSM2_CLR::device_ini(uint32_t pid_, uint32_t sn) {
 
 void DSM2_CLR::parser(const char* line) {
     DSM2_Engine& engine = *this;
-    family_front(engine, DSM2_KEYWORDS, line, "DSM_Parser::parser( %s )\n", "DSM2_CLR::parser catches: ( %s )\n");
+    family_front(engine, DSM2_KEYWORDS, line, "DSM_Parser::parser( %s )\n",
+                 "DSM2_CLR::parser catches: ( %s )\n");
 }
 
 }  // namespace MOL::DSM2

@@ -9,7 +9,7 @@
 namespace MOL::DSM2 {
 
 class DSM2_CLR : public DSM2_Engine {
-public:
+  public:
     static constexpr uint32_t DEFAULT_PID = 0x101;
 
     DSM2_CLR();

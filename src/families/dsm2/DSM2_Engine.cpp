@@ -40,19 +40,43 @@ void DSM2_Engine::module_bit(uint8_t reg, int b, bool on) {
     fpga.fpga_sfr_write(reg, v);
 }
 
-void DSM2_Engine::clock(bool on) { copy_bits(DSM2_REG::CLOCK, 0x01, on ? 0x01 : 0); }
-void DSM2_Engine::clock_pol_set(bool on) { copy_bits(DSM2_REG::CLOCK, 0x02, on ? 0x02 : 0); }
-void DSM2_Engine::clock_div_set(uint8_t d) { copy_bits(DSM2_REG::CLOCK, 0x1C, static_cast<uint32_t>(d & 7) << 2); }
-uint8_t DSM2_Engine::clock_div_get() { return static_cast<uint8_t>((fpga.fpga_sfr_read(DSM2_REG::CLOCK) & 0x1C) >> 2); }
-void DSM2_Engine::marker_upward_set(bool on) { fpga.fpga_sfr_set_bit(DSM2_REG::CLOCK, 5, on ? 1 : 0); }
-void DSM2_Engine::marker_downward_set(bool on) { fpga.fpga_sfr_set_bit(DSM2_REG::CLOCK, 6, on ? 1 : 0); }
+void DSM2_Engine::clock(bool on) {
+    copy_bits(DSM2_REG::CLOCK, 0x01, on ? 0x01 : 0);
+}
+void DSM2_Engine::clock_pol_set(bool on) {
+    copy_bits(DSM2_REG::CLOCK, 0x02, on ? 0x02 : 0);
+}
+void DSM2_Engine::clock_div_set(uint8_t d) {
+    copy_bits(DSM2_REG::CLOCK, 0x1C, static_cast<uint32_t>(d & 7) << 2);
+}
+uint8_t DSM2_Engine::clock_div_get() {
+    return static_cast<uint8_t>((fpga.fpga_sfr_read(DSM2_REG::CLOCK) & 0x1C) >> 2);
+}
+void DSM2_Engine::marker_upward_set(bool on) {
+    fpga.fpga_sfr_set_bit(DSM2_REG::CLOCK, 5, on ? 1 : 0);
+}
+void DSM2_Engine::marker_downward_set(bool on) {
+    fpga.fpga_sfr_set_bit(DSM2_REG::CLOCK, 6, on ? 1 : 0);
+}
 
-void DSM2_Engine::acc(bool on) { copy_bits(DSM2_REG::CONTROL, 0x01, on ? 0x01 : 0); }
-void DSM2_Engine::free_run(bool on) { module_bit(DSM2_REG::CONTROL, 1, on); }
-void DSM2_Engine::arm(bool on) { module_bit(DSM2_REG::CONTROL, 2, on); }
-void DSM2_Engine::abort(bool on) { module_bit(DSM2_REG::CONTROL, 4, on); }
-void DSM2_Engine::ddsrst(bool on) { module_bit(DSM2_REG::CONTROL, 5, on); }
-void DSM2_Engine::triangle_chirp(bool on) { module_bit(DSM2_REG::CONTROL, 6, on); }
+void DSM2_Engine::acc(bool on) {
+    copy_bits(DSM2_REG::CONTROL, 0x01, on ? 0x01 : 0);
+}
+void DSM2_Engine::free_run(bool on) {
+    module_bit(DSM2_REG::CONTROL, 1, on);
+}
+void DSM2_Engine::arm(bool on) {
+    module_bit(DSM2_REG::CONTROL, 2, on);
+}
+void DSM2_Engine::abort(bool on) {
+    module_bit(DSM2_REG::CONTROL, 4, on);
+}
+void DSM2_Engine::ddsrst(bool on) {
+    module_bit(DSM2_REG::CONTROL, 5, on);
+}
+void DSM2_Engine::triangle_chirp(bool on) {
+    module_bit(DSM2_REG::CONTROL, 6, on);
+}
 
 void DSM2_Engine::level_control_chirp(bool on) {
     uint32_t v = fpga.fpga_sfr_read(DSM2_REG::RESET_T3);
@@ -74,8 +98,12 @@ void DSM2_Engine::marker_width_set(uint32_t v) {
         fpga.fpga_sfr_write(DSM2_REG::MARKER_WIDTH, v & 0xFF);
 }
 
-bool DSM2_Engine::marker_enable_get() { return (fpga.fpga_sfr_read(DSM2_REG::MARKER) & 1) != 0; }
-bool DSM2_Engine::marker_polarity_get() { return (fpga.fpga_sfr_read(DSM2_REG::MARKER) & 1) != 0; }
+bool DSM2_Engine::marker_enable_get() {
+    return (fpga.fpga_sfr_read(DSM2_REG::MARKER) & 1) != 0;
+}
+bool DSM2_Engine::marker_polarity_get() {
+    return (fpga.fpga_sfr_read(DSM2_REG::MARKER) & 1) != 0;
+}
 
 void DSM2_Engine::marker_enable_set(bool on) {
     uint32_t v = fpga.fpga_sfr_read(DSM2_REG::MARKER);

@@ -16,26 +16,26 @@ namespace MOL::DSM2 {
 
 // SFR numbers of the DSM2 register map.
 namespace DSM2_REG {
-constexpr uint8_t CLOCK = 8;        // 0 on, 1 polarity, 2-4 divider, 5 up marker, 6 down marker
-constexpr uint8_t CONTROL = 9;      // 0 acc, 1 free run, 2 arm, 4 abort, 5 DDS reset, 6 triangle
-constexpr uint8_t CHIRP1 = 10;      // 10..13
-constexpr uint8_t CHIRP2 = 14;      // 14..17
-constexpr uint8_t CHIRP3 = 18;      // 18..21
-constexpr uint8_t FREQ_STROBE = 22; // bit 0
-constexpr uint8_t MARKER = 23;      // bit 0
-constexpr uint8_t DATALENGTH = 24;  // 24..27
+constexpr uint8_t CLOCK = 8;         // 0 on, 1 polarity, 2-4 divider, 5 up marker, 6 down marker
+constexpr uint8_t CONTROL = 9;       // 0 acc, 1 free run, 2 arm, 4 abort, 5 DDS reset, 6 triangle
+constexpr uint8_t CHIRP1 = 10;       // 10..13
+constexpr uint8_t CHIRP2 = 14;       // 14..17
+constexpr uint8_t CHIRP3 = 18;       // 18..21
+constexpr uint8_t FREQ_STROBE = 22;  // bit 0
+constexpr uint8_t MARKER = 23;       // bit 0
+constexpr uint8_t DATALENGTH = 24;   // 24..27
 constexpr uint8_t MARKER_START = 28;
 constexpr uint8_t MARKER_WIDTH = 29;
 constexpr uint8_t RESET_T1 = 30;
 constexpr uint8_t RESET_T2 = 31;
-constexpr uint8_t RESET_T3 = 32;    // also bits 0-1: level-control chirp
+constexpr uint8_t RESET_T3 = 32;           // also bits 0-1: level-control chirp
 constexpr uint8_t MARKER_START_FULL = 34;  // 34..37
 constexpr uint8_t MARKER_WIDTH_FULL = 38;  // 38..41
 constexpr uint8_t HSR_CLOCK_FREQ = 9;
 }  // namespace DSM2_REG
 
 class DSM2_Engine : public MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t MODULE_ID_DSM_KC = 0x3200;
     static constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
 
@@ -101,7 +101,7 @@ public:
     bool with_full_length_marker = false;
     DDS dds{usb};
 
-private:
+  private:
     void write_u32(uint8_t reg, uint32_t v);
     uint32_t read_u32(uint8_t reg);
     void copy_bits(uint8_t reg, uint32_t mask, uint32_t bits);

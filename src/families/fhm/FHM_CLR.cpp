@@ -1,6 +1,6 @@
 #include "families/fhm/FHM_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
 
@@ -36,21 +36,29 @@ constexpr K FHM_TABLE[] = {
 // "initiadted": the function log's first line as the family has always
 // written it; kept on purpose.
 FHM_CLR::FHM_CLR() : stream(usb, log, usb_cpu) {
-    family_logs_open(*this, "FHM_KA.log", "FHM_KA Default Log File initiated!!\n", "FHM_KA_function",
-                     "FHM generic function log file initiadted\n");
+    family_logs_open(*this, "FHM_KA.log", "FHM_KA Default Log File initiated!!\n",
+                     "FHM_KA_function", "FHM generic function log file initiadted\n");
 }
 
-void FHM_CLR::device_ini(uint32_t pid_, uint32_t sn) { usb.ini_sn(pid_, sn); }
+void FHM_CLR::device_ini(uint32_t pid_, uint32_t sn) {
+    usb.ini_sn(pid_, sn);
+}
 
 void FHM_CLR::gain_i(uint8_t v) {
     usb.cpu_command2(GAIN_COMMAND, GAIN_I, v);
     log.log_report(static_cast<uint32_t>(v), "Gain I: %02X\n");
 }
 
-void FHM_CLR::gain_q(uint8_t v) { usb.cpu_command2(GAIN_COMMAND, GAIN_Q, v); }
+void FHM_CLR::gain_q(uint8_t v) {
+    usb.cpu_command2(GAIN_COMMAND, GAIN_Q, v);
+}
 
-void FHM_CLR::dds_reset(bool on) { fpga.fpga_sfr_set_bit(FHM_REG::DDS_CONTROL, FHM_REG::DDS_RESET_BIT, on); }
-void FHM_CLR::dds_sync(bool on) { fpga.fpga_sfr_set_bit(FHM_REG::DDS_SYNC, 0, on); }
+void FHM_CLR::dds_reset(bool on) {
+    fpga.fpga_sfr_set_bit(FHM_REG::DDS_CONTROL, FHM_REG::DDS_RESET_BIT, on);
+}
+void FHM_CLR::dds_sync(bool on) {
+    fpga.fpga_sfr_set_bit(FHM_REG::DDS_SYNC, 0, on);
+}
 
 void FHM_CLR::dds_iq(uint8_t ch, bool on) {
     if (ch < CHANNEL_COUNT) fpga.fpga_sfr_set_bit(FHM_REG::DDS_CONTROL, CHANNELS[ch].iq, on);
@@ -79,7 +87,8 @@ void FHM_CLR::dump_data() {
 }
 
 void FHM_CLR::parser(const char* line) {
-    family_front(*this, FHM_TABLE, line, "FHM_Parser::parser( %s )\n", "FHM_CLR::parser catches: ( %s )\n");
+    family_front(*this, FHM_TABLE, line, "FHM_Parser::parser( %s )\n",
+                 "FHM_CLR::parser catches: ( %s )\n");
 }
 
 void FHM_CLR::debugdump(FILE* f) {

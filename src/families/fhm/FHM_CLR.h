@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "families/wm/Plane_Stream.h"
+#include "families/shared/Plane_Stream.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "usb/EP1_Commands.h"
 
@@ -18,11 +18,11 @@ namespace FHM {
 namespace FHM_REG {
 constexpr uint8_t DDS_CONTROL = 12;  // bits 0-3: I/Q and RZ of both channels
 constexpr uint8_t DDS_RESET_BIT = 5;
-constexpr uint8_t DDS_SYNC = 17;     // bit 0
+constexpr uint8_t DDS_SYNC = 17;  // bit 0
 }  // namespace FHM_REG
 
 class FHM_CLR : public MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t PID = 4;
     static constexpr uint8_t GAIN_COMMAND = USB::ep1_byte("module-specific 1 (AVC, LADCC, I gain)");
     static constexpr uint8_t GAIN_I = USB::ep1_sub("module-specific 1 (AVC, LADCC, I gain)");
@@ -55,7 +55,7 @@ public:
 
     WM::Plane_Stream stream;
 
-private:
+  private:
     void flush_packet(bool closing, const char* format);
 };
 

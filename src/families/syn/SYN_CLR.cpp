@@ -1,6 +1,6 @@
 #include "families/syn/SYN_CLR.h"
 
-#include "families/wm/Family_Front.h"
+#include "families/shared/Family_Front.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::SYN {
@@ -27,7 +27,9 @@ SYN_CLR::~SYN_CLR() {
     if (usb.is_device_exist()) usb.kill();
 }
 
-void SYN_CLR::device_ini(uint32_t sn) { device_ini(DEFAULT_PID, sn); }
+void SYN_CLR::device_ini(uint32_t sn) {
+    device_ini(DEFAULT_PID, sn);
+}
 
 void SYN_CLR::device_ini(uint32_t pid_, uint32_t sn) {
     usb.ini_sn(pid_, sn);
@@ -36,7 +38,8 @@ void SYN_CLR::device_ini(uint32_t pid_, uint32_t sn) {
 
 void SYN_CLR::parser(const char* line) {
     SYN_Engine& engine = *this;
-    family_front(engine, SYN_KEYWORDS, line, "SYN_Parser::parser( %s )\n", "SYN_CLR::parser catches: ( %s )\n");
+    family_front(engine, SYN_KEYWORDS, line, "SYN_Parser::parser( %s )\n",
+                 "SYN_CLR::parser catches: ( %s )\n");
 }
 
 }  // namespace MOL::SYN

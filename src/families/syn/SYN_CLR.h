@@ -9,7 +9,7 @@
 namespace MOL::SYN {
 
 class SYN_CLR : public SYN_Engine {
-public:
+  public:
     static constexpr uint32_t DEFAULT_PID = 0x101;
 
     SYN_CLR();

@@ -24,11 +24,19 @@ constexpr uint8_t PHASE_B = 44;  // 44, 45 (bits 8-11)
 }  // namespace SYN_REG
 
 class SYN_Engine : public MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t MODULE_ID_DEFAULT = 0x3200;
 
     // One step of a load sequence.
-    enum class Step : uint8_t { RESET_ON, RESET_OFF, SYNCI_ON, SYNCI_OFF, STROBE_ON, STROBE_OFF, CODE };
+    enum class Step : uint8_t {
+        RESET_ON,
+        RESET_OFF,
+        SYNCI_ON,
+        SYNCI_OFF,
+        STROBE_ON,
+        STROBE_OFF,
+        CODE
+    };
 
     SYN_Engine();
 
@@ -58,7 +66,7 @@ public:
 
     DDS dds{usb};
 
-private:
+  private:
     void pair_bits(uint8_t reg, uint32_t shift, bool on);
     // A frequency code (four bytes) or a phase code (low byte, then bits
     // 8-11) from reg on.

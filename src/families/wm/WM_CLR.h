@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "families/wm/Plane_Stream.h"
+#include "families/shared/Plane_Stream.h"
 #include "interpreter/MOL_Common_Parser.h"
 
 namespace MOL {
@@ -22,7 +22,7 @@ constexpr uint8_t DOWNLOAD_GATE = 11;  // bit 0 run, bit 2 download
 constexpr Fpga_Field SEL{12, 0, 2};
 constexpr Fpga_Field DAC_RESET_N{12, 5, 1};  // active low
 constexpr Fpga_Field RZ{12, 7, 1};
-constexpr uint8_t TIMING_CONTROL = 14;       // bit n: flag n
+constexpr uint8_t TIMING_CONTROL = 14;  // bit n: flag n
 constexpr Fpga_Field PLL_D4R_RESET{14, 1, 1};
 constexpr Fpga_Field TSEL2{14, 2, 2};
 constexpr Fpga_Field TSEL0{14, 4, 2};
@@ -33,8 +33,8 @@ constexpr Fpga_Field PLL_D1_RESET{15, 2, 1};
 constexpr Fpga_Field PLL_D4SYNC_RESET{15, 3, 1};
 constexpr Fpga_Field PLL_D4L_RESET{15, 5, 1};
 constexpr Fpga_Field TSEL3{16, 0, 2};
-constexpr uint8_t HSR_LAYOUT = 8;            // 1: eight-phase layout
-constexpr uint8_t HSR_PHASES = 12;           // bits 4-7 tsel0, 0-3 tsel2
+constexpr uint8_t HSR_LAYOUT = 8;   // 1: eight-phase layout
+constexpr uint8_t HSR_PHASES = 12;  // bits 4-7 tsel0, 0-3 tsel2
 }  // namespace WM_REG
 
 // How the samples are spread over the 48 planes: plane phases * r + b holds
@@ -42,9 +42,9 @@ constexpr uint8_t HSR_PHASES = 12;           // bits 4-7 tsel0, 0-3 tsel2
 // phases, eight samples to a byte, lowest bit first.
 struct Plane_Layout {
     uint32_t phases;
-    uint32_t bits;      // planes per phase
-    uint32_t low_bit;   // sample bit carried by r = 0
-    uint32_t bytes;     // bytes per plane
+    uint32_t bits;     // planes per phase
+    uint32_t low_bit;  // sample bit carried by r = 0
+    uint32_t bytes;    // bytes per plane
 };
 constexpr Plane_Layout FOUR_PHASE{4, 12, 0, 128};  // all bits of samples 0..4095
 constexpr Plane_Layout EIGHT_PHASE{8, 6, 6, 32};   // bits 6..11 of samples 0..2047
@@ -52,7 +52,7 @@ constexpr Plane_Layout EIGHT_PHASE{8, 6, 6, 32};   // bits 6..11 of samples 0..2
 enum Wave_Kind : uint32_t { SINE = 0, RAMP = 1, CONSTANT = 2 };
 
 class WM_CLR : public MOL_Common_Parser {
-public:
+  public:
     static constexpr uint32_t PID = 2;
 
     WM_CLR();
@@ -111,7 +111,7 @@ public:
 
     Plane_Stream stream;
 
-private:
+  private:
     uint32_t freq_A = 1;
     uint32_t freq_B = 32;
 };

@@ -14,7 +14,7 @@ struct Family_Row {
     const char* family;
 };
 constexpr Family_Row FAMILY_ROWS[] = {
-    {0x0100, -1, "awg"}, {0x0101, 3, "dsm"}, {0x0101, 5, "dst"}, {0x0101, 4, "dsm2"},
+    {0x0100, -1, "awg"}, {0x0101, 3, "dsm"}, {0x0101, 5, "dst"},  {0x0101, 4, "dsm2"},
     {0x0101, 6, "syn"},  {0x0002, -1, "wm"}, {0x0004, -1, "fhm"},
 };
 }  // namespace
@@ -28,11 +28,13 @@ const char* family_of(uint16_t pid, uint32_t cat) {
 std::string bus_line(const Bus_Row& r) {
     char line[256];
     if (!r.programmed)
-        std::snprintf(line, sizeof line, "FX2 %04X:%04X unprogrammed microcontroller", r.vid, r.pid);
+        std::snprintf(line, sizeof line, "FX2 %04X:%04X unprogrammed microcontroller", r.vid,
+                      r.pid);
     else
-        std::snprintf(line, sizeof line, "PID %04X SN %u %s cat %u subcat %u aux %u family %s (VID %04X%s)", r.pid,
-                      r.sn, r.name.empty() ? "-" : r.name.c_str(), r.cat, r.subcat, r.aux, r.family.c_str(), r.vid,
-                      r.opened ? "" : ", not opened");
+        std::snprintf(line, sizeof line,
+                      "PID %04X SN %u %s cat %u subcat %u aux %u family %s (VID %04X%s)", r.pid,
+                      r.sn, r.name.empty() ? "-" : r.name.c_str(), r.cat, r.subcat, r.aux,
+                      r.family.c_str(), r.vid, r.opened ? "" : ", not opened");
     return line;
 }
 

@@ -15,8 +15,8 @@ struct Bus_Row {
     bool programmed = false;  // false: an FX2 without firmware (no identity)
     bool opened = false;      // the device could be opened for transfers
     uint32_t sn = 0, cat = 0, subcat = 0, aux = 0;
-    std::string name;         // "" when the module reported none
-    std::string family;       // awg, dsm, dst, dsm2, syn, wm, fhm or "unknown"
+    std::string name;    // "" when the module reported none
+    std::string family;  // awg, dsm, dst, dsm2, syn, wm, fhm or "unknown"
 };
 
 // The family of a module from its product id and device category.

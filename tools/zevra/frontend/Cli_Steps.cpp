@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "api/MODULE_STATUS.h"
 #include "api/Zevra_API.h"
 #include "frontend/Progress_Bar.h"
@@ -111,7 +111,8 @@ In_Folder::In_Folder(const std::string& folder) {
 }
 
 In_Folder::~In_Folder() {
-    if (!back_.empty() && chdir(back_.c_str()) != 0) { /* the folder has gone: nothing to restore */ }
+    if (!back_.empty() && chdir(back_.c_str()) != 0) { /* the folder has gone: nothing to restore */
+    }
 }
 
 bool convert_trace(const std::string& in, const std::string& out, std::string& why) {
@@ -124,8 +125,9 @@ std::string status_text(uint32_t status) {
         const char* name;
     };
     static constexpr Bit BITS[] = {
-        {ARMED, "ARMED"},   {BURST_MODE, "BURST_MODE"},       {AUTO_SGN, "AUTO_SGN"},
-        {AUTO_TRIG, "AUTO_TRIG"}, {SLAVE, "SLAVE"},            {WITH_GUARD_PAGE, "WITH_GUARD_PAGE"},
+        {ARMED, "ARMED"},       {BURST_MODE, "BURST_MODE"},
+        {AUTO_SGN, "AUTO_SGN"}, {AUTO_TRIG, "AUTO_TRIG"},
+        {SLAVE, "SLAVE"},       {WITH_GUARD_PAGE, "WITH_GUARD_PAGE"},
         {INF_LOOP, "INF_LOOP"}, {CLOCK_FREQ_CHANGE, "CLOCK_FREQ_CHANGE"},
     };
     std::string out;
@@ -150,8 +152,12 @@ void Download_Meter::finish(unsigned p) {
     bar_->finish(p);
 }
 
-uint64_t Download_Meter::words() const { return bar_->words(); }
-uint64_t Download_Meter::packets() const { return bar_->packets(); }
+uint64_t Download_Meter::words() const {
+    return bar_->words();
+}
+uint64_t Download_Meter::packets() const {
+    return bar_->packets();
+}
 
 void Progress_Bar::transfer(const USB::Trace_Transfer& t) {
     if (t.endpoint != 0x02) return;
@@ -170,7 +176,8 @@ void Progress_Bar::draw(unsigned p) {
     last_ = static_cast<int>(p);
     ++drawn_;
     const unsigned full = p * width_ / 100;
-    std::fprintf(out_, "\r  [%s%s] %3u%%", std::string(full, '#').c_str(), std::string(width_ - full, ' ').c_str(), p);
+    std::fprintf(out_, "\r  [%s%s] %3u%%", std::string(full, '#').c_str(),
+                 std::string(width_ - full, ' ').c_str(), p);
     std::fflush(out_);
 }
 

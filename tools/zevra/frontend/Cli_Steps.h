@@ -39,13 +39,13 @@ bool use_log_folder(const std::string& requested, std::string& folder, std::stri
 // files such as the ZEVRA_TRACE file relative to the working directory).
 // The previous working directory comes back on destruction.
 class In_Folder {
-public:
+  public:
     explicit In_Folder(const std::string& folder);
     ~In_Folder();
     In_Folder(const In_Folder&) = delete;
     In_Folder& operator=(const In_Folder&) = delete;
 
-private:
+  private:
     std::string back_;
 };
 
@@ -62,7 +62,7 @@ class Progress_Bar;
 // drawn), watching the traffic while it lives; it counts the memory words
 // the SRAM packets carried.
 class Download_Meter {
-public:
+  public:
     Download_Meter(std::function<unsigned()> progress, FILE* out);
     ~Download_Meter();
     Download_Meter(const Download_Meter&) = delete;
@@ -72,7 +72,7 @@ public:
     uint64_t words() const;
     uint64_t packets() const;
 
-private:
+  private:
     std::shared_ptr<Progress_Bar> bar_;
     bool watching_ = false;
 };

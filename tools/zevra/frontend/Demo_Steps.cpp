@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "families/awg/AWG_Engine.h"
 #include "families/awg/AWG_Memory_Image.h"
 #include "families/awg/AWG_Model.h"
 #include "frontend/Svg_Plot.h"
 #include "sim/Sim.h"
-#include "sim/Sim_AWG.h"
+#include "families/awg/Sim_AWG.h"
 #include "sim/Sim_SRAM.h"
 #include "sim/Virtual_Module.h"
 #include "waveform/WF.h"
@@ -32,8 +32,9 @@ AWG::AWG_Memory_Image module_image(Sim::Virtual_Module& vm, const AWG::AWG_Memor
     for (uint32_t p = 0; p < img.passes; ++p)
         for (uint32_t r = 0; r < img.rams; ++r)
             for (uint32_t a = 0; a < img.addresses; ++a)
-                img.at(p, r, a) = img.passes > 1 ? halves.half_word(s, p == 1, static_cast<int>(r), base + a)
-                                                 : s.word(static_cast<int>(r), base + a);
+                img.at(p, r, a) = img.passes > 1
+                                      ? halves.half_word(s, p == 1, static_cast<int>(r), base + a)
+                                      : s.word(static_cast<int>(r), base + a);
     return img;
 }
 
@@ -51,7 +52,8 @@ bool images(AWG::AWG_API& api, Images& out) {
     // The host computes what the download wrote: the packed generator words
     // of every pass, SRAM and address, with the INTNP marker.
     out.geo = AWG::module_geometry(e.module);
-    out.host = AWG::host_memory_image(e.wave, out.geo, e.waveform_padding(), e.asic.intnp_delay, e.asic.intnp_width);
+    out.host = AWG::host_memory_image(e.wave, out.geo, e.waveform_padding(), e.asic.intnp_delay,
+                                      e.asic.intnp_width);
     out.held = module_image(*vm, out.host);
     return true;
 }
@@ -100,16 +102,19 @@ bool demo_compare(AWG::AWG_API& api, Demo_Memory& out) {
     return true;
 }
 
-int demo_plot(AWG::AWG_API& api, const std::string& path, const std::string& title, uint64_t& samples) {
+int demo_plot(AWG::AWG_API& api, const std::string& path, const std::string& title,
+              uint64_t& samples) {
     Images im;
     if (!images(api, im)) return 2;
     // The samples and marker windows read back out of the module's memory
     // through the model's packing.
     AWG::AWG_Rebuilt rebuilt;
-    if (!AWG::rebuild_samples(im.held, im.engine->wave.module_type, im.engine->wave.device_aux, im.geo, rebuilt))
+    if (!AWG::rebuild_samples(im.held, im.engine->wave.module_type, im.engine->wave.device_aux,
+                              im.geo, rebuilt))
         return 2;
     const Waveform::WF& wf = *im.engine->wave.wf;
-    samples = std::min<uint64_t>(rebuilt.samples[0].size(), static_cast<uint64_t>(wf.data_length) + wf.delay);
+    samples = std::min<uint64_t>(rebuilt.samples[0].size(),
+                                 static_cast<uint64_t>(wf.data_length) + wf.delay);
     zevra_cli::Svg_Plot plot(samples);
     for (uint64_t n = 0; n < samples; ++n) {
         const uint8_t m = rebuilt.markers[static_cast<size_t>(n / rebuilt.per_address)];

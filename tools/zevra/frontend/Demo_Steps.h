@@ -36,6 +36,7 @@ bool demo_compare(AWG::AWG_API& api, Demo_Memory& out);
 // Writes the samples and marker windows rebuilt from the module's memory as
 // SVG. 0 when written (samples set), 1 when the file cannot be written, 2
 // when the model does not pack with six words (no rebuild).
-int demo_plot(AWG::AWG_API& api, const std::string& path, const std::string& title, uint64_t& samples);
+int demo_plot(AWG::AWG_API& api, const std::string& path, const std::string& title,
+              uint64_t& samples);
 
 }  // namespace MOL

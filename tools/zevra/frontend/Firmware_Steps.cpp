@@ -51,22 +51,25 @@ bool firmware_info_text(const std::string& image, std::string& text, std::string
     }
     auto t = [](const char* s) { return std::string(s ? s : ""); };
     char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "info_numbers %d %d %d %d\n", info.info_numbers[0], info.info_numbers[1],
-                  info.info_numbers[2], info.info_numbers[3]);
-    text = "image        " + t(info.image_path) + "\n" + "info_text1   " + t(info.info_text1) + "\n" +
-           "info_text2   " + t(info.info_text2) + "\n" + numbers + "dev_name     " + t(info.dev_name) + "\n" +
-           "dev_alias    " + t(info.dev_alias) + "\n" + bytes_line("dev_bytes", info.dev_bytes, 4) +
-           "serial       " + std::to_string(info.dev_bytes[3]) + "\n" + "maker_text   " + t(info.maker_text) +
-           "\n" + bytes_line("tail_bytes", info.tail_bytes, 5);
+    std::snprintf(numbers, sizeof numbers, "info_numbers %d %d %d %d\n", info.info_numbers[0],
+                  info.info_numbers[1], info.info_numbers[2], info.info_numbers[3]);
+    text = "image        " + t(info.image_path) + "\n" + "info_text1   " + t(info.info_text1) +
+           "\n" + "info_text2   " + t(info.info_text2) + "\n" + numbers + "dev_name     " +
+           t(info.dev_name) + "\n" + "dev_alias    " + t(info.dev_alias) + "\n" +
+           bytes_line("dev_bytes", info.dev_bytes, 4) + "serial       " +
+           std::to_string(info.dev_bytes[3]) + "\n" + "maker_text   " + t(info.maker_text) + "\n" +
+           bytes_line("tail_bytes", info.tail_bytes, 5);
     return true;
 }
 
-const char* firmware_log_name() { return FW_Installer::LOG_NAME; }
+const char* firmware_log_name() {
+    return FW_Installer::LOG_NAME;
+}
 
 namespace {
 // Standard output goes nowhere while it lives.
 class Silenced_Stdout {
-public:
+  public:
     Silenced_Stdout() {
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
@@ -82,12 +85,13 @@ public:
         }
     }
 
-private:
+  private:
     int saved_ = -1;
 };
 }  // namespace
 
-bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet, Firmware_Loaded& out) {
+bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet,
+                   Firmware_Loaded& out) {
     std::unique_ptr<Silenced_Stdout> silence;
     if (quiet) silence = std::make_unique<Silenced_Stdout>();
     USB::USB_IDC device;

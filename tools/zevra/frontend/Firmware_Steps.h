@@ -21,7 +21,8 @@ struct Firmware_Loaded {
 // and "zevra_firmware") go to the log folder. The installer's progress lines
 // on standard output are left out when quiet. False when the installer
 // refused or failed.
-bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet, Firmware_Loaded& out);
+bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet,
+                   Firmware_Loaded& out);
 const char* firmware_log_name();
 
 }  // namespace MOL

@@ -15,7 +15,7 @@ namespace MOL {
 // transfer to the module while the percentage changes (out nullptr: draws
 // nothing). Counts the memory words the SRAM packets carried.
 class Progress_Bar : public USB::Trace_Writer {
-public:
+  public:
     Progress_Bar(std::function<unsigned()> progress, FILE* out, unsigned width = 40)
         : progress_(std::move(progress)), out_(out), width_(width) {}
     void open(uint16_t, uint16_t) override {}
@@ -29,7 +29,7 @@ public:
     uint64_t words() const { return words_; }
     uint64_t packets() const { return packets_; }
 
-private:
+  private:
     std::function<unsigned()> progress_;
     FILE* out_;
     unsigned width_;

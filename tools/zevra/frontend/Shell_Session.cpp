@@ -16,8 +16,7 @@ void Shell_Session::help() {
         std::string access = h.get && h.set ? "get/set" : h.get ? "get" : "set";
         const std::string n = h.name;
         out_ << "  :" << n << std::string(n.size() < 28 ? 28 - n.size() : 1, ' ')
-             << property_type_name(h.type) << "\t" << access << "\t"
-             << property_tier_name(h.tier);
+             << property_type_name(h.type) << "\t" << access << "\t" << property_tier_name(h.tier);
         const std::string about = property_help(h.description, h.unit);
         if (!about.empty()) out_ << "\t" << about;
         out_ << "\n";
@@ -26,7 +25,9 @@ void Shell_Session::help() {
 
 namespace {
 // A text of blanks and line ends only counts as empty.
-bool blank(const std::string& t) { return t.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blank(const std::string& t) {
+    return t.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 }  // namespace
 
 void Shell_Session::talk() {
@@ -46,15 +47,19 @@ bool Shell_Session::line(const std::string& raw) {
         const uint64_t issued = target_.transfers ? target_.transfers() : 0;
         if (target_.parser) target_.parser(text + "\n");
         talk();
-        if (closed_before && !target_.connected() && target_.transfers && target_.transfers() != issued) {
-            err_ << text << ": the connection to the module is closed (no module bound, or !usb_purge closed "
-                            "it); the line's transfers went nowhere\n";
+        if (closed_before && !target_.connected() && target_.transfers &&
+            target_.transfers() != issued) {
+            err_ << text
+                 << ": the connection to the module is closed (no module bound, or !usb_purge "
+                    "closed "
+                    "it); the line's transfers went nowhere\n";
             return false;
         }
         return true;
     }
     size_t name_end = text.find_first_of(" \t", 1);
-    std::string name = text.substr(1, name_end == std::string::npos ? std::string::npos : name_end - 1);
+    std::string name =
+        text.substr(1, name_end == std::string::npos ? std::string::npos : name_end - 1);
     std::string value;
     bool has_value = false;
     if (name_end != std::string::npos) {
@@ -81,8 +86,10 @@ bool Shell_Session::line(const std::string& raw) {
         out_ << name << " = " << property_format(h->get()) << "\n";
         talk();
         if (target_.connected && !target_.connected()) {
-            err_ << name << ": the connection to the module is closed (no module bound, or !usb_purge closed "
-                            "it); the value was not read from a module\n";
+            err_ << name
+                 << ": the connection to the module is closed (no module bound, or !usb_purge "
+                    "closed "
+                    "it); the value was not read from a module\n";
             return false;
         }
         return true;

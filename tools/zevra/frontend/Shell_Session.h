@@ -28,7 +28,7 @@ struct Shell_Target {
 };
 
 class Shell_Session {
-public:
+  public:
     Shell_Session(Shell_Target target, std::ostream& out, std::ostream& err)
         : target_(std::move(target)), out_(out), err_(err) {}
 
@@ -36,8 +36,8 @@ public:
     //   ":name value"  sets the property (nothing is sent when the value
     //                  does not fit its type)
     //   ":name"        prints "name = value" (refused, with a warning, when
-//                  the connection to the module is closed: the value was
-//                  not read from a module)
+    //                  the connection to the module is closed: the value was
+    //                  not read from a module)
     //   ":help"        lists the table
     //   anything else  goes to the parser with a line feed appended (refused,
     //                  with a warning, when the connection was closed before
@@ -48,7 +48,7 @@ public:
     // Lines from the stream until its end. Returns the number refused.
     int run(std::istream& in);
 
-private:
+  private:
     const Property_Handle* find(const std::string& name) const;
     void help();
     void talk();

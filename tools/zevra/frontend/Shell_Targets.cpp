@@ -1,12 +1,12 @@
 #include "frontend/Shell_Targets.h"
 
-#include "api/AWG_API.h"
+#include "families/awg/AWG_API.h"
 #include "interpreter/MOL_Common_Parser.h"
-#include "api/DSMX.h"
-#include "api/DSMX2.h"
-#include "api/FHM_API.h"
-#include "api/SYN.h"
-#include "api/WM_API.h"
+#include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/fhm/FHM_API.h"
+#include "families/syn/SYN.h"
+#include "families/wm/WM_API.h"
 
 namespace MOL {
 
@@ -17,17 +17,23 @@ std::string& build_folder() {
 }
 }  // namespace
 
-bool shell_connected(const MOL_Common_Parser* device) { return device && device->usb.is_device_exist(); }
+bool shell_connected(const MOL_Common_Parser* device) {
+    return device && device->usb.is_device_exist();
+}
 
 uint64_t shell_transfers(const MOL_Common_Parser* device) {
     if (!device) return 0;
     const auto& u = device->usb;
-    return uint64_t(u.EP1OUT_batch_count) + u.EP1IN_batch_count + u.EP2_batch_count + u.EP4_batch_count +
-           u.EP6_batch_count + u.EP8_batch_count;
+    return uint64_t(u.EP1OUT_batch_count) + u.EP1IN_batch_count + u.EP2_batch_count +
+           u.EP4_batch_count + u.EP6_batch_count + u.EP8_batch_count;
 }
 
-void shell_build_folder(const std::string& folder) { build_folder() = folder; }
-const std::string& shell_build_folder() { return build_folder(); }
+void shell_build_folder(const std::string& folder) {
+    build_folder() = folder;
+}
+const std::string& shell_build_folder() {
+    return build_folder();
+}
 
 std::shared_ptr<void> shell_bind_awg(int32_t sn, Shell_Target& target, std::string& banner) {
     return shell_bind<AWG::AWG_API>("awg", sn, target, banner);

@@ -49,8 +49,8 @@ std::string shell_banner(A& a, const char* family, int32_t sn) {
     if (!shell_connected(a.device))
         return std::string(family) + ": no module with serial number " + std::to_string(sn) +
                " (the object stays unbound)";
-    return std::string(family) + ": " + a.get_module_name_string() + " SN " + std::to_string(a.get_device_sn()) +
-           ", " + a.get_firmware_name();
+    return std::string(family) + ": " + a.get_module_name_string() + " SN " +
+           std::to_string(a.get_device_sn()) + ", " + a.get_firmware_name();
 }
 
 // The folder that is the working directory while a shell binding builds its
@@ -70,7 +70,8 @@ std::shared_ptr<A> shell_make() {
 // Binds a new API object of class A (any family class with ini(sn),
 // property_table() and parser); family names the family in the banner.
 template <class A, class SN>
-std::shared_ptr<void> shell_bind(const char* family, SN sn, Shell_Target& target, std::string& banner) {
+std::shared_ptr<void> shell_bind(const char* family, SN sn, Shell_Target& target,
+                                 std::string& banner) {
     auto api = shell_make<A>();
     api->ini(sn);
     shell_target(api.get(), target);

@@ -10,10 +10,17 @@ namespace {
 void put_escaped(FILE* f, const std::string& text) {
     for (char c : text) {
         switch (c) {
-            case '<': std::fputs("&lt;", f); break;
-            case '>': std::fputs("&gt;", f); break;
-            case '&': std::fputs("&amp;", f); break;
-            default: std::fputc(c, f);
+            case '<':
+                std::fputs("&lt;", f);
+                break;
+            case '>':
+                std::fputs("&gt;", f);
+                break;
+            case '&':
+                std::fputs("&amp;", f);
+                break;
+            default:
+                std::fputc(c, f);
         }
     }
 }
@@ -22,7 +29,8 @@ void put_escaped(FILE* f, const std::string& text) {
 
 Svg_Plot::Svg_Plot(uint64_t total)
     : total_(total),
-      col_(static_cast<size_t>(total == 0 ? 1 : std::min<uint64_t>(total, static_cast<uint64_t>(WIDTH)))) {}
+      col_(static_cast<size_t>(
+          total == 0 ? 1 : std::min<uint64_t>(total, static_cast<uint64_t>(WIDTH)))) {}
 
 void Svg_Plot::add(uint64_t n, uint32_t code, bool marker1, bool marker2, bool marker3) {
     if (n >= total_) return;
@@ -57,8 +65,9 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
     put_escaped(f, title);
     std::fprintf(f, "</text>\n");
     // Axes, ticks and labels.
-    std::fprintf(f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"black\"/>\n", left,
-                 top, width, height);
+    std::fprintf(
+        f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"black\"/>\n",
+        left, top, width, height);
     for (int code = 0; code <= 4096; code += 512) {
         int shown = code > 4095 ? 4095 : code;
         double y = y_of(shown);
@@ -69,16 +78,18 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
     }
     for (int t = 0; t <= 10; ++t) {
         double x = left + t * width / 10.0;
-        unsigned long long n = static_cast<unsigned long long>(total_ * static_cast<uint64_t>(t) / 10);
+        unsigned long long n =
+            static_cast<unsigned long long>(total_ * static_cast<uint64_t>(t) / 10);
         std::fprintf(f,
                      "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"black\"/>"
                      "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%llu</text>\n",
                      x, top + height, x, top + height + 5, x, top + height + 17, n);
     }
-    std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">sample index</text>\n", left + width / 2,
-                 total_height - 8);
+    std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">sample index</text>\n",
+                 left + width / 2, total_height - 8);
     std::fprintf(f,
-                 "<text x=\"16\" y=\"%d\" text-anchor=\"middle\" transform=\"rotate(-90 16 %d)\">DAC code</text>\n",
+                 "<text x=\"16\" y=\"%d\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
+                 "%d)\">DAC code</text>\n",
                  top + height / 2, top + height / 2);
     // The samples: one vertical min/max stroke per column, joined column to
     // column.
@@ -88,7 +99,8 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
         const Column& k = col_[static_cast<size_t>(c)];
         if (!k.used) continue;
         double x = x_of(static_cast<double>(c) + 0.5);
-        std::fprintf(f, "%s%.1f %.1f L%.1f %.1f ", started ? "L" : "M", x, y_of(k.lo), x, y_of(k.hi));
+        std::fprintf(f, "%s%.1f %.1f L%.1f %.1f ", started ? "L" : "M", x, y_of(k.lo), x,
+                     y_of(k.hi));
         started = true;
     }
     std::fprintf(f, "\"/>\n");
@@ -96,10 +108,11 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
     static const char* const LANE_NAMES[3] = {"marker 1", "marker 2", "marker 3"};
     for (int m = 0; m < 3; ++m) {
         int y = lanes_top + m * (lane + lane_gap);
-        std::fprintf(f,
-                     "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>"
-                     "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#999\"/>\n",
-                     left - 6, y + lane - 3, LANE_NAMES[m], left, y, width, lane);
+        std::fprintf(
+            f,
+            "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>"
+            "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#999\"/>\n",
+            left - 6, y + lane - 3, LANE_NAMES[m], left, y, width, lane);
         for (uint64_t c = 0; c < columns;) {
             if (!col_[static_cast<size_t>(c)].marker[m]) {
                 ++c;
@@ -107,8 +120,9 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
             }
             uint64_t start = c;
             while (c < columns && col_[static_cast<size_t>(c)].marker[m]) ++c;
-            std::fprintf(f, "<rect x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"#d9822b\"/>\n",
-                         x_of(static_cast<double>(start)), y, static_cast<double>(c - start) * step, lane);
+            std::fprintf(
+                f, "<rect x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"#d9822b\"/>\n",
+                x_of(static_cast<double>(start)), y, static_cast<double>(c - start) * step, lane);
         }
     }
     std::fprintf(f, "</svg>\n");

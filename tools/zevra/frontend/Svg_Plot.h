@@ -11,7 +11,7 @@
 namespace zevra_cli {
 
 class Svg_Plot {
-public:
+  public:
     static constexpr int WIDTH = 1000;  // pixel columns of the plot area
 
     // A plot of total samples, indexed 0 .. total - 1.
@@ -22,7 +22,7 @@ public:
     // file cannot be written.
     bool write(const std::string& file, const std::string& title) const;
 
-private:
+  private:
     struct Column {
         uint32_t lo = 0xFFF, hi = 0;
         bool used = false;

@@ -4,7 +4,7 @@
 
 #include "files/MODULE_ID.h"
 #include "api/detail/API_Tables.h"
-#include "families/awg/AWG_Words.h"
+#include "families/shared/AWG_Words.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
@@ -42,7 +42,8 @@ uint64_t largest_memory_samples() {
     const API_Tables::AWG_Category* rows = API_Tables::awg_categories(&n);
     uint64_t most = 0;
     for (size_t i = 0; i < n; ++i)
-        most = std::max<uint64_t>(most, uint64_t(rows[i].ram_words) * uint64_t(std::max(rows[i].mux_factor, 1)));
+        most = std::max<uint64_t>(
+            most, uint64_t(rows[i].ram_words) * uint64_t(std::max(rows[i].mux_factor, 1)));
     return most;
 }
 
@@ -53,7 +54,8 @@ struct Waveform_View::Setup {
     WAVEFORM wv;
     Waveform::WF record;
 
-    Setup(const std::string& file, const Preview_Model& m, uint32_t aux, double clock) : wv((log.log_off(), log)) {
+    Setup(const std::string& file, const Preview_Model& m, uint32_t aux, double clock)
+        : wv((log.log_off(), log)) {
         record.set_filename(file.c_str());
         record.analyze();
         *wv.wf = record;
@@ -70,15 +72,19 @@ struct Waveform_View::Setup {
     }
 };
 
-Waveform_View::Waveform_View(const std::string& file, const Preview_Model& model, uint32_t aux, double clock)
+Waveform_View::Waveform_View(const std::string& file, const Preview_Model& model, uint32_t aux,
+                             double clock)
     : s_(std::make_unique<Setup>(file, model, aux, clock)), model_(model) {}
 
 Waveform_View::~Waveform_View() = default;
 
-uint64_t Waveform_View::samples() const { return uint64_t(s_->record.delay) + s_->record.data_length; }
+uint64_t Waveform_View::samples() const {
+    return uint64_t(s_->record.delay) + s_->record.data_length;
+}
 
 uint64_t Waveform_View::download_addresses() const {
-    return AWG::waveform_padding(s_->record.data_length, s_->record.delay, model_.samples_per_address);
+    return AWG::waveform_padding(s_->record.data_length, s_->record.delay,
+                                 model_.samples_per_address);
 }
 
 uint64_t Waveform_View::samples_from(uint64_t first) const {
@@ -91,9 +97,13 @@ uint64_t Waveform_View::addresses_from(uint64_t first) const {
     return total > first ? total - first : 0;
 }
 
-std::string Waveform_View::name() const { return s_->record.name ? s_->record.name : ""; }
+std::string Waveform_View::name() const {
+    return s_->record.name ? s_->record.name : "";
+}
 
-int32_t Waveform_View::code() const { return static_cast<int32_t>(s_->record.code); }
+int32_t Waveform_View::code() const {
+    return static_cast<int32_t>(s_->record.code);
+}
 
 void Waveform_View::walk_samples(uint64_t first, uint64_t count,
                                  const std::function<void(uint32_t, uint32_t, uint8_t)>& out) {
@@ -105,8 +115,8 @@ void Waveform_View::walk_samples(uint64_t first, uint64_t count,
         const uint32_t i = static_cast<uint32_t>(n);
         const uint32_t code = wv.fc(i);
         if (n < first) continue;
-        const uint8_t markers = static_cast<uint8_t>((wv.marker(i) ? 1 : 0) | (wv.marker2(i) ? 2 : 0) |
-                                                     (wv.marker3(i) ? 4 : 0));
+        const uint8_t markers = static_cast<uint8_t>(
+            (wv.marker(i) ? 1 : 0) | (wv.marker2(i) ? 2 : 0) | (wv.marker3(i) ? 4 : 0));
         out(i, code, markers);
     }
 }

@@ -33,7 +33,7 @@ std::vector<std::string> preview_model_names();
 uint64_t largest_memory_samples();
 
 class Waveform_View {
-public:
+  public:
     Waveform_View(const std::string& file, const Preview_Model& model, uint32_t aux, double clock);
     ~Waveform_View();
 
@@ -58,7 +58,7 @@ public:
     // addresses from 0, as a download does.
     std::vector<uint32_t> words(uint64_t first, uint64_t count, uint32_t half);
 
-private:
+  private:
     struct Setup;
     std::unique_ptr<Setup> s_;
     const Preview_Model& model_;

@@ -1,0 +1,140 @@
+// The one-pass .uda import (fast paths on) against the counting and reading
+// passes (fast paths off), and the stream import in both modes: same result,
+// channel contents and log lines on generated files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/TP.h"
+#include "hardware/USER_DATA.h"
+#include "log/MY_LOG.h"
+#include "support/Reader_Inputs.h"
+#include "support/Test_Support.h"
+
+using MOL::TP;
+using MOL::USER_DATA;
+
+namespace {
+
+// A .uda text: a header from a small set (refused ones included), then
+// sample lines in the header's notation with comments, blocks, blank and
+// separator-only lines, '#' lines among the samples and mixed line ends.
+std::string uda_text(unsigned seed) {
+    std::mt19937 engine(seed);
+    auto rng = [&engine] { return static_cast<unsigned>(engine()); };
+    static const char* HEADERS[] = {"",
+                                    "#type=5\n#hex=1\n",
+                                    "#TYPE=6\r\n#hex=0\r\n",
+                                    "#type=3\n#hex=0\n",
+                                    "#type=2\n",
+                                    "#type=9\n",
+                                    "#hex=2\n",
+                                    "#type=x\n",
+                                    "  #type= 7.9 ; note\n#other=1\n"};
+    std::string t = HEADERS[rng() % (sizeof HEADERS / sizeof HEADERS[0])];
+    const int n = static_cast<int>(rng() % 300);
+    for (int i = 0; i < n; ++i) {
+        char line[64];
+        switch (rng() % 14) {
+            case 0:
+                t += "; comment only\n";
+                continue;
+            case 1:
+                t += "\r\n\r\n";
+                continue;
+            case 2:
+                t += " \t,\n";
+                continue;
+            case 3:
+                t += "{block\nspanning}";
+                continue;
+            case 4:
+                t += "#late header\n";
+                continue;
+            case 5:
+                std::snprintf(line, sizeof line, "0x%X\t%u ; c\r\n", rng() % 0x1000, rng() % 8);
+                break;
+            case 6:
+                std::snprintf(line, sizeof line, "%.3f %u\n", (rng() % 2000) / 1000.0 - 1.0,
+                              rng() % 8);
+                break;
+            case 7:
+                std::snprintf(line, sizeof line, "-%u\n", rng() % 100);
+                break;
+            case 8:
+                std::snprintf(line, sizeof line, "%X%s\r", rng(), rng() % 2 ? " FF" : "");
+                break;
+            default:
+                std::snprintf(line, sizeof line, "%X %X\n", rng() % 0x1000, rng() % 8);
+                break;
+        }
+        t += line;
+    }
+    if (rng() % 3 == 0 && !t.empty())
+        t.resize(t.size() - 1 - rng() % 3 % t.size());  // ends mid-line
+    return t;
+}
+
+std::string describe(const USER_DATA& ud, int32_t result, const std::string& log) {
+    std::string out = "result " + std::to_string(result) + "\n" + log;
+    for (int32_t ch = 0; ch < USER_DATA::CHANNELS; ++ch) {
+        const auto& c = ud.channel(ch);
+        out += "ch" + std::to_string(ch) + " size " + std::to_string(c.size) + " markers " +
+               std::to_string(c.has_control) + ":";
+        for (uint32_t w : c.data) out += " " + std::to_string(w);
+        out += " |";
+        for (uint32_t w : c.control) out += " " + std::to_string(w);
+        out += "\n";
+    }
+    return out;
+}
+
+// Imports into a channel that already holds data, so that what a refused or
+// empty file leaves behind is compared too.
+std::string import(const std::string& file, bool fast, bool stream) {
+    zevra_test::Scratch_Dir dir;
+    TP::set_fast_paths(fast);
+    std::string log_text;
+    std::string out;
+    {
+        MOL::MY_LOG log;
+        USER_DATA ud(log);
+        const uint32_t before[3] = {7, 8, 9}, markers[3] = {1, 2, 3};
+        ud.bulk_dump(1, before, markers, 3);
+        const int32_t n = stream ? ud.import_user_data_stream(1, file.c_str())
+                                 : ud.import_user_data(1, file.c_str(), 2000000000.0, 0x800);
+        log.close();
+        out = describe(ud, n, zevra_test::read_file("MY_LOG.log"));
+    }
+    TP::set_fast_paths(true);
+    return out;
+}
+
+TEST(User_Data_Fast_Path, UdaImportMatchesTheTwoPasses) {
+    zevra_test::Scratch_Dir dir;
+    std::vector<std::string> texts;
+    for (unsigned seed = 1; seed <= 80; ++seed) texts.push_back(uda_text(seed));
+    for (const auto& in : zevra_test::edge_inputs()) texts.push_back(in.bytes);
+    for (size_t n = 0; n < texts.size(); ++n) {
+        const std::string file = dir.file("in" + std::to_string(n) + ".uda");
+        zevra_test::write_file(file, texts[n]);
+        EXPECT_EQ(import(file, true, false), import(file, false, false)) << "file " << n << ":\n"
+                                                                         << texts[n];
+    }
+    EXPECT_EQ(import(dir.file("absent.uda"), true, false),
+              import(dir.file("absent.uda"), false, false));
+}
+
+TEST(User_Data_Fast_Path, StreamImportMatchesTheWalk) {
+    zevra_test::Scratch_Dir dir;
+    for (size_t size : {0u, 1u, 5u, 16383u, 16384u, 16385u, 40001u}) {
+        const std::string file = dir.file("s" + std::to_string(size) + ".udas");
+        zevra_test::write_file(file, zevra_test::random_text(static_cast<unsigned>(size), size));
+        EXPECT_EQ(import(file, true, true), import(file, false, true)) << size << " bytes";
+    }
+}
+
+}  // namespace
