@@ -2,6 +2,7 @@
 # page, and every README.md beside the code (src/, tools/, python/, bench/,
 # packaging/, ...), listed on one page of the contributors' part.
 #   cmake -DSOURCE_DIR=<tree> -DSTAGE=<folder> -P Stage_Guide.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${SOURCE_DIR}/docs/guide/ DESTINATION ${STAGE}
      PATTERN CMakeLists.txt EXCLUDE PATTERN Doxyfile.in EXCLUDE PATTERN Stage_Guide.cmake EXCLUDE

@@ -35,7 +35,7 @@ def prefix(tmp_path_factory):
 
 
 def reader_env(prefix, pydir, home):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("ZEVRA_") and k not in ("PYTHONPATH", "LD_PRELOAD")}
+    env = {k: v for k, v in os.environ.items() if not k.startswith("ZEVRA_") and k != "PYTHONPATH"}
     env.update({
         "PATH": os.path.join(prefix, "bin") + ":/usr/bin:/bin",
         "HOME": home,
