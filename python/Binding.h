@@ -23,10 +23,24 @@
 #include <vector>
 
 #include <zevra/Property_Table.h>
+#include <zevra/Zevra_API.h>
 
 namespace zevra_py {
 
 namespace py = pybind11;
+
+// A log or the traffic trace could not be written as asked: raises OSError
+// with the library's first output failure, once (again only after
+// Zevra_API.output_errors_clear and a new failure).
+inline void raise_output_error() {
+    static bool raised = false;
+    const uint32_t failures = MOL::Zevra_API::output_error_count();
+    if (failures == 0) raised = false;
+    if (failures == 0 || raised) return;
+    raised = true;
+    PyErr_SetString(PyExc_OSError, MOL::Zevra_API::output_error().c_str());
+    throw py::error_already_set();
+}
 
 // Held while a scope lasts: leave() of its owner when it ends (once, also
 // after a move).
@@ -256,6 +270,7 @@ void property_set(H& h, const MOL::Property<A>& row, const py::handle& value) {
         throw py::value_error(MOL::property_refusal(row.name, row.type, text, why));
     auto scope = h.enter();
     row.set(*h.api, v);
+    raise_output_error();
 }
 
 template <class A>
@@ -367,6 +382,7 @@ void run_long(H& h, const py::object& progress, Op op, Percent percent) {
     api.resume_transfers();
     if (failure) throw *failure;
     if (report && static_cast<int>(percent(api)) != last) progress(static_cast<int>(percent(api)));
+    raise_output_error();
 }
 
 }  // namespace zevra_py

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Binding.h"
@@ -13,19 +14,32 @@
 
 namespace zevra_py {
 
+// Runs call and then raises a new output failure (raise_output_error).
+template <class R, class F>
+R checked(F&& call) {
+    if constexpr (std::is_void_v<R>) {
+        call();
+        raise_output_error();
+    } else {
+        R r = call();
+        raise_output_error();
+        return r;
+    }
+}
+
 // A member function called with the object held by the calling thread.
 template <class H, class R, class C, class... Args>
 auto guarded(R (C::*m)(Args...)) {
     return [m](H& h, Args... a) -> R {
         auto scope = h.enter();
-        return ((*h.api).*m)(std::forward<Args>(a)...);
+        return checked<R>([&]() -> R { return ((*h.api).*m)(std::forward<Args>(a)...); });
     };
 }
 template <class H, class R, class C, class... Args>
 auto guarded(R (C::*m)(Args...) const) {
     return [m](H& h, Args... a) -> R {
         auto scope = h.enter();
-        return ((*h.api).*m)(std::forward<Args>(a)...);
+        return checked<R>([&]() -> R { return ((*h.api).*m)(std::forward<Args>(a)...); });
     };
 }
 
@@ -111,7 +125,7 @@ void add_common(Class_Builder<H>& b) {
         "interpreter lock is released meanwhile. Ctrl-C stops it after the current transfer "
         "(KeyboardInterrupt); the object stays usable.");
     b.value("download_done", &A::get_download_done,
-            "True when the last download reached a user page.");
+            "True when the last download reached a user page (a stopped download is not done).");
     b.value("download_failure", &A::get_download_failure,
             "Why the last download did not (\"\" when it did).");
     b.value("transfer_failures", &A::get_transfer_failures,

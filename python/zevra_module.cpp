@@ -38,6 +38,7 @@ void add_init(Class_Builder<H>& b, const char* cls) {
                     auto lib = library();
                     auto h = std::make_unique<H>(cls, std::make_unique<A>());
                     if (!sn.is_none()) h->api->ini(sn.cast<SN>());
+                    raise_output_error();
                     return h;
                 }),
                 py::arg("sn") = py::none(),
@@ -49,6 +50,7 @@ void add_init(Class_Builder<H>& b, const char* cls) {
         [](H& h, SN sn) {
             auto scope = h.enter();
             h.api->ini(sn);
+            raise_output_error();
         },
         py::arg("sn"), "Binds the object to the module with that serial number.");
 }
@@ -320,6 +322,21 @@ PYBIND11_MODULE(zevra, m) {
         py::arg("folder"),
         "Sets the process-wide log folder for logs opened afterwards; True when the folder cannot "
         "be used.");
+    m.def(
+        "output_error",
+        [] {
+            auto lib = library();
+            return MOL::Zevra_API::output_error();
+        },
+        "The first write to a log or the traffic trace that failed (\"\" when none did); the "
+        "first failure is also raised once as OSError.");
+    m.def(
+        "output_errors_clear",
+        [] {
+            auto lib = library();
+            MOL::Zevra_API::output_errors_clear();
+        },
+        "Forgets the output failures seen so far.");
     add_enums(m);
     add_awg(m);
     add_dsm(m);

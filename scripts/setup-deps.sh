@@ -9,7 +9,7 @@ set -euo pipefail
 PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev
   libcli11-dev help2man dpkg-dev file clang-format
   umockdev libumockdev-dev gir1.2-umockdev-1.0
-  pybind11-dev python3-dev python3-numpy python3-pytest
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-pyvisa python3-pyvisa-py
   tshark"
 DOC_PKGS="python3-sphinx python3-breathe python3-myst-parser doxygen"
 PACKAGE_PKGS="$DOC_PKGS lintian fakeroot python3-pip python3-venv python3-setuptools python3-wheel"

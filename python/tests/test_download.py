@@ -1,5 +1,6 @@
 """A download on the virtual AWG_KE: what its SRAM holds afterwards, the
 progress callback, Ctrl-C between transfers, and the one-thread guard."""
+import re
 import signal
 import threading
 
@@ -67,6 +68,8 @@ def test_ctrl_c_stops_after_the_current_transfer_and_the_object_stays_usable(awg
     with pytest.raises(KeyboardInterrupt):
         awg.download(progress=interrupt)
     assert len(calls) == 5  # nothing more was reported once it stopped
+    assert not awg.download_done
+    assert re.fullmatch(r"stopped after [0-9]+ of 12 RAM streams", awg.download_failure), awg.download_failure
     failures = awg.transfer_failures
     partial = zevra.sim.sram(7, 5, half=1, count=128)
     assert not partial.any()  # the last RAM of the last pass was never reached
@@ -86,6 +89,12 @@ def test_an_exception_in_the_callback_stops_the_download(awg):
 
     with pytest.raises(RuntimeError, match="enough at 50"):
         awg.download(progress=fail)
+    assert not awg.download_done
+    sent = int(re.fullmatch(r"stopped after ([0-9]+) of 12 RAM streams", awg.download_failure).group(1))
+    image = awg.memory_image()
+    held = sram_image(7, *image.shape).reshape(12, -1)
+    assert (held[:sent] == image.reshape(12, -1)[:sent]).all()  # what it says went in did
+    assert (held[sent:] != image.reshape(12, -1)[sent:]).any()
     awg.download(progress=None)
     assert awg.download_done
 
@@ -201,3 +210,21 @@ def test_two_channel_models_hold_what_memory_image_says(model, channel, skipped)
         np.testing.assert_array_equal(sram_image(7, passes, rams, n), image)
         for r in range(rams):
             assert image[:, r, :].any() == (r not in skipped), r
+
+
+def test_logs_that_cannot_be_written_raise_oserror_once(bus, folder):
+    gone = folder / "gone"
+    gone.mkdir()
+    assert zevra.log_folder_set(str(gone)) is False
+    gone.rmdir()
+    zevra.output_errors_clear()
+    try:
+        with pytest.raises(OSError, match="cannot open the log .*gone/.*: No such file or directory"):
+            zevra.AWG_API(sn=7)
+        assert zevra.output_error().startswith("cannot open the log ")
+        awg = zevra.AWG_API(sn=7)  # the same failure again: said once already
+        awg.Dispose()
+    finally:
+        zevra.log_folder_set(".")
+        zevra.output_errors_clear()
+    assert zevra.output_error() == ""

@@ -31,6 +31,7 @@
 //   Common_API_Transfers.cpp   transfer failures
 //   Common_API_Download.cpp    download and its outcome
 //   Common_API_Watch.cpp       stopping a long operation between transfers
+//   Common_API_Errors.cpp      the last error, the check after binding
 // Every member that needs the bound device object goes through on_device.
 #pragma once
 
@@ -39,6 +40,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "API_Error.h"
 
 namespace MOL {
 
@@ -533,11 +536,41 @@ class Common_API {
     std::unique_ptr<SIGNATURE> current_signature;
     bool disposed = false;
 
+    // ---- the last error (Common_API_Errors.cpp)
+  public:
+    // What this object last failed at and why (kind None while nothing
+    // failed): a binding (Not_Found, Wrong_Family), a download, a refused
+    // value; transfers that failed since the error before show as one
+    // Transfer error naming the last of them. serial grows with each error,
+    // so a caller compares it before and after an operation to tell whether
+    // that operation failed.
+    const API_Error& get_last_error() const;
+    // Forgets the error (kind None; serial keeps counting).
+    void clear_last_error();
+    // Records an error of this object (the failures before it are taken in).
+    void record_error(API_Error_Kind kind, const std::string& what, const std::string& why,
+                      uint32_t sn = 0);
+    // After a family's binding to serial number sn: a Not_Found error when
+    // no module answered (naming what the bus holds), a Wrong_Family error
+    // when the module with that serial number is not of a family this class
+    // drives.
+    void check_binding(uint32_t sn);
+    // The bus families (as `zevra list` names them) this class drives,
+    // separated by blanks: "awg", "dsm dst", ...
+    virtual const char* bus_families() const { return ""; }
+
+  private:
+    mutable API_Error last_error_;
+    mutable uint64_t failure_serial_seen_ = 0;  // the transfer failures taken in so far
+    mutable uint32_t failures_seen_ = 0;
+    uint64_t latest_failure_serial() const;
+
     // ---- outcome of the last download (Common_API_Download.cpp)
   public:
     // True when the last download() put its data into a user page of a
     // connected module; otherwise get_download_failure says why ("no
-    // download yet" before the first); the outcome is the failure text,
+    // download yet" before the first; "stopped after 3 of 12 RAM streams"
+    // when the transfer watch stopped it); the outcome is the failure text,
     // empty exactly when the last download went in.
     bool get_download_done() const { return download_failure_.empty(); }
     const std::string& get_download_failure() const { return download_failure_; }

@@ -21,7 +21,10 @@ double Common_API::get_Clock() {
 
 void Common_API::set_Clock(double f) {
     on_device([&](auto& d) {
-        if (refuse_clock(d.log, f)) return;
+        if (refuse_clock(d.log, f)) {
+            record_error(API_Error_Kind::Refused, "Clock", clock_refusal(f));
+            return;
+        }
         d.wave.Clock = f;
         d.wave.Clock_sample = d.module_0.module_id == AWG_KE ? 2.0 * f : f;
         d.module_0.module_clock = f;
@@ -34,7 +37,10 @@ void Common_API::set_Clock(double f) {
 
 void Common_API::set_Clock_Frequency(double f) {
     on_device([&](auto& d) {
-        if (refuse_clock(d.log, f)) return;
+        if (refuse_clock(d.log, f)) {
+            record_error(API_Error_Kind::Refused, "Clock_Frequency", clock_refusal(f));
+            return;
+        }
         set_Clock(f);
         if (sgn_manager && sgn_manager->auto_sgn && d.fpga.is_fpga_exist) {
             d.common.eprom_signature_update();  // the slot of the clock just set

@@ -5,6 +5,7 @@
 #include "api/Common_API.h"
 #include "api/detail/Common_API_Helpers.h"
 #include "interpreter/MOL_Common_Parser.h"
+#include "log/Output_Check.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"
 
@@ -97,7 +98,7 @@ void Common_API::update_wf(int32_t i) {
     record()->copy(*e);
     if (device->command_log) {
         std::fprintf(device->command_log, "update_wf, i=%d\n", static_cast<int>(i));
-        std::fflush(device->command_log);
+        output_flush(device->command_log);
     }
     current_n = i;
 }

@@ -6,6 +6,7 @@
 
 #include "files/Utilities.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -26,6 +27,18 @@ bool Zevra_API::log_folder_set(const char* folder) {
     }
     log_folder_store(wanted);
     return false;
+}
+
+std::string Zevra_API::output_error() {
+    return MOL::output_error();
+}
+
+uint32_t Zevra_API::output_error_count() {
+    return MOL::output_error_count();
+}
+
+void Zevra_API::output_errors_clear() {
+    MOL::output_errors_clear();
 }
 
 }  // namespace MOL

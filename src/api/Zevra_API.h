@@ -1,6 +1,7 @@
 // Process-wide settings of the library, reachable without a module object.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace MOL {
@@ -18,6 +19,16 @@ class Zevra_API {
     // go to the new folder.
     static bool log_folder_set(const std::string& folder);
     static bool log_folder_set(const char* folder);
+
+    // Output the library writes for its user (the logs, the ZEVRA_TRACE
+    // traffic trace) is checked on every write. output_error() is the first
+    // failure since the start or the last output_errors_clear(), for example
+    // "cannot write the trace /tmp/t.pcapng: No space left on device" ("" when
+    // everything was written); output_error_count() counts every failed
+    // open, write, flush and close.
+    static std::string output_error();
+    static uint32_t output_error_count();
+    static void output_errors_clear();
 };
 
 }  // namespace MOL

@@ -11,6 +11,7 @@
 #include "firmware/FW_Info.h"
 #include "firmware/Intel_HEX.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -20,7 +21,7 @@ FW_Installer::FW_Installer() {
 
 FW_Installer::~FW_Installer() {
     own_.kill();
-    if (log_) std::fclose(log_);
+    if (log_) output_close(log_);
 }
 
 void FW_Installer::log(const char* format, ...) {
@@ -32,7 +33,7 @@ void FW_Installer::log(const char* format, ...) {
 }
 
 void FW_Installer::flush() {
-    if (log_) std::fflush(log_);
+    if (log_) output_flush(log_);
 }
 
 void FW_Installer::ini(uint32_t pid, uint32_t sn) {

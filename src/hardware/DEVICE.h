@@ -13,6 +13,7 @@
 
 #include "hardware/Clock_Module.h"
 #include "hardware/Common_ENV.h"
+#include "hardware/Download_Tally.h"
 #include "hardware/FW_ASIC.h"
 #include "hardware/Module.h"
 #include "hardware/Module_0.h"
@@ -79,6 +80,15 @@ class DEVICE {
     uint32_t progress = 0;
     uint32_t pid = 0;
     uint8_t channel_select = 0;
+
+    // ---- how far the running download got (Common_API::download reads it
+    // when the connection dropped transfers after a stop)
+    Download_Tally tally;
+    void tally_begin(const char* unit, uint32_t total) {
+        tally.begin(unit, total, usb.dropped_transfers());
+    }
+    void tally_unit_done() { tally.unit_done(usb.dropped_transfers()); }
+    bool transfers_held() const { return usb.held(); }
 
     static constexpr uint8_t HW_CONTROL_REG = 43;
 };

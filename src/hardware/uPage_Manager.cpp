@@ -95,11 +95,13 @@ void uPage_Manager::copy_parameters(User_Page& p) const {
     p.np_delay = static_cast<uint8_t>(asic_.intnp_delay);
 }
 
-bool uPage_Manager::ini_user_page(uint32_t words) {
+bool uPage_Manager::ini_user_page(uint64_t words) {
     logf("uPage_Manager::ini_user_page for %d (%X) words\n", static_cast<int>(words),
          static_cast<int>(words));
     ++allocation_count;
     last_allocation_refused = true;
+    last_refusal_no_run = false;
+    last_request_pn = 0;
     User_Page& p = current();
     if (p.exist()) {
         available_pn = static_cast<int16_t>(available_pn + p.pn);
@@ -112,17 +114,23 @@ bool uPage_Manager::ini_user_page(uint32_t words) {
     }
 
     if (ups == 0) return true;
-    const uint32_t n = words / ups + (words % ups ? 1 : 0);
-    if (n > static_cast<uint32_t>(available_pn > 0 ? available_pn : 0)) return true;
+    const uint64_t wide_n = words / ups + (words % ups ? 1 : 0);
+    last_request_pn = wide_n;
+    if (words > UINT32_MAX) return true;  // no page holds it
+    if (wide_n > static_cast<uint64_t>(available_pn > 0 ? available_pn : 0)) return true;
+    const uint32_t n = static_cast<uint32_t>(wide_n);  // at most available_pn
     const int32_t start = first_fit(n);
-    if (start < 0) return true;
+    if (start < 0) {
+        last_refusal_no_run = true;
+        return true;
+    }
 
     available_pn = static_cast<int16_t>(available_pn - n);
     ++used_pn;
     p.ups = ups;
     char alias[32];
     bounded_printf(alias, sizeof alias, "User_Page_%02d", current_page_);
-    p.ini(alias, words, static_cast<int16_t>(n));
+    p.ini(alias, static_cast<uint32_t>(words), static_cast<int16_t>(n));  // n uPages of ups
     p.sp = static_cast<int16_t>(start);
     current_upage_length = p.length(0);
     copy_parameters(p);

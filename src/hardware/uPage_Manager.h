@@ -57,13 +57,17 @@ class uPage_Manager {
     uint32_t upage_size_get() const { return ups; }
 
     void purge();
-    // Allocates the current page for `words` words; true means out of uPages
-    // (nothing allocated).
-    bool ini_user_page(uint32_t words);
-    // Calls of ini_user_page so far, and whether the last one ran out of
-    // uPages (what a download's caller asks afterwards).
+    // Allocates the current page for `words` words (a count past 2^32, of a
+    // record whose length and delay add up beyond it, is refused like any
+    // other that does not fit); true means out of uPages (nothing allocated).
+    bool ini_user_page(uint64_t words);
+    // Calls of ini_user_page so far, whether the last one ran out of uPages
+    // (what a download's caller asks afterwards), the uPages it asked for and
+    // whether they were free but not in one run.
     uint32_t allocation_count = 0;
     bool last_allocation_refused = false;
+    uint64_t last_request_pn = 0;
+    bool last_refusal_no_run = false;
     // Makes p current and tells the module to play it; false when p is not a
     // page slot (nothing changes) or the page is empty.
     bool select_user_page(int32_t p);

@@ -126,6 +126,21 @@ Args scan_args(const Arg_Form& form, const char* text) {
     return a;
 }
 
+const char* after_keyword(const char* keyword, size_t match, const char* line) {
+    // A line matched on a shortened keyword may carry only part of the rest.
+    size_t pos = match;
+    while (keyword[pos] != '\0' && line[pos] == keyword[pos]) ++pos;
+    const char* p = line + pos;
+    if (*p == ' ') ++p;
+    return p;
+}
+
+const Keyword_Info* find_keyword_info(const Keyword_List& list, const char* line) {
+    for (const Keyword_Info& k : list)
+        if (keyword_matches(line, k.keyword, k.match)) return &k;
+    return nullptr;
+}
+
 char* copy_line(char* buf, size_t cap, const char* line) {
     return bounded_copy(buf, cap, line ? line : "");
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace MOL {
 
@@ -26,9 +27,12 @@ constexpr size_t LINE_SIZE = 1024;
 
 enum class Arg : uint8_t { NONE, DEC, HEX, REAL, NAME, FLAG, TEXT };
 
-// Up to three arguments of a keyword.
+// Up to three arguments of a keyword. Arguments from first_optional on may
+// be missing or unreadable: the keyword then has a meaning of its own ("!trigger"
+// alone triggers once, "WF" alone leaves the full scale as it is).
 struct Arg_Form {
     Arg a[3];
+    uint8_t first_optional = 3;
 };
 namespace FORM {
 constexpr Arg_Form NONE{{Arg::NONE, Arg::NONE, Arg::NONE}};
@@ -44,6 +48,11 @@ constexpr Arg_Form HEX_HEX{{Arg::HEX, Arg::HEX, Arg::NONE}};
 constexpr Arg_Form NAME_REAL{{Arg::NAME, Arg::REAL, Arg::NONE}};
 constexpr Arg_Form DEC_DEC_DEC{{Arg::DEC, Arg::DEC, Arg::DEC}};
 constexpr Arg_Form DEC_DEC_HEX{{Arg::DEC, Arg::DEC, Arg::HEX}};
+constexpr Arg_Form HEX_HEX_HEX{{Arg::HEX, Arg::HEX, Arg::HEX}};
+constexpr Arg_Form OPT_DEC{{Arg::DEC, Arg::NONE, Arg::NONE}, 0};
+constexpr Arg_Form OPT_HEX{{Arg::HEX, Arg::NONE, Arg::NONE}, 0};
+constexpr Arg_Form OPT_REAL{{Arg::REAL, Arg::NONE, Arg::NONE}, 0};
+constexpr Arg_Form OPT_TEXT{{Arg::TEXT, Arg::NONE, Arg::NONE}, 0};
 }  // namespace FORM
 
 // The scanned arguments of one line.
@@ -90,17 +99,46 @@ inline bool keyword_matches(const char* line, const char* keyword, size_t len) {
     return std::strncmp(line, keyword, len) == 0;
 }
 
-// One table entry. match is the number of keyword characters compared
-// (0: the whole keyword).
+// One table entry. help is the one line `help` shows for it (nullptr for an
+// entry that is no command of its own, such as the FPGA sub-parser's "@"
+// that takes every other "@" line and does nothing); match is the number of
+// keyword characters compared (0: the whole keyword).
 template <class Owner>
 struct Keyword {
     const char* keyword;
     Arg_Form form;
+    const char* help;
     void (*handler)(Owner&, const Args&);
     size_t match = 0;
 
     size_t match_length() const { return match ? match : std::strlen(keyword); }
 };
+
+// What a line check and the help need of one entry, whatever its owner.
+struct Keyword_Info {
+    const char* keyword;
+    Arg_Form form;
+    const char* help;
+    size_t match;  // characters compared
+};
+using Keyword_List = std::vector<Keyword_Info>;
+
+template <class Owner, size_t N>
+Keyword_List keyword_list(const Keyword<Owner> (&table)[N]) {
+    Keyword_List list;
+    list.reserve(N);
+    for (const Keyword<Owner>& k : table)
+        list.push_back({k.keyword, k.form, k.help, k.match_length()});
+    return list;
+}
+
+// The first entry of list that line matches, or nullptr (the same prefix
+// comparison as find_keyword).
+const Keyword_Info* find_keyword_info(const Keyword_List& list, const char* line);
+
+// The argument text that follows a keyword (compared over match characters)
+// in line: one blank after the keyword is skipped.
+const char* after_keyword(const char* keyword, size_t match, const char* line);
 
 // The first entry of table that line matches, or nullptr.
 template <class Owner, size_t N>
@@ -111,16 +149,9 @@ const Keyword<Owner>* find_keyword(const Keyword<Owner> (&table)[N], const char*
     return nullptr;
 }
 
-// The argument text that follows the entry's keyword in line: one blank
-// after the keyword is skipped.
 template <class Owner>
 const char* after_keyword(const Keyword<Owner>& k, const char* line) {
-    // A line matched on a shortened keyword may carry only part of the rest.
-    size_t pos = k.match_length();
-    while (k.keyword[pos] != '\0' && line[pos] == k.keyword[pos]) ++pos;
-    const char* p = line + pos;
-    if (*p == ' ') ++p;
-    return p;
+    return after_keyword(k.keyword, k.match_length(), line);
 }
 
 // Walks table for line: scans the arguments of the matching entry, runs its

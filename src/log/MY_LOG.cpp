@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/Utilities.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 
@@ -24,8 +25,12 @@ FILE* MY_LOG_fopen(const char* name) {
     // A path longer than 1023 characters is not cut (that would open some
     // other file): the log is left without a file, as for a failed open.
     const std::string path = path_join(g_log_folder, name);
-    if (path.size() > sizeof g_log_folder - 1) return nullptr;
-    return std::fopen(path.c_str(), "w");
+    if (path.size() > sizeof g_log_folder - 1) {
+        output_refused(path.substr(0, 64) + "...", "log",
+                       "the path is longer than 1023 characters");
+        return nullptr;
+    }
+    return output_open(path, "w", "log");
 }
 
 MY_LOG::~MY_LOG() {
@@ -44,7 +49,7 @@ void MY_LOG::ini(const char* name) {
 void MY_LOG::ini() {
     if (is_off()) return;
     if (file_) {
-        std::fclose(file_);
+        output_close(file_);
         file_ = nullptr;
     }
     char file_name[1024];
@@ -53,7 +58,7 @@ void MY_LOG::ini() {
 }
 
 void MY_LOG::close() {
-    if (file_) std::fclose(file_);
+    output_close(file_);
     file_ = nullptr;
 }
 
@@ -76,7 +81,7 @@ void MY_LOG::write_formatted(const char* format, ...) {
     va_start(ap, format);
     std::vfprintf(f, format, ap);
     va_end(ap);
-    std::fflush(f);
+    output_flush(f);
 }
 
 #pragma GCC diagnostic push
@@ -128,7 +133,7 @@ void MY_LOG::print_hierarchy() {
     std::fputs("[Main", f);
     for (int i = 0; i < depth && i < TITLE_SLOTS; ++i) std::fprintf(f, "::%s", titles[i].c_str());
     std::fputs("]\n", f);
-    std::fflush(f);
+    output_flush(f);
 }
 
 namespace {
@@ -152,7 +157,7 @@ void hex_dump(FILE* f, const T* data, size_t n) {
         std::fputs("\n", f);
     }
     std::fputs("\n", f);
-    std::fflush(f);
+    output_flush(f);
 }
 }  // namespace
 

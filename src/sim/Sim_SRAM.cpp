@@ -134,7 +134,10 @@ uint32_t Sim_SRAM::word(int sram, uint32_t address) const {
 std::vector<uint32_t> Sim_SRAM::words(int sram, uint32_t address, uint32_t n) const {
     std::vector<uint32_t> out;
     out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) out.push_back(word(sram, address + i));
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t a = uint64_t{address} + i;  // past the last address: nothing written
+        out.push_back(a > UINT32_MAX ? 0 : word(sram, static_cast<uint32_t>(a)));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
+#include "log/Output_Check.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {
@@ -87,7 +88,7 @@ void USBX::transfer_done(int result, size_t expected, const char* what) {
             log_file,
             "%u transfers failed in a row; further failures are not logged until one succeeds\n",
             FAILURE_LOG_LIMIT);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
 }
 
@@ -106,7 +107,7 @@ std::string USBX::failure_text(const char* what, int result, size_t expected) co
 void USBX::log_failure(const char* what, int result, size_t expected) {
     if (!log_file) return;
     std::fprintf(log_file, "%s\n", failure_text(what, result, expected).c_str());
-    std::fflush(log_file);
+    MOL::output_flush(log_file);
 }
 
 void USBX::watch_after_transfer() {
@@ -125,7 +126,10 @@ void USBX::keep_arrived(uint8_t* data, size_t n, int result) const {
 }
 
 void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned timeout_ms) {
-    if (held_) return;
+    if (held_) {
+        ++dropped_transfers_;
+        return;
+    }
     const char* what = endpoint == EP2_OUT ? "EP2OUT" : "EP1OUT";
     if (!handle) {  // no module open: the transfer goes nowhere
         trace_transfer(endpoint, data, n, TRANSFER_NO_DEVICE, nullptr);
@@ -139,7 +143,10 @@ void USBX::ep_out(uint8_t endpoint, const uint8_t* data, size_t n, unsigned time
 
 void USBX::ep_in(uint8_t* data, size_t n) {
     std::memset(data, 0, n);
-    if (held_) return;
+    if (held_) {
+        ++dropped_transfers_;
+        return;
+    }
     int r = TRANSFER_NO_DEVICE;
     if (handle) {
         r = handle->read_endpoint(EP1_IN, data, n, ep1_timeout_);
@@ -154,6 +161,7 @@ int USBX::control_transfer(const Control_Setup& setup, uint8_t* data, unsigned t
     int r = TRANSFER_NO_DEVICE;
     const bool in = (setup.request_type & 0x80) != 0;
     if (held_) {
+        ++dropped_transfers_;
         if (in) std::memset(data, 0, setup.length);
         return r;
     }
@@ -173,7 +181,7 @@ void USBX::write_EP1(const uint8_t* bytes, uint32_t n) {
         std::fprintf(log_file, "\n");
         std::fprintf(log_file, "EP1OUT[%6d]-->>\n", static_cast<int>(EP1OUT_batch_count));
         print_hex_format(bytes, len);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
     EP1OUT_batch_count++;
     ep_out(EP1_OUT, bytes, len, ep1_timeout_);
@@ -211,7 +219,7 @@ void USBX::read_EP1(uint8_t* bytes) {
         std::fprintf(log_file, "\n");
         std::fprintf(log_file, "EP1IN[%6d]-->>\n", static_cast<int>(EP1IN_batch_count));
         print_hex_format(bytes, EP1_PACKET);
-        std::fflush(log_file);
+        MOL::output_flush(log_file);
     }
     EP1IN_batch_count++;
 }

@@ -98,8 +98,12 @@ class USBX {
     // answers false the connection holds: the transfers that follow go
     // nowhere, as with no module open (IN transfers read zeros, nothing is
     // traced or counted as a failure), until release_hold().
+    // dropped_transfers() counts the transfers a hold kept back, since
+    // construction (never reset): a caller compares it before and after an
+    // operation to tell whether the operation was cut short.
     std::function<bool()> watch;
     bool held() const { return held_; }
+    uint32_t dropped_transfers() const { return dropped_transfers_; }
     void release_hold() { held_ = false; }
 
     // ---- fields (the system's names)
@@ -147,6 +151,7 @@ class USBX {
     std::string failure_text(const char* what, int result, size_t expected) const;
     void transfer_done(int result, size_t expected, const char* what);
     bool held_ = false;
+    uint32_t dropped_transfers_ = 0;
     void watch_after_transfer();
     // An IN transfer that moved fewer than n bytes: what did not arrive reads as zero.
     void keep_arrived(uint8_t* data, size_t n, int result) const;

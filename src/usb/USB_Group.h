@@ -48,4 +48,9 @@ struct Bus_Entry {
 // Walks the bus in order (what `zevra list` prints).
 std::vector<Bus_Entry> list_bus();
 
+// The family of a module (the API class and `zevra shell` family that
+// drives it: awg, dsm, dst, dsm2, syn, wm, fhm) from its product id and
+// device category; "unknown" for any other.
+const char* family_of(uint16_t pid, uint32_t cat);
+
 }  // namespace USB

@@ -7,6 +7,7 @@
 
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {
@@ -36,7 +37,7 @@ USB_IDC::USB_IDC(uint32_t product_id, int32_t category, int32_t aux_code) : USB_
 USB_IDC::~USB_IDC() {
     close_handle();
     cy_device.reset();
-    if (log_file) std::fclose(log_file);
+    MOL::output_close(log_file);
     log_file = nullptr;
 }
 
@@ -65,8 +66,8 @@ void USB_IDC::report(const char* text) {
 
 void USB_IDC::print(const char* text) {
     if (!log_file || !text) return;
-    std::fprintf(log_file, "%s", text);
-    std::fflush(log_file);
+    std::fputs(text, log_file);
+    MOL::output_flush(log_file);
 }
 
 void USB_IDC::logf(const char* format, ...) {
@@ -75,11 +76,11 @@ void USB_IDC::logf(const char* format, ...) {
     va_start(ap, format);
     std::vfprintf(log_file, format, ap);
     va_end(ap);
-    std::fflush(log_file);
+    MOL::output_flush(log_file);
 }
 
 void USB_IDC::assign_log_file(const char* name) {
-    if (log_file) std::fclose(log_file);
+    MOL::output_close(log_file);
     log_file = MOL::MY_LOG_fopen(name);
 }
 
@@ -189,7 +190,7 @@ void USB_IDC::ini(uint32_t product_id, int32_t category, int32_t aux_code) {
         not_found_identity();
         reportf("Device PID%04X not found!!\n", pid);
         cy_device.reset();
-        if (log_file) std::fflush(log_file);
+        if (log_file) MOL::output_flush(log_file);
         return;
     }
     op |= OP_OPEN | OP_MESSAGE;

@@ -1,8 +1,11 @@
 #include "usb/USB_Pcapng.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "log/Output_Check.h"
 
 namespace USB {
 
@@ -76,11 +79,18 @@ Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : f_(f) {
     option(idb, 9, std::string(1, '\x06'));  // if_tsresol: microseconds
     put32(idb, 0);
     block(BLOCK_INTERFACE, idb);
-    std::fflush(f_);
+    MOL::output_flush(f_);
 }
 
 Pcapng_Trace_Writer::~Pcapng_Trace_Writer() {
-    std::fclose(f_);
+    finish();
+}
+
+bool Pcapng_Trace_Writer::finish() {
+    if (!f_) return ok_;
+    if (!MOL::output_close(f_)) ok_ = false;
+    f_ = nullptr;
+    return ok_;
 }
 
 void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
@@ -90,7 +100,7 @@ void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
     put32(b, total);
     b += body;
     put32(b, total);
-    std::fwrite(b.data(), 1, b.size(), f_);
+    if (f_ && !MOL::output_write(f_, b.data(), b.size())) ok_ = false;
 }
 
 void Pcapng_Trace_Writer::open(uint16_t vid, uint16_t pid) {
@@ -107,7 +117,7 @@ void Pcapng_Trace_Writer::transfer(const Trace_Transfer& t) {
     ++urb_id_;
     event(t, true);
     event(t, false);
-    std::fflush(f_);
+    if (f_ && !MOL::output_flush(f_)) ok_ = false;
 }
 
 void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
@@ -179,9 +189,9 @@ bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string&
         }
         events.push_back(std::move(e));
     }
-    FILE* f = std::fopen(out_path.c_str(), "wb");
+    FILE* f = MOL::output_open(out_path, "wb", "capture");
     if (!f) {
-        why = "cannot write " + out_path;
+        why = "cannot write " + out_path + ": " + std::strerror(errno);
         return false;
     }
     Pcapng_Trace_Writer writer(f);
@@ -194,6 +204,10 @@ bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string&
         else
             writer.transfer(e.record(ms * 1000));
         ms++;
+    }
+    if (!writer.finish()) {
+        why = MOL::output_error();
+        return false;
     }
     return true;
 }

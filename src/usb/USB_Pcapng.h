@@ -36,11 +36,15 @@ class Pcapng_Trace_Writer : public Trace_Writer {
     void open(uint16_t vid, uint16_t pid) override;
     void close() override {}
     void transfer(const Trace_Transfer& t) override;
+    // Closes the file; false when any write, the flush or the close failed
+    // (the failure is the library's output error).
+    bool finish();
 
   private:
     void event(const Trace_Transfer& t, bool submit);
     void block(uint32_t type, const std::string& body);
     FILE* f_;
+    bool ok_ = true;
     uint64_t urb_id_ = 0;
     uint8_t device_ = 1;
     std::map<uint32_t, uint8_t> devices_;  // vid << 16 | pid -> device number

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/Time_Source.h"
+#include "log/Output_Check.h"
 #include "usb/USB_Pcapng.h"
 
 namespace USB {
@@ -37,19 +38,20 @@ void append_hex(std::string& s, const uint8_t* data, size_t n) {
 class Text_Trace_Writer : public Trace_Writer {
   public:
     explicit Text_Trace_Writer(FILE* f) : f_(f) {}
-    ~Text_Trace_Writer() override { std::fclose(f_); }
+    ~Text_Trace_Writer() override { MOL::output_close(f_); }
     void open(uint16_t vid, uint16_t pid) override {
-        std::fprintf(f_, "OPEN %04X:%04X\n", vid, pid);
-        std::fflush(f_);
+        char text[32];
+        std::snprintf(text, sizeof text, "OPEN %04X:%04X", vid, pid);
+        line(text);
     }
     void close() override { line("CLOSE"); }
     void transfer(const Trace_Transfer& t) override { line(trace_text_line(t)); }
 
   private:
-    void line(const std::string& text) {
-        std::fputs(text.c_str(), f_);
-        std::fputc('\n', f_);
-        std::fflush(f_);
+    // The one place the text form reaches its file.
+    void line(std::string text) {
+        text += '\n';
+        if (MOL::output_write(f_, text.data(), text.size())) MOL::output_flush(f_);
     }
     FILE* f_;
 };
@@ -78,7 +80,7 @@ struct Tap {
         if (forced && std::strcmp(forced, "pcapng") == 0) pcapng = true;
         if (forced && std::strcmp(forced, "text") == 0) pcapng = false;
         // A capture file is one section, written afresh; the text form appends.
-        if (FILE* f = std::fopen(path, pcapng ? "wb" : "a")) {
+        if (FILE* f = MOL::output_open(path, pcapng ? "wb" : "a", "trace")) {
             if (pcapng)
                 file = std::make_shared<Pcapng_Trace_Writer>(f);
             else

@@ -7,6 +7,7 @@
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "log/Output_Check.h"
 
 namespace MOL {
 namespace Waveform {
@@ -30,20 +31,20 @@ WF_Manager::WF_Manager(const char* base_name) {
 
 WF_Manager::~WF_Manager() {
     kill();
-    if (log) std::fclose(log);
+    if (log) output_close(log);
     log = nullptr;
 }
 
 void WF_Manager::ini(const char* base_name) {
     char name[1024];
     bounded_printf(name, sizeof name, "%s_WF_Manager.log", base_name ? base_name : "");
-    if (log) std::fclose(log);
+    if (log) output_close(log);
     log = MY_LOG_fopen(name);
     file_directory = ".\\__WF";
     program_folder.clear();
     if (log) {
         std::fprintf(log, "Waveform Manager Initialization done.\n");
-        std::fflush(log);
+        output_flush(log);
     }
     N = 0;
     entries.clear();
@@ -65,7 +66,7 @@ void WF_Manager::kill() {
 }
 
 void WF_Manager::flush() {
-    if (log) std::fflush(log);
+    if (log) output_flush(log);
 }
 
 // The directories are listed without changing the working directory: the

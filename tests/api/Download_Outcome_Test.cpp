@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "families/awg/AWG_API.h"
+#include "families/dsm/DSMX.h"
 #include "api/Clock_Range.h"
 #include "sim/Sim.h"
 #include "support/Test_Support.h"
@@ -72,6 +75,155 @@ TEST(Download_Outcome_Fault, FailedTransfersMeanTheDataDidNotGoIn) {
     EXPECT_NE(why.find("of the download failed"), std::string::npos) << why;
     ASSERT_FALSE(api.get_last_transfer_error().empty());
     EXPECT_NE(why.find(api.get_last_transfer_error()), std::string::npos) << why;
+    api.Dispose();
+    Sim::reset();
+}
+
+// A record whose length and delay add up past 2^32 needs more words than
+// any page holds: refused, nothing sent, no image. (Added in 32 bits the
+// sum wrapped to a few addresses and the download went through.)
+template <class API>
+void expect_wide_record_refused(API& api) {
+    const int16_t free_before = api.get_upage_available();
+    api.set_data_length(0xFFFFFFF0);
+    api.set_delay(0x20);
+    api.download();
+    EXPECT_FALSE(api.get_download_done());
+    EXPECT_EQ(api.get_download_failure().rfind("out of uPages: the waveform does not fit", 0), 0u)
+        << api.get_download_failure();
+    EXPECT_EQ(api.get_upage_available(), free_before);
+}
+
+TEST_F(Download_Outcome, ALengthAndDelayPast32BitsAreRefused) {
+    expect_wide_record_refused(api);
+    std::vector<uint32_t> held(16, 1);
+    ASSERT_TRUE(Sim::sram_words(7, 0, 0, 0, 0, 16, held.data()));
+    EXPECT_EQ(held, std::vector<uint32_t>(16, 0)) << "nothing reached the module";
+    uint32_t passes = 9, rams = 9, n = 9;
+    EXPECT_TRUE(api.memory_image(passes, rams, n).empty());
+    EXPECT_EQ(passes + rams + n, 0u);
+    // The length alone, under 2^32 but beyond the memory: no image either
+    // (it asked for tens of gigabytes).
+    api.set_delay(0);
+    EXPECT_TRUE(api.memory_image(passes, rams, n).empty());
+}
+
+TEST(Download_Outcome_Dsm, ALengthAndDelayPast32BitsAreRefused) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("DSM_KB:3"));
+    DSM::DSMX api;
+    api.ini(3);
+    expect_wide_record_refused(api);
+    api.Dispose();
+    Sim::reset();
+}
+
+// Enough uPages are free, but not side by side: the failure says so.
+TEST_F(Download_Outcome, FreeUPagesThatAreNotSideBySideAreNamed) {
+    const uint32_t ups = api.get_upage_size();
+    const int16_t total = api.get_upage_available();  // all free
+    ASSERT_GE(total, 5);
+    // AWG_KE packs 16 samples into an address: k uPages of ups words.
+    auto take = [&](int16_t page, uint32_t upages) {
+        api.set_user_page(page);
+        api.set_data_length(upages * ups * 16);
+        api.download();
+    };
+    take(0, 1);
+    take(1, 1);
+    take(2, static_cast<uint32_t>(total) - 3);
+    take(3, 1);
+    ASSERT_TRUE(api.get_download_done()) << api.get_download_failure();
+    ASSERT_EQ(api.get_upage_available(), 0);
+    take(1, 3);  // refused: page 1's uPage is free again
+    EXPECT_EQ(api.get_download_failure(),
+              "out of uPages: the waveform does not fit into the 1 free uPages of " +
+                  std::to_string(ups) + " words");
+    take(3, 2);  // the two free uPages are 1 and the last one
+    EXPECT_EQ(api.get_download_failure(), "out of uPages: the waveform needs 2 uPages of " +
+                                              std::to_string(ups) +
+                                              " words side by side, and the 2 free uPages hold "
+                                              "no such run");
+}
+
+// The watch stops a download after its k-th transfer. The download is not
+// done, its failure says after how many of the 12 RAM streams (2 passes of 6
+// RAMs) it stopped, and that count is true of the module: the streams before
+// it hold exactly the host's image, the one after does not.
+TEST(Download_Outcome_Stop, AStoppedDownloadIsNotDoneAndSaysHowFarItGot) {
+    for (const uint32_t stop_at : {1u, 26u, 27u, 28u, 64u, 65u, 130u, 236u, 237u, 259u}) {
+        SCOPED_TRACE(stop_at);
+        Scratch_Dir dir;
+        ASSERT_TRUE(Sim::configure("AWG_KE:7"));
+        AWG::AWG_API api;
+        api.ini(7);
+        api.set_data_length(0x800);
+        uint32_t calls = 0;
+        api.set_transfer_watch([&] { return ++calls < stop_at; });
+        api.download();
+        ASSERT_EQ(calls, stop_at) << "the download made fewer transfers than the case needs";
+        EXPECT_TRUE(api.get_transfers_stopped());
+        EXPECT_FALSE(api.get_download_done());
+        const std::string why = api.get_download_failure();
+        unsigned sent = 99, total = 0;
+        ASSERT_EQ(std::sscanf(why.c_str(), "stopped after %u of %u RAM streams", &sent, &total), 2)
+            << why;
+        EXPECT_EQ(total, 12u);
+
+        api.set_transfer_watch({});
+        uint32_t passes = 0, rams = 0, n = 0;
+        const std::vector<uint32_t> image = api.memory_image(passes, rams, n);
+        ASSERT_EQ(passes * rams, 12u);
+        for (uint32_t s = 0; s < 12; ++s) {
+            const uint32_t p = s / rams, r = s % rams;
+            std::vector<uint32_t> held(n);
+            ASSERT_TRUE(
+                Sim::sram_words(7, 0, static_cast<int>(r), static_cast<int>(p), 0, n, held.data()));
+            const std::vector<uint32_t> want(image.begin() + (p * rams + r) * n,
+                                             image.begin() + (p * rams + r + 1) * n);
+            if (s < sent) {
+                EXPECT_EQ(held, want) << "stream " << s << " is counted as sent";
+            } else if (s == sent) {
+                EXPECT_NE(held, want) << "stream " << s << " is not counted as sent";
+            }
+        }
+
+        // The next download goes through once the transfers are resumed.
+        api.download();
+        EXPECT_FALSE(api.get_download_done());
+        EXPECT_NE(api.get_download_failure().find("resume_transfers"), std::string::npos)
+            << api.get_download_failure();
+        api.resume_transfers();
+        api.download();
+        EXPECT_TRUE(api.get_download_done()) << api.get_download_failure();
+        api.Dispose();
+        Sim::reset();
+    }
+}
+
+// The DSM download stopped half-way counts its two passes.
+TEST(Download_Outcome_Stop, DsmSaysHowManyPassesWentIn) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("DSM_KB:3"));
+    DSM::DSMX api;
+    api.ini(3);
+    uint32_t calls = 0;
+    api.set_transfer_watch([&] { return ++calls, true; });
+    api.download();
+    EXPECT_TRUE(api.get_download_done()) << api.get_download_failure();
+    const uint32_t all = calls;
+    for (const auto& [stop_at, why] :
+         {std::pair{1u, "stopped after 0 of 2 passes"},
+          {all / 2, "stopped after 1 of 2 passes"},
+          {all - 1, "stopped after 2 of 2 passes (the closing steps were not sent)"}}) {
+        SCOPED_TRACE(stop_at);
+        api.resume_transfers();
+        calls = 0;
+        api.set_transfer_watch([&, s = stop_at] { return ++calls < s; });
+        api.download();
+        EXPECT_FALSE(api.get_download_done());
+        EXPECT_EQ(api.get_download_failure(), why);
+    }
     api.Dispose();
     Sim::reset();
 }

@@ -93,6 +93,24 @@ TEST(Cli_Edge, ComputingIsBoundedUnlessAskedFor) {
     EXPECT_EQ(lines(zevra("samples " + EXAMPLE + " --max-samples=4096").out), 2048u);
 }
 
+// DATALENGTH and DELAY that add up past 2^32: nothing pads the record down
+// to a few addresses; the download is refused and nothing is sent.
+TEST(Cli_Edge, ALengthAndDelayPast32BitsAreRefused) {
+    Scratch_Dir dir;
+    write_file("wrap.wfa",
+               "NAME=W\nWAVEFORM_CODE=1\nDATALENGTH=FFFFFFF0\nDELAY=00000020\nPARA_N_U=1\n"
+               "PARA_U0=1\n");
+    const Cli_Run d = zevra("download wrap.wfa awg 7 --json");
+    EXPECT_EQ(d.rc, 1) << d.out << d.err;
+    EXPECT_TRUE(contains(d.out, "\"words_sent\": 0, ")) << d.out;
+    EXPECT_TRUE(contains(d.out, "\"downloaded\": false, \"download_failure\": \"out of uPages"))
+        << d.out;
+    const Cli_Run w = zevra("words wrap.wfa --model AWG_KE");
+    EXPECT_EQ(w.rc, 1);
+    EXPECT_TRUE(contains(w.err, "zevra words: the request covers 4294967360 samples")) << w.err;
+    EXPECT_EQ(zevra("words wrap.wfa --model AWG_KE --count 2").rc, 0);
+}
+
 TEST(Cli_Edge, NonFiniteClocksAreRefused) {
     Scratch_Dir dir;
     for (const char* clock : {"inf", "nan", "-1", "0", "1e999"}) {

@@ -79,6 +79,8 @@ const Command_Case COMMANDS[] = {
     {"trace", "--pcap", "--pcap", "convert t.txt t.pcapng", "", "", ""},
     {"help", "--bogus", "--bogus", "samples", "", "", "Usage: zevra samples"},
     {"version", "--what", "--what", "", "", "", "zevra 1."},
+    {"serve", "--port-base x", "--port-base", "--list --port-base 6200", "AWG_KE:7", "",
+     "TCPIP::127.0.0.1::6200::SOCKET AWG_KE SN 7 awg\n"},
 };
 
 std::string expand(const std::string& args) {

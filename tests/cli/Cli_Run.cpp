@@ -25,9 +25,13 @@ Cli_Run zevra(const std::string& args, const Cli_Env& env) {
     const std::string side = cwd + ".run";
     fs::create_directories(side);
     write_file(side + "/stdin.txt", env.input);
-    const std::string cmd = "XDG_STATE_HOME='" + cwd + "/state' ZEVRA_SIM='" + env.bus + "' " +
-                            env.extra + " " + ZEVRA_BINARY_DIR "/zevra " + args + " < '" + side +
-                            "/stdin.txt' > '" + side + "/out.txt' " +
+    // A write past the file-size limit fails with EFBIG; SIGXFSZ is ignored
+    // so that the program sees the failure instead of being killed by it.
+    const std::string limit =
+        env.file_blocks ? "trap '' XFSZ; ulimit -f " + std::to_string(env.file_blocks) + "; " : "";
+    const std::string cmd = limit + "XDG_STATE_HOME='" + cwd + "/state' ZEVRA_SIM='" + env.bus +
+                            "' " + env.extra + " " + ZEVRA_BINARY_DIR "/zevra " + args + " < '" +
+                            side + "/stdin.txt' > '" + side + "/out.txt' " +
                             (env.merged ? std::string("2>&1") : "2> '" + side + "/err.txt'");
     Cli_Run r;
     const int status = std::system(cmd.c_str());

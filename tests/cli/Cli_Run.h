@@ -19,6 +19,8 @@ struct Cli_Env {
     std::string input;             // standard input
     std::string extra;             // more VAR=value words before the program
     bool merged = false;           // standard error into standard output, as a terminal shows them
+    unsigned file_blocks = 0;      // > 0: files the program writes stop at this many 512-byte
+                                   // blocks (ulimit -f), as on a full disk
 };
 
 Cli_Run zevra(const std::string& args, const Cli_Env& env = {});

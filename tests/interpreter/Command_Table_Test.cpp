@@ -21,16 +21,16 @@ using K = MOL::Keyword<Recorder>;
     }
 
 const K kTable[] = {
-    {"!trigger_auto", MOL::FORM::DEC, REC("trigger_auto")},
-    {"!trigger", MOL::FORM::DEC, REC("trigger")},
-    {"!arm", MOL::FORM::NONE, REC("arm")},
-    {"!hsrmap_read", MOL::FORM::NONE, REC("hsrmap_read"), 11},
-    {"!mask_bank", MOL::FORM::DEC_HEX, REC("mask_bank")},
-    {"!user_file", MOL::FORM::NAME_REAL, REC("user_file")},
-    {"!logcomment", MOL::FORM::TEXT, REC("logcomment")},
-    {"k1", MOL::FORM::NONE, REC("k1")},
-    {"k", MOL::FORM::HEX, REC("k")},
-    {"S", MOL::FORM::DEC_DEC_HEX, REC("S")},
+    {"!trigger_auto", MOL::FORM::DEC, "", REC("trigger_auto")},
+    {"!trigger", MOL::FORM::DEC, "", REC("trigger")},
+    {"!arm", MOL::FORM::NONE, "", REC("arm")},
+    {"!hsrmap_read", MOL::FORM::NONE, "", REC("hsrmap_read"), 11},
+    {"!mask_bank", MOL::FORM::DEC_HEX, "", REC("mask_bank")},
+    {"!user_file", MOL::FORM::NAME_REAL, "", REC("user_file")},
+    {"!logcomment", MOL::FORM::TEXT, "", REC("logcomment")},
+    {"k1", MOL::FORM::NONE, "", REC("k1")},
+    {"k", MOL::FORM::HEX, "", REC("k")},
+    {"S", MOL::FORM::DEC_DEC_HEX, "", REC("S")},
 };
 
 TEST(Command_Table, first_match_in_table_order_over_the_keyword_length) {

@@ -1,6 +1,7 @@
 #include "Cli_Command.h"
 
 #include <zevra/Clock_Range.h>
+#include <zevra/Zevra_API.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -163,8 +164,29 @@ std::string json_text(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+std::vector<std::string>& printed_errors() {
+    static std::vector<std::string> printed;
+    return printed;
+}
+}  // namespace
+
 void error(const std::string& cmd, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", cmd.c_str(), message.c_str());
+    printed_errors().push_back(message);
+}
+
+int check_output(const std::string& cmd, int rc) {
+    const uint32_t failures = MOL::Zevra_API::output_error_count();
+    if (failures == 0) return rc;
+    const std::string first = MOL::Zevra_API::output_error();
+    bool said = false;
+    for (const std::string& m : printed_errors()) said = said || m.find(first) != std::string::npos;
+    if (!said)
+        error(cmd,
+              first + (failures > 1 ? " (" + std::to_string(failures) + " failed writes in all)"
+                                    : std::string()));
+    return rc == EXIT_OK ? EXIT_FAILED : rc;
 }
 
 }  // namespace zevra_cli

@@ -90,6 +90,11 @@ std::string json_text(const std::string& text);
 // Prints "zevra CMD: message" on standard error.
 void error(const std::string& cmd, const std::string& message);
 
+// The end of every command: when a log or the traffic trace could not be
+// written as asked, says so once (unless error() already said it) and turns
+// a success into EXIT_FAILED; otherwise rc.
+int check_output(const std::string& cmd, int rc);
+
 }  // namespace zevra_cli
 
 #define ZEVRA_CLI_CONCAT2(a, b) a##b

@@ -19,19 +19,6 @@
 namespace zevra_cli {
 namespace {
 
-// One row per family the shell can drive: the API object, bound to sn, and
-// its shell target.
-struct Shell_Family {
-    const char* name;
-    std::shared_ptr<void> (*bind)(int32_t sn, MOL::Shell_Target& target, std::string& banner);
-};
-
-constexpr Shell_Family FAMILIES[] = {
-    {"awg", MOL::shell_bind_awg},   {"dsm", MOL::shell_bind_dsm}, {"dst", MOL::shell_bind_dst},
-    {"dsm2", MOL::shell_bind_dsm2}, {"syn", MOL::shell_bind_syn}, {"wm", MOL::shell_bind_wm},
-    {"fhm", MOL::shell_bind_fhm},
-};
-
 struct Shell_Options {
     std::string family;
     std::string sn;
@@ -39,9 +26,7 @@ struct Shell_Options {
 };
 
 int run_shell(const Shell_Options& o) {
-    const Shell_Family* family = nullptr;
-    for (const Shell_Family& f : FAMILIES)
-        if (o.family == f.name) family = &f;
+    const MOL::Shell_Family* family = MOL::shell_family(o.family);
     const int32_t sn = static_cast<int32_t>(std::strtol(o.sn.c_str(), nullptr, 0));
     std::string logs, why;
     if (!MOL::use_log_folder(o.log_dir, logs, why)) {
@@ -68,7 +53,7 @@ int run_shell(const Shell_Options& o) {
 void setup_shell(CLI::App& app) {
     auto o = std::make_shared<Shell_Options>();
     std::vector<std::string> names;
-    for (const Shell_Family& f : FAMILIES) names.emplace_back(f.name);
+    for (const MOL::Shell_Family& f : MOL::shell_families()) names.emplace_back(f.name);
     app.add_option("FAMILY", o->family, "family of the module")
         ->required()
         ->check(one_of(names, "family"));

@@ -147,5 +147,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zevra: a command is required (see 'zevra --help')\n");
         return EXIT_USAGE;
     }
-    return (*action)();
+    return check_output(command_path(*cmd), (*action)());
 }

@@ -20,7 +20,8 @@ enum class Bind_Step : uint8_t {
 };
 
 // Binds api to the module with serial number sn by the steps in order;
-// nothing without a device object. With log_steps, DEVICE_INI, MODULE_INI
+// nothing without a device object; a binding that opened no module, or one
+// of another family, is recorded as the object's last error. With log_steps, DEVICE_INI, MODULE_INI
 // and REDIRECT are each followed by their "... done" line in the log.
 template <class Api>
 void bind(Api& api, uint32_t sn, std::initializer_list<Bind_Step> steps, bool log_steps = false) {
@@ -47,6 +48,8 @@ void bind(Api& api, uint32_t sn, std::initializer_list<Bind_Step> steps, bool lo
         }
         if (log_steps && done) device->log.log_report(done);
     }
+    for (Bind_Step step : steps)
+        if (step == Bind_Step::DEVICE_INI) api.check_binding(sn);
 }
 
 // The binding of the DSM2 and SYN classes: open, the module steps, the

@@ -23,6 +23,7 @@ class AWG_CLR;
 
 class AWG_API : public Common_API_AWG {
   public:
+    const char* bus_families() const override { return "awg"; }
     static constexpr uint32_t PRODUCT_ID = 0x100;
     static constexpr const char* INI_FILE = "awg_win.ini";
 
@@ -56,6 +57,24 @@ class AWG_API : public Common_API_AWG {
     std::string waveform_specific_parameter_name(uint32_t code, uint32_t i);
     uint8_t waveform_specific_parameter_type(uint32_t code, uint32_t i);
 
+    // Makes samples of the client's own the current waveform, ready for
+    // download(): codes are DAC codes (0 to upload_code_limit()); samples
+    // are levels in -1..1, scaled to the DAC's full range (-1 is code 0, 1
+    // the largest code); markers (nullptr: none, the record's marker windows
+    // stay) holds markers 1 to 3 of each sample in bits 0 to 2. The count
+    // must be at most upload_length_limit(). The samples go into the user
+    // data of the current channel (channel_select); the record takes the
+    // user-defined code (256), the data length and the memory depth. False
+    // when refused: nothing changed, get_last_error() says why.
+    bool upload(const int16_t* codes, uint64_t count, const uint8_t* markers = nullptr);
+    bool upload(const double* samples, uint64_t count, const uint8_t* markers = nullptr);
+    // The largest DAC code of the module (4095 for the 12-bit DACs).
+    uint32_t upload_code_limit();
+    // The most samples an upload may hold: what the free uPages (and those
+    // of the current user page, which the download reuses) take after the
+    // record's delay.
+    uint64_t upload_length_limit();
+
     // One property table for the class (public and internal rows).
     static const Property_Table<AWG_API>& property_table();
 
@@ -78,7 +97,8 @@ class AWG_API : public Common_API_AWG {
     // words [pass][RAM][address] of every RAM, the INTNP marker included
     // (zeros in the RAMs of the other channel, which a download on the
     // two-channel models leaves alone); passes, rams and addresses give the
-    // shape (all 0 when unbound).
+    // shape (all 0 when unbound, or when the record needs more words per RAM
+    // than the module's memory holds).
     std::vector<uint32_t> memory_image(uint32_t& passes, uint32_t& rams, uint32_t& addresses);
     void dump_stream();
     int16_t get_wv_full_scale();
@@ -129,6 +149,8 @@ class AWG_API : public Common_API_AWG {
 
   private:
     explicit AWG_API(AWG_CLR* device_object);  // takes ownership
+    bool upload_refused(uint64_t count, std::string& why);
+    bool upload_words(const std::vector<uint32_t>& codes, const uint8_t* markers);
     void construct();
     std::unique_ptr<AWG_Device_Access> parts_;
 };

@@ -16,7 +16,10 @@ std::vector<uint32_t> AWG_API::memory_image(uint32_t& passes, uint32_t& rams, ui
     if (!device || device->wave.wf == nullptr) return {};
     const AWG_Geometry geo = module_geometry(device->module);
     const Waveform::WF& w = *device->wave.wf;
-    const uint32_t n = waveform_padding(w.data_length, w.delay, geo.mux_factor);
+    const uint64_t n = waveform_padding(w.data_length, w.delay, geo.mux_factor);
+    // A record no page of the module holds is never downloaded: no image.
+    const uint64_t memory = uint64_t{device->upages.total_pn} * device->upages.ups;
+    if (n > memory) return {};
     AWG_Memory_Image image =
         host_memory_image(device->wave, geo, n, device->asic.intnp_delay, device->asic.intnp_width);
     // The RAMs of the other channel on the two-channel models are left as

@@ -23,9 +23,15 @@ uint32_t advance(uint32_t progress, double step) {
 
 AWG_Download::AWG_Download(AWG_Ports& ports, MY_LOG& log) : ports_(ports), log_(log) {}
 
-uint32_t AWG_Download::waveform_padding() {
+uint64_t AWG_Download::waveform_padding() {
     const AWG_Record rec = ports_.record();
     return AWG::waveform_padding(rec.data_length, rec.delay, ports_.geometry().mux_factor);
+}
+
+bool AWG_Download::too_large(uint64_t count) {
+    if (count <= UINT32_MAX) return false;
+    log_.log_report(count, "Too large: %llu words (DATALENGTH + DELAY past 2^32)!!\n");
+    return true;
 }
 
 void AWG_Download::prepare_words(uint32_t n, uint32_t code) {
@@ -105,12 +111,12 @@ void AWG_Download::dump_data() {
     double step = 90.0 / g.ram_number / g.ram_word_loop;
     const AWG_Record rec = ports_.record();
     ports_.set_real_length(rec.data_length);
-    const uint32_t n = waveform_padding();
+    const uint64_t wide_n = waveform_padding();
     if (model != nullptr && model->fixed_step != 0.0) step = model->fixed_step;
     if (model != nullptr && model->two_channel)
         ports_.assign_channel_record(ports_.channel_select() == 0 ? 0 : 1);
 
-    log_.log_report(n, "Size of each bank: %08X\n");
+    log_.log_report(wide_n, "Size of each bank: %08llX\n");
     dump_data_prelude();
     ports_.set_progress(50);
 
@@ -122,19 +128,24 @@ void AWG_Download::dump_data() {
     }
 
     ports_.set_progress(75);
-    if (ports_.ini_user_page(n)) {
+    if (ports_.ini_user_page(wide_n)) {
         ports_.set_progress(100);
         log_.log_report("Out of uPages!!\n");
         if (dump != nullptr) std::fclose(dump);
         return;
     }
+    const uint32_t n = static_cast<uint32_t>(wide_n);  // a page holds it
     ports_.user_page_set_wf();
     ports_.page_report();
     const bool kept_dump = ports_.memory_dump();
     ports_.set_progress(0);
 
     const uint8_t channel = ports_.channel_select();
-    for (uint32_t w = 0; w < g.ram_word_loop; ++w) {
+    uint32_t streams = 0;
+    for (uint32_t r = 0; r < g.ram_number; ++r)
+        if (!awg_ram_skipped(model, channel, r)) streams += g.ram_word_loop;
+    ports_.tally_begin(streams);
+    for (uint32_t w = 0; w < g.ram_word_loop && !ports_.transfers_held(); ++w) {
         if (model != nullptr && model->bws_per_pass) {
             ports_.set_high_half_word(w >= 1);
             if (w == 0)
@@ -145,11 +156,13 @@ void AWG_Download::dump_data() {
         if (w == 0) prepare_words(n, rec.code);
         for (uint32_t r = 0; r < g.ram_number; ++r) {
             if (awg_ram_skipped(model, channel, r)) continue;
+            if (ports_.transfers_held()) break;  // stopped: the rest would go nowhere
             ports_.assign_ram(r);
             ports_.rewind_user_page();
             ports_.is_control(r == g.ram_control && w == g.ram_control_half_word);
             stream_ram(dump, r, n, rec.code);
             ports_.flush();
+            ports_.tally_stream_done();
             poll_usb_status();
             ports_.set_progress(advance(ports_.progress(), step));
         }
@@ -278,7 +291,9 @@ void AWG_Download::dump_data_gpio_wf(const char* file) {
     const AWG_Record rec = ports_.record();
     ports_.set_real_length(rec.data_length);
     const double step = 100.0 / (static_cast<double>(g.ram_number) * g.ram_word_loop);
-    const uint32_t n = waveform_padding();
+    const uint64_t wide_n = waveform_padding();
+    if (too_large(wide_n)) return;
+    const uint32_t n = static_cast<uint32_t>(wide_n);
     ports_.ini_gpio_user_page(n);
     ports_.set_progress(0);
     for (uint32_t w = 0; w < g.ram_word_loop; ++w) {
@@ -304,11 +319,13 @@ void AWG_Download::dump_data_gpio_wf(const char* file) {
 }
 
 void AWG_Download::fw_data() {
+    const uint64_t wide_n = waveform_padding();
+    if (too_large(wide_n)) return;
+    const uint32_t n = static_cast<uint32_t>(wide_n);
     TP text("AWG_FW.dat", TP_W, FILE_BUFFER);
     TP bin("AWG_FW.bin", TP_W, FILE_BUFFER);
     const AWG_Geometry g = ports_.geometry();
     const AWG_Record rec = ports_.record();
-    const uint32_t n = waveform_padding();
     char item[64];
     for (uint32_t w = 0; w < g.ram_word_loop; ++w) {
         ports_.set_high_half_word(w >= 1);
@@ -339,8 +356,10 @@ void AWG_Download::dump_stream() {
     const std::string name =
         stream_file_name(ports_.module_name().c_str(), ports_.sn(), rec.name.c_str());
     log_.log_report(name.c_str(), "Write data stream to %s\n");
+    const uint64_t wide_count = waveform_padding() * ports_.geometry().mux_factor;
+    if (too_large(wide_count)) return;
+    const uint32_t count = static_cast<uint32_t>(wide_count);
     TP out(name.c_str(), TP_W, FILE_BUFFER);
-    const uint32_t count = waveform_padding() * ports_.geometry().mux_factor;
     log_.log_report(static_cast<int32_t>(count), "Total %d data points\n");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t v = ports_.sample(i);

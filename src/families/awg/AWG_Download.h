@@ -35,7 +35,8 @@ class AWG_Download {
     void dump_data_gpio_wf(const char* file);
     void fw_data();
     void dump_stream();
-    uint32_t waveform_padding();
+    // Words every RAM receives (computed wide: see AWG::waveform_padding).
+    uint64_t waveform_padding();
 
     // Word production of the download: fast path when offered (default) or
     // always the reference walk.
@@ -52,6 +53,8 @@ class AWG_Download {
     uint8_t saved_doff = 0;
 
   private:
+    // True (and logged) when a count of words is past what 32 bits hold.
+    bool too_large(uint64_t count);
     // Before the first pass: the generator's restart flag and, when the
     // fast path is on and offered, the sample groups of the download.
     void prepare_words(uint32_t n, uint32_t code);

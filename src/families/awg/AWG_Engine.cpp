@@ -20,6 +20,9 @@ class AWG_Engine_Ports : public AWG_Ports {
     uint8_t channel_select() override { return e_.channel_select; }
     uint32_t progress() override { return e_.progress; }
     void set_progress(uint32_t p) override { e_.progress = p; }
+    void tally_begin(uint32_t streams) override { e_.tally_begin("RAM streams", streams); }
+    void tally_stream_done() override { e_.tally_unit_done(); }
+    bool transfers_held() override { return e_.transfers_held(); }
     bool memory_dump() override { return e_.common.memory_dump; }
     void set_memory_dump(bool on) override { e_.common.memory_dump = on; }
     std::string dump_directory() override { return e_.common.dump_directory; }
@@ -125,7 +128,7 @@ class AWG_Engine_Ports : public AWG_Ports {
         e_.upages.ini_aux_upage(delay, length);
     }
     uint32_t total_pn() override { return e_.upages.total_pn; }
-    bool ini_user_page(uint32_t words) override { return e_.upages.ini_user_page(words); }
+    bool ini_user_page(uint64_t words) override { return e_.upages.ini_user_page(words); }
     void user_page_set_wf() override { e_.upages.user_page_set_wf(*e_.wave.wf); }
     void page_report() override { e_.upages.report(); }
     void assign_ram(uint32_t r) override { e_.upages.assign_ram(static_cast<uint16_t>(r)); }
@@ -197,7 +200,7 @@ void AWG_Engine::dump_stream() {
     generator_identity();
     download_->dump_stream();
 }
-uint32_t AWG_Engine::waveform_padding() {
+uint64_t AWG_Engine::waveform_padding() {
     return download_->waveform_padding();
 }
 void AWG_Engine::dump_data_prelude() {

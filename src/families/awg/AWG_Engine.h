@@ -29,7 +29,7 @@ class AWG_Engine : public MOL_Common_Parser {
 
     // ---- engine operations
     void dump_stream();
-    uint32_t waveform_padding();
+    uint64_t waveform_padding();
     static uint32_t pack(uint32_t word) { return AWG::pack(word); }
     void dump_data_prelude();
     void dump_data_finale();

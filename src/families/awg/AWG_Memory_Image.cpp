@@ -26,9 +26,11 @@ void AWG_Memory_Image::resize(uint32_t pass_count, uint32_t ram_count, uint32_t 
     words.assign(static_cast<size_t>(passes) * rams * addresses, 0);
 }
 
-AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n,
+AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint64_t wide_n,
                                    uint32_t intnp_delay, uint32_t intnp_width) {
     AWG_Memory_Image image;
+    if (wide_n > UINT32_MAX) return image;
+    const uint32_t n = static_cast<uint32_t>(wide_n);
     image.resize(geo.ram_word_loop, geo.ram_number, n);
     const uint8_t saved_half = g.high_half_word;
     std::vector<uint32_t> ref(static_cast<size_t>(geo.ram_number) * n);

@@ -42,8 +42,9 @@ struct AWG_Memory_Image {
 // The memory a download of the generator's current waveform leaves: n
 // addresses of geo.ram_number SRAMs in geo.ram_word_loop passes, the INTNP
 // marker of intnp_delay and intnp_width on the control SRAM's control pass.
-// The generator's pass flag (high_half_word) is restored afterwards.
-AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint32_t n,
+// The generator's pass flag (high_half_word) is restored afterwards. An n
+// past 2^32 (no download sends it) gives an empty image.
+AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint64_t wide_n,
                                    uint32_t intnp_delay, uint32_t intnp_width);
 
 // Samples and markers read back out of a six-word memory through the packing

@@ -57,6 +57,12 @@ class AWG_Ports {
     virtual uint8_t signature_intnp_delay() = 0;  // of the current signature record
     virtual bool user_control_exists(uint8_t ch) = 0;
     virtual uint32_t user_data_size(uint8_t ch) = 0;
+    // How far the download got: the RAM streams it will send, each one as
+    // it ends, and whether a stop holds the connection (the rest would go
+    // nowhere, so the download leaves off).
+    virtual void tally_begin(uint32_t /*streams*/) {}
+    virtual void tally_stream_done() {}
+    virtual bool transfers_held() { return false; }
 
     // ---- run control: geometry and the lines the download parks
     virtual AWG_Geometry geometry() = 0;
@@ -122,7 +128,7 @@ class AWG_Ports {
     virtual uint32_t aux_upage_length() = 0;
     virtual void ini_aux_upage(uint32_t delay, uint32_t length) = 0;
     virtual uint32_t total_pn() = 0;
-    virtual bool ini_user_page(uint32_t words) = 0;  // true: out of uPages
+    virtual bool ini_user_page(uint64_t words) = 0;  // true: out of uPages
     virtual void user_page_set_wf() = 0;             // attach the current record
     virtual void page_report() = 0;
     virtual void assign_ram(uint32_t r) = 0;

@@ -19,6 +19,7 @@ class DSM_CLR;
 
 class DSMX : public DSM_Family_API<Common_API_DSM, DSM_CLR> {
   public:
+    const char* bus_families() const override { return "dsm dst"; }
     static constexpr const char* INI_FILE = "dsm_win0.ini";
 
     DSMX();

@@ -154,16 +154,18 @@ void DSM_Engine::dump_data_ASIC_KA(uint32_t user) {
     aux_upage_write();
     my_delay(100);
 
-    const uint32_t n = record().delay + record().data_length;
-    if (upages.ini_user_page(n)) {
+    const uint64_t wide_n = uint64_t{record().delay} + record().data_length;
+    if (upages.ini_user_page(wide_n)) {
         progress = 100;
         log.log_report("Out of uPages!!\n");
         return;
     }
+    const uint32_t n = static_cast<uint32_t>(wide_n);  // a page holds it
     upages.user_page_set_wf(record());
     upages.report();
 
-    for (uint32_t p = 0; p < 2; ++p) {
+    tally_begin("passes", 2);
+    for (uint32_t p = 0; p < 2 && !transfers_held(); ++p) {
         log.log_report(static_cast<int32_t>(p), "In Loop %d for RAM writing...\n");
         if (p == 0) {
             module.set_bwsh(1);
@@ -181,6 +183,7 @@ void DSM_Engine::dump_data_ASIC_KA(uint32_t user) {
             upages.write_word_stream(pack(word));
         }
         upages.flush();
+        tally_unit_done();
         my_sleep(1000);
         poll_usb_status();
     }
@@ -194,7 +197,8 @@ void DSM_Engine::dump_data_to_upage(uint32_t user) {
 
     dump_data_prelude();
     const uint32_t n = record().data_length;
-    for (uint32_t p = 0; p < 2; ++p) {
+    tally_begin("passes", 2);
+    for (uint32_t p = 0; p < 2 && !transfers_held(); ++p) {
         log.log_report(static_cast<int32_t>(p), "In Loop %d for RAM writing...\n");
         upages.write_word_stream_to_upage_ini();
         if (p == 0)
@@ -211,6 +215,7 @@ void DSM_Engine::dump_data_to_upage(uint32_t user) {
                 upages.write_word_stream_to_upage(pack(high_half_word(user, i, f)), n, true);
         }
         sram.flush_ram_port();
+        tally_unit_done();
         my_delay(500);
     }
     dump_data_finale();
@@ -324,6 +329,11 @@ void DSM_Engine::aux_upage_write() {
 void DSM_Engine::write_data(uint32_t user) {
     const Waveform::WF& w = record();
     const char* name = w.name ? w.name : "";
+    const uint64_t total = uint64_t{w.delay} + w.data_length;
+    if (total > UINT32_MAX) {  // no page holds it: nothing to dump
+        log.log_report(total, "Too large: %llu words (DELAY + DATALENGTH past 2^32)!!\n");
+        return;
+    }
     const std::string& dir = common.dump_directory;
     // The record's name comes from a definition file: it names one file in
     // the dump folder and cannot lead out of it.
@@ -348,7 +358,7 @@ void DSM_Engine::write_data(uint32_t user) {
         std::fprintf(f, "Chirp2: %X\n", w.chirp2);
         std::fprintf(f, "Chirp3: %X\n", w.chirp3);
     }
-    const uint32_t n = w.delay + w.data_length;
+    const uint32_t n = static_cast<uint32_t>(total);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t fw = wave_function(user, i);
         std::fprintf(f, "%05X %08X %05X\n", i, fw, INT1(i) | marker(i) | bit_dds_reset(i));

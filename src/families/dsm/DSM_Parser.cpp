@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "families/shared/DDS_Family_Front.h"
+#include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "usb/EP1_Commands.h"
 
@@ -28,19 +29,31 @@ void dds_reset_memory_line(DSM_Engine& e, const Args& a) {
 using K = Keyword<DSM_Engine>;
 // First character first; ".." stands before ".".
 constexpr K DSM_KEYWORDS[] = {
-    {"..", FORM::NONE, [](DSM_Engine& e, const Args&) { e.asic.reset(false); }},
-    {".", FORM::NONE, [](DSM_Engine& e, const Args&) { e.module.ready_for_restart(); }},
-    {"R", FORM::DEC, [](DSM_Engine& e, const Args& a) { e.phase_reset(a.u(0)); }},
-    {"xdlen", FORM::HEX, [](DSM_Engine& e, const Args& a) { e.wave.wf->data_length = a.u(0); }},
-    {"xmdep", FORM::HEX, [](DSM_Engine& e, const Args& a) { e.wave.wf->memory_depth = a.u(0); }},
-    {DDS_RESET_MEMORY, FORM::NONE, dds_reset_memory_line},
-    {"!ddssel", FORM::DEC, [](DSM_Engine& e, const Args& a) { e.module.ddssel(a.u(0)); }},
-    {"!iqsync", FORM::DEC, [](DSM_Engine& e, const Args& a) { iq(e, 0x00, a); }},
-    {"!iqsela", FORM::DEC, [](DSM_Engine& e, const Args& a) { iq(e, 0x01, a); }},
-    {"!iqselb", FORM::DEC, [](DSM_Engine& e, const Args& a) { iq(e, 0x02, a); }},
-    {"!iqsel1a", FORM::DEC, [](DSM_Engine& e, const Args& a) { iq(e, 0x03, a); }},
-    {"!iqsel1b", FORM::DEC, [](DSM_Engine& e, const Args& a) { iq(e, 0x04, a); }},
+    {"..", FORM::NONE, "ASIC reset off", [](DSM_Engine& e, const Args&) { e.asic.reset(false); }},
+    {".", FORM::NONE, "ready for restart",
+     [](DSM_Engine& e, const Args&) { e.module.ready_for_restart(); }},
+    {"R", FORM::DEC, "phase reset := N",
+     [](DSM_Engine& e, const Args& a) { e.phase_reset(a.u(0)); }},
+    {"xdlen", FORM::HEX, "waveform data length := HEX",
+     [](DSM_Engine& e, const Args& a) { e.wave.wf->data_length = a.u(0); }},
+    {"xmdep", FORM::HEX, "waveform memory depth := HEX",
+     [](DSM_Engine& e, const Args& a) { e.wave.wf->memory_depth = a.u(0); }},
+    {DDS_RESET_MEMORY, FORM::DEC, "DDS memory reset := N", dds_reset_memory_line},
+    {"!ddssel", FORM::DEC, "DDS select := N",
+     [](DSM_Engine& e, const Args& a) { e.module.ddssel(a.u(0)); }},
+    {"!iqsync", FORM::DEC, "IQ sync := N", [](DSM_Engine& e, const Args& a) { iq(e, 0x00, a); }},
+    {"!iqsela", FORM::DEC, "IQ select A := N",
+     [](DSM_Engine& e, const Args& a) { iq(e, 0x01, a); }},
+    {"!iqselb", FORM::DEC, "IQ select B := N",
+     [](DSM_Engine& e, const Args& a) { iq(e, 0x02, a); }},
+    {"!iqsel1a", FORM::DEC, "IQ select 1A := N",
+     [](DSM_Engine& e, const Args& a) { iq(e, 0x03, a); }},
+    {"!iqsel1b", FORM::DEC, "IQ select 1B := N",
+     [](DSM_Engine& e, const Args& a) { iq(e, 0x04, a); }},
 };
+ZEVRA_FAMILY_KEYWORDS("dsm", DSM_KEYWORDS);
+// DST modules are driven through the DSM device class.
+ZEVRA_FAMILY_KEYWORDS("dst", DSM_KEYWORDS);
 
 }  // namespace
 

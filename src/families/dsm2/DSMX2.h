@@ -18,6 +18,7 @@ class DSM2_CLR;
 
 class DSMX2 : public DSM_Family_API<Common_API_DSM2, DSM2_CLR> {
   public:
+    const char* bus_families() const override { return "dsm2"; }
     static constexpr const char* INI_FILE = "dsm2_win0.ini";
 
     DSMX2();

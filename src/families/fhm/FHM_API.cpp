@@ -50,6 +50,7 @@ void FHM_API::ini() {
     module_steps();
     module_ini();
     ini_default_value();
+    check_binding(my_series_number);
 }
 
 void FHM_API::module_steps() {

@@ -20,6 +20,7 @@ class FHM_CLR;
 
 class FHM_API : public Common_API {
   public:
+    const char* bus_families() const override { return "fhm"; }
     static constexpr uint32_t DATAN_MV = 1100;
     static constexpr uint8_t SFR_RUN = 11;
     static constexpr uint8_t SFR_RUN_VALUE = 1;

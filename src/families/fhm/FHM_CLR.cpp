@@ -1,6 +1,7 @@
 #include "families/fhm/FHM_CLR.h"
 
 #include "families/shared/Family_Front.h"
+#include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
 
@@ -27,9 +28,10 @@ void kw_accept(FHM_CLR&, const Args&) {}
 
 // Only the character after "!" is compared.
 constexpr K FHM_TABLE[] = {
-    {"!D", FORM::NONE, kw_download},
-    {"!A", FORM::NONE, kw_accept},
+    {"!D", FORM::NONE, "download the test words", kw_download},
+    {"!A", FORM::NONE, "accepted, does nothing", kw_accept},
 };
+ZEVRA_FAMILY_KEYWORDS("fhm", FHM_TABLE);
 
 }  // namespace
 

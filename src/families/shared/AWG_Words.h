@@ -20,11 +20,12 @@ constexpr uint32_t unpack(uint32_t transfer) {
 
 // Words every RAM receives for a record of data_length + delay samples at
 // mux_factor samples per address: whole addresses, rounded up to a multiple
-// of 4. A mux_factor of 0 counts as 1.
-constexpr uint32_t waveform_padding(uint32_t data_length, uint32_t delay, uint32_t mux_factor) {
-    const uint32_t m = mux_factor == 0 ? 1 : mux_factor;
-    const uint32_t total = data_length + delay;
-    uint32_t n = total / m + (total % m != 0 ? 1 : 0);
+// of 4. A mux_factor of 0 counts as 1. Computed wide: the sum can pass
+// 2^32, and a count that no module memory holds is the caller's to refuse.
+constexpr uint64_t waveform_padding(uint32_t data_length, uint32_t delay, uint32_t mux_factor) {
+    const uint64_t m = mux_factor == 0 ? 1 : mux_factor;
+    const uint64_t total = uint64_t{data_length} + delay;
+    uint64_t n = total / m + (total % m != 0 ? 1 : 0);
     if (n % 4 != 0) n = (n / 4 + 1) * 4;
     return n;
 }

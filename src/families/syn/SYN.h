@@ -16,6 +16,7 @@ class SYN_CLR;
 
 class SYN : public Common_API_SYN {
   public:
+    const char* bus_families() const override { return "syn"; }
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "syn_win0.ini";
 

@@ -1,6 +1,7 @@
 #include "families/syn/SYN_CLR.h"
 
 #include "families/shared/Family_Front.h"
+#include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 
 namespace MOL::SYN {
@@ -9,11 +10,16 @@ namespace {
 
 using K = Keyword<SYN_Engine>;
 constexpr K SYN_KEYWORDS[] = {
-    {"!freqa", FORM::HEX, [](SYN_Engine& e, const Args& a) { e.vina_set(a.u(0)); }},
-    {"!freqb", FORM::HEX, [](SYN_Engine& e, const Args& a) { e.vinb_set(a.u(0)); }},
-    {"!phasea", FORM::HEX, [](SYN_Engine& e, const Args& a) { e.pina_set(a.u(0)); }},
-    {"!phaseb", FORM::HEX, [](SYN_Engine& e, const Args& a) { e.pinb_set(a.u(0)); }},
+    {"!freqa", FORM::HEX, "frequency A := HEX",
+     [](SYN_Engine& e, const Args& a) { e.vina_set(a.u(0)); }},
+    {"!freqb", FORM::HEX, "frequency B := HEX",
+     [](SYN_Engine& e, const Args& a) { e.vinb_set(a.u(0)); }},
+    {"!phasea", FORM::HEX, "phase A := HEX",
+     [](SYN_Engine& e, const Args& a) { e.pina_set(a.u(0)); }},
+    {"!phaseb", FORM::HEX, "phase B := HEX",
+     [](SYN_Engine& e, const Args& a) { e.pinb_set(a.u(0)); }},
 };
+ZEVRA_FAMILY_KEYWORDS("syn", SYN_KEYWORDS);
 
 }  // namespace
 

@@ -119,6 +119,7 @@ void WM_API::ini(uint32_t sn) {
     module_ini();
     ini_default_value();
     for (bool& f : __tc) f = false;
+    check_binding(sn);
 }
 
 void WM_API::module_steps() {

@@ -38,6 +38,7 @@ struct WM_Signature {
 
 class WM_API : public Common_API {
   public:
+    const char* bus_families() const override { return "wm"; }
     static constexpr int TC_COUNT = 8;
     static constexpr uint16_t DEFAULT_CLOCK_MHZ = 4000;
 

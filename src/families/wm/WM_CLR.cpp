@@ -4,6 +4,7 @@
 
 #include "files/Utilities.h"
 #include "families/shared/Family_Front.h"
+#include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
 
@@ -64,10 +65,14 @@ void kw_constant(WM_CLR& d, const Args& a) {
 }
 
 constexpr K WM_TABLE[] = {
-    {"!D", FORM::NONE, kw_download}, {"!A", FORM::HEX, kw_freq_a},
-    {"!B", FORM::HEX, kw_freq_b},    {"!ramp", FORM::NONE, kw_ramp},
-    {"!sine", FORM::NONE, kw_sine},  {"!constant", FORM::HEX, kw_constant},
+    {"!D", FORM::NONE, "download the waveform", kw_download},
+    {"!A", FORM::OPT_HEX, "frequency A := HEX", kw_freq_a},
+    {"!B", FORM::OPT_HEX, "frequency B := HEX (not 0)", kw_freq_b},
+    {"!ramp", FORM::NONE, "ramp waveform", kw_ramp},
+    {"!sine", FORM::NONE, "sine waveform", kw_sine},
+    {"!constant", FORM::OPT_HEX, "constant waveform, value HEX", kw_constant},
 };
+ZEVRA_FAMILY_KEYWORDS("wm", WM_TABLE);
 
 }  // namespace
 

@@ -11,8 +11,14 @@ namespace {
 
 TEST(AwgWords, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
     struct Case {
-        uint32_t length, delay, mux, words;
+        uint32_t length, delay, mux;
+        uint64_t words;
     } cases[] = {
+        // length + delay past 2^32: counted, not wrapped
+        {0xFFFFFFF0, 0x20, 1, 0x100000010},
+        {0xFFFFFFFF, 0, 1, 0x100000000},
+        {0xFFFFFFFF, 0xFFFFFFFF, 16, 0x20000000},
+        {0xFFFFFFFF, 0xFFFFFFFF, 3, 0xAAAAAAAC},
         {1000, 0, 8, 128},     // 125 rounded up
         {0x10, 0x10, 16, 4},   // 2 rounded up
         {0x400, 0, 4, 0x100},  // exact

@@ -185,8 +185,8 @@ class Recording_Ports : public MOL::AWG::AWG_Ports {
     uint32_t aux_upage_length() override { return aux_length; }
     void ini_aux_upage(uint32_t d, uint32_t l) override { ev("aux %u %u", d, l); }
     uint32_t total_pn() override { return 16; }
-    bool ini_user_page(uint32_t words) override {
-        ev("ini_user_page %u", words);
+    bool ini_user_page(uint64_t words) override {
+        ev("ini_user_page %llu", static_cast<unsigned long long>(words));
         return out_of_upages;
     }
     void user_page_set_wf() override { ev("set_wf"); }

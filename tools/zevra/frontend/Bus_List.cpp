@@ -7,24 +7,6 @@
 
 namespace MOL {
 
-namespace {
-struct Family_Row {
-    uint16_t pid;
-    int cat;  // -1: any category
-    const char* family;
-};
-constexpr Family_Row FAMILY_ROWS[] = {
-    {0x0100, -1, "awg"}, {0x0101, 3, "dsm"}, {0x0101, 5, "dst"},  {0x0101, 4, "dsm2"},
-    {0x0101, 6, "syn"},  {0x0002, -1, "wm"}, {0x0004, -1, "fhm"},
-};
-}  // namespace
-
-const char* family_of(uint16_t pid, uint32_t cat) {
-    for (const Family_Row& r : FAMILY_ROWS)
-        if (r.pid == pid && (r.cat < 0 || static_cast<uint32_t>(r.cat) == cat)) return r.family;
-    return "unknown";
-}
-
 std::string bus_line(const Bus_Row& r) {
     char line[256];
     if (!r.programmed)
@@ -56,7 +38,7 @@ bool bus_rows(std::vector<Bus_Row>& rows, std::string& why) {
             r.subcat = e.info.subcat;
             r.aux = e.info.aux;
             r.name = e.info.name;
-            r.family = family_of(e.pid, e.info.cat);
+            r.family = USB::family_of(e.pid, e.info.cat);
         }
         rows.push_back(r);
     }

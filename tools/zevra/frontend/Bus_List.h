@@ -19,9 +19,6 @@ struct Bus_Row {
     std::string family;  // awg, dsm, dst, dsm2, syn, wm, fhm or "unknown"
 };
 
-// The family of a module from its product id and device category.
-const char* family_of(uint16_t pid, uint32_t cat);
-
 // The line `zevra list` prints for a row.
 std::string bus_line(const Bus_Row& row);
 

@@ -13,6 +13,8 @@
 
 namespace MOL {
 
+class Common_API;
+
 struct Shell_Target {
     std::vector<Property_Handle> properties;
     std::function<void(const std::string&)> parser;  // gets the line with its line feed
@@ -25,6 +27,9 @@ struct Shell_Target {
     std::function<std::string()> last_transfer_error;
     // Transfers issued so far, also those that went nowhere (no connection).
     std::function<uint64_t()> transfers;
+    // The API object itself, for the members every family shares (identity,
+    // download, run control); nullptr when the target was built by hand.
+    Common_API* api = nullptr;
 };
 
 class Shell_Session {

@@ -64,4 +64,19 @@ std::shared_ptr<void> shell_bind_syn(int32_t sn, Shell_Target& target, std::stri
     return shell_bind<SYN::SYN>("syn", sn, target, banner);
 }
 
+const std::vector<Shell_Family>& shell_families() {
+    static const std::vector<Shell_Family> rows = {
+        {"awg", shell_bind_awg},   {"dsm", shell_bind_dsm}, {"dst", shell_bind_dst},
+        {"dsm2", shell_bind_dsm2}, {"syn", shell_bind_syn}, {"wm", shell_bind_wm},
+        {"fhm", shell_bind_fhm},
+    };
+    return rows;
+}
+
+const Shell_Family* shell_family(const std::string& name) {
+    for (const Shell_Family& f : shell_families())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
 }  // namespace MOL

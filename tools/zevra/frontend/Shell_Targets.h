@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
@@ -42,6 +43,7 @@ void shell_target(A* a, Shell_Target& target) {
     target.transfer_failures = [a] { return a->get_transfer_failures(); };
     target.last_transfer_error = [a] { return a->get_last_transfer_error(); };
     target.transfers = [a] { return shell_transfers(a->device); };
+    target.api = a;
 }
 
 template <class A>
@@ -87,5 +89,16 @@ std::shared_ptr<void> shell_bind_dsm(int32_t sn, Shell_Target& target, std::stri
 std::shared_ptr<void> shell_bind_dst(int32_t sn, Shell_Target& target, std::string& banner);
 std::shared_ptr<void> shell_bind_dsm2(int32_t sn, Shell_Target& target, std::string& banner);
 std::shared_ptr<void> shell_bind_syn(int32_t sn, Shell_Target& target, std::string& banner);
+
+// One row per family a front-end can drive (`zevra shell FAMILY`, the
+// network server's workers): the name and the binding of its API object.
+struct Shell_Family {
+    const char* name;
+    std::shared_ptr<void> (*bind)(int32_t sn, Shell_Target& target, std::string& banner);
+};
+// Every family, in the order `zevra shell --help` lists them.
+const std::vector<Shell_Family>& shell_families();
+// The row of the family called name; nullptr for none.
+const Shell_Family* shell_family(const std::string& name);
 
 }  // namespace MOL
