@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -23,8 +24,11 @@ def version():
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        build = os.path.abspath(os.path.join(self.build_temp, "cmake"))
-        stage = os.path.abspath(os.path.join(self.build_temp, "stage"))
+        # The CMake build lives outside the source tree, and goes with the pip run.
+        with tempfile.TemporaryDirectory(prefix="zevra-pip-") as tmp:
+            self.build_cmake(ext, os.path.join(tmp, "cmake"), os.path.join(tmp, "stage"))
+
+    def build_cmake(self, ext, build, stage):
         out = os.path.abspath(os.path.dirname(self.get_ext_fullpath(ext.name)))
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(min(os.cpu_count() or 2, 4)))
         subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",

@@ -148,6 +148,7 @@ def run_pycon(block, cwd, globs):
     os.chdir(cwd)
     try:
         runner.run(test, out=report.append, clear_globs=False)
+        globs.update(test.globs)  # the page's next session goes on from here
     finally:
         os.chdir(old)
     return "".join(report)
