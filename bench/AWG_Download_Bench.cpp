@@ -11,8 +11,8 @@
 // BM_AWG_Download: a full-size download (one user page over all 16 uPages)
 // of a SINE record into a virtual AWG_KE or AWG_KB, through the whole API
 // (categorisation, prelude, user pages, packets, the virtual module's
-// memory), with the fast path and with the walk (ZEVRA_WORD_PATH=walk, as a
-// process would be started), words per second and the ratio to the 13.3 M
+// memory), with the fast paths and with every fast path off (the one switch,
+// as ZEVRA_FAST_PATHS=0 starts a process), words per second and the ratio to the 13.3 M
 // 24-bit words per second that USB 2.0 bulk carries in practice.
 //
 // BM_AWG_Full_Size_KE: the fast path alone on a full-size AWG_KE record,
@@ -36,6 +36,7 @@
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
 #include "families/shared/AWG_Words.h"
+#include "files/Fast_Paths.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
 #include "waveform/WAVEFORM.h"
@@ -164,10 +165,7 @@ struct Scratch {
 // walk, and the words it wrote.
 double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast,
                       double* words) {
-    if (fast)
-        unsetenv("ZEVRA_WORD_PATH");
-    else
-        setenv("ZEVRA_WORD_PATH", "walk", 1);
+    const MOL::Fast_Paths_Scope path(fast);
     Sim::configure(entry);
     double seconds = 0;
     {
@@ -188,7 +186,6 @@ double timed_download(const char* entry, int32_t sn, const std::string& file, bo
                 : 0;
         api.Dispose();
     }
-    unsetenv("ZEVRA_WORD_PATH");
     Sim::reset();
     return seconds;
 }

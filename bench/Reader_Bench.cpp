@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 
+#include "files/Fast_Paths.h"
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "firmware/Intel_HEX.h"
@@ -221,9 +222,9 @@ void BM_Reader(benchmark::State& state) {
     MY_LOG log;
     log.log_off();
     USER_DATA ud(log);
-    TP::set_fast_paths(fast);
+    MOL::set_fast_paths(fast);
     for (auto _ : state) benchmark::DoNotOptimize(read_once(r, path, ud));
-    TP::set_fast_paths(true);
+    MOL::set_fast_paths(true);
     std::remove(path.c_str());
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(size) / MB,
                                                 benchmark::Counter::kIsIterationInvariantRate);

@@ -8,6 +8,7 @@
 #include "files/MODULE_ID.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
+#include "waveform/WAVEFORM_Series.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void BM_fc_series(benchmark::State& state) {
     const Series_Kind kind = static_cast<Series_Kind>(state.range(0));
     const int64_t way = state.range(1);
     const bool one_by_one = way == 1;
-    const bool simd = MOL::WAVEFORM::simd_series(way != 2);
+    const bool portable = way == 2 && MOL::Series::use_kernels("portable");
     Generator g(AWG::SINE);
     series_generator(g, kind);
     constexpr uint32_t PIECE = 1024;
@@ -140,10 +141,10 @@ void BM_fc_series(benchmark::State& state) {
     }
     state.counters["samples_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
-    MOL::WAVEFORM::simd_series(true);
+    MOL::Series::use_kernels(nullptr);
     state.SetLabel(std::string(SERIES_NAMES[kind]) + (one_by_one ? " fc"
-                                                      : simd     ? " fc_series"
-                                                                 : " fc_series portable"));
+                                                      : portable ? " fc_series portable"
+                                                                 : " fc_series"));
 }
 
 void series_args(benchmark::internal::Benchmark* b) {

@@ -28,6 +28,7 @@ set(ZEVRA_FAMILY_PUBLIC_HEADERS
 list(TRANSFORM ZEVRA_FAMILY_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/src/families/)
 list(APPEND ZEVRA_PUBLIC_HEADERS ${ZEVRA_FAMILY_PUBLIC_HEADERS}
   ${CMAKE_SOURCE_DIR}/src/files/MODULE_ID.h
+  ${CMAKE_SOURCE_DIR}/src/files/MODULE_CODES.h
   ${CMAKE_SOURCE_DIR}/src/sim/Sim_Config.h)
 
 # In the build tree the same names work: build/include/zevra/X.h forwards to

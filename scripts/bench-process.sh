@@ -2,7 +2,7 @@
 # Times a whole-process AWG download on the virtual module: `zevra download`
 # of a full-size SINE definition (0x7FF000 samples: 6,288,384 words on
 # AWG_KE), with the fast word path and with the reference walk
-# (ZEVRA_WORD_PATH=walk), alternately in the same run. Prints every run, the
+# (ZEVRA_FAST_PATHS=0), alternately in the same run. Prints every run, the
 # medians, M words/s and the ratio to the 13.3 M words/s USB 2.0 bulk carries.
 #
 # usage: scripts/bench-process.sh [BUILD_DIR] [FAST_RUNS] [WALK_EVERY]
@@ -43,7 +43,7 @@ for ((i = 1; i <= fast_runs; ++i)); do
     fast+=("$s")
     printf 'fast %2d: %.3f s\n' "$i" "$s"
     if [ "$walk_every" -gt 0 ] && [ $((i % walk_every)) -eq 0 ]; then
-        read -r s words < <(run ZEVRA_WORD_PATH=walk)
+        read -r s words < <(run ZEVRA_FAST_PATHS=0)
         walk+=("$s")
         printf 'walk    : %.3f s\n' "$s"
     fi

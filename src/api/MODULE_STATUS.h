@@ -1,20 +1,7 @@
 // Bits of the module status word (the internal property module_status and
-// the public status getter of the API classes).
+// the public status getter of the API classes): MOL::MODULE_STATUS, with its
+// table MOL::MODULE_STATUS_BITS, lives in MODULE_CODES.h beside the waveform
+// codes; this header stays for the clients that include it.
 #pragma once
 
-#include <cstdint>
-
-namespace MOL {
-
-enum MODULE_STATUS : uint32_t {
-    ARMED = 1,
-    BURST_MODE = 2,
-    AUTO_SGN = 4,
-    AUTO_TRIG = 8,
-    SLAVE = 16,
-    WITH_GUARD_PAGE = 32,
-    INF_LOOP = 64,
-    CLOCK_FREQ_CHANGE = 128,
-};
-
-}  // namespace MOL
+#include "MODULE_CODES.h"

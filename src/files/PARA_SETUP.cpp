@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/Utilities.h"
 
 namespace MOL {
@@ -55,7 +56,7 @@ int PARA_SETUP::get(const char* key, char* value, size_t cap) {
 void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     prefetched_.clear();
     to_top();
-    if (!TP::fast_paths() || !reader_.is_open() || !(reader_.OP_INDX & TP_EOL)) return;
+    if (!fast_paths() || !reader_.is_open() || !(reader_.OP_INDX & TP_EOL)) return;
     std::vector<Found> found;
     for (const std::string& k : keys) {
         bool seen = false;

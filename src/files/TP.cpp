@@ -46,8 +46,6 @@ void report(const char* fmt, const char* text) {
 
 }  // namespace
 
-bool TP::fast_paths_ = true;
-
 namespace {
 std::atomic<uint64_t> bytes_read_total{0};
 }  // namespace
@@ -179,7 +177,7 @@ inline void TP::advance() {
 }
 
 int8_t TP::getcc_slow() {
-    if (fast_paths_ && !END_F) {
+    if (fast_paths() && !END_F) {
         const Fast_Rules r = rules();
         if (!eol_code(r.comment) && !eol_code(r.block) && (fast_line_ends(r) || fast_comment(r)))
             return static_cast<int8_t>(current);
@@ -329,7 +327,7 @@ size_t TP::fast_run(char* buf, size_t cap, size_t n, size_t limit, Stop stop) {
 }
 
 size_t TP::collect(char* buf, size_t cap, const char* set, bool accept) {
-    if (!fast_paths_) return collect_walk(buf, cap, set, accept);
+    if (!fast_paths()) return collect_walk(buf, cap, set, accept);
     const Char_Set members(set);
     size_t n = 0;
     if (!END_F) {
@@ -422,9 +420,9 @@ size_t TP::read_runs(const bool (&starts)[256], char* buf, size_t got, size_t n)
 size_t TP::read_chars(char* buf, size_t n) {
     size_t got = 0;
     bool starts[256];
-    if (fast_paths_) run_breaks(starts);
+    if (fast_paths()) run_breaks(starts);
     while (got < n && !END_F) {
-        if (fast_paths_) got = read_runs(starts, buf, got, n);
+        if (fast_paths()) got = read_runs(starts, buf, got, n);
         if (got >= n) break;
         getcc();
         buf[got++] = current;
@@ -492,7 +490,7 @@ struct Ring {
 
 int TP::seek_text(const char* text) {
     const std::string target = text ? text : "";
-    if (!fast_paths_) return seek_text_walk(target);
+    if (!fast_paths()) return seek_text_walk(target);
     std::string window;
     fill_window(window, target.size());
     if (window == target) return 1;
@@ -509,7 +507,7 @@ int TP::seek_text(const char* text) {
 
 int TP::copy_until(const char* text, TP& writer) {
     const std::string target = text ? text : "";
-    if (!fast_paths_) return copy_until_walk(target, writer);
+    if (!fast_paths()) return copy_until_walk(target, writer);
     std::string window;
     fill_window(window, target.size());
     if (window == target) return 1;

@@ -8,9 +8,9 @@
 // which moves one byte at a time through the buffer without the machinery
 // whenever that byte can start nothing (no refill, no comment or block
 // character coming up, no line end to fold) and hands every other byte to
-// the walk. The token operations have fast forms as well. set_fast_paths
-// (process-wide, on by default) switches every reader built on TP between
-// the two, so that tests and benchmarks can compare them in one run.
+// the walk. The token operations have fast forms as well. The one fast-path
+// switch (files/Fast_Paths.h) turns every reader built on TP over to the
+// walk, so that tests and benchmarks can compare the two in one run.
 //
 // Failures never end the process: a reader whose file cannot be opened prints
 // its message and behaves as an empty input (END_F set at once, is_open()
@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "files/Fast_Paths.h"
 
 namespace MOL {
 
@@ -57,7 +59,7 @@ class TP {
 
     // ---- reading
     int8_t getcc() {
-        if (fast_paths_ && indx + 1 < count) {
+        if (fast_paths() && indx + 1 < count) {
             char cur, nx;
             if (fast_step(rules(), raw_next, static_cast<char>(buffer_[indx + 1]), cur, nx)) {
                 raw_current = raw_next;
@@ -129,9 +131,6 @@ class TP {
     int32_t count = 0;
     const std::string& name() const { return name_; }
 
-    // Switches the fast paths of every reader on or off (see above).
-    static void set_fast_paths(bool on) { fast_paths_ = on; }
-    static bool fast_paths() { return fast_paths_; }
     // Bytes every reader of the process has read from its file so far: a
     // file read twice counts twice.
     static uint64_t bytes_read();
@@ -245,7 +244,6 @@ class TP {
     int fd_ = -1;
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
-    static bool fast_paths_;         // one for the process (defined in TP.cpp)
 };
 
 }  // namespace MOL

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 #endif
 
+#include "files/Fast_Paths.h"
 #include "usb/UIDC2.h"
 
 namespace MOL {
@@ -41,13 +42,14 @@ bool has_ssse3() {
 
 // n words, each ORed with or_bits, as their three low bytes each (least
 // significant first), as write_ram_port puts them; four at a time with one
-// byte shuffle where the processor has it (then up to STORE_SLACK bytes
-// after the last word are overwritten).
+// byte shuffle where the processor has it and the fast paths are on (then up
+// to STORE_SLACK bytes after the last word are overwritten), else one word at
+// a time, the reference.
 void put_words(uint8_t* out, const uint32_t* words, uint32_t n, uint32_t or_bits) {
     uint32_t i = 0;
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool shuffle = has_ssse3();
-    if (shuffle) {
+    static const bool ssse3 = has_ssse3();
+    if (ssse3 && fast_paths()) {
         const uint32_t groups = n / 4;
         put_groups_ssse3(out, words, groups, or_bits);
         i = 4 * groups;

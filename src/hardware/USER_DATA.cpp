@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
 
@@ -258,8 +259,8 @@ void open_text(TP& reader) {
 int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock,
                                     uint32_t full_scale) {
     if (!begin_import("import_user_data", ch, file)) return 0;
-    return TP::fast_paths() ? import_one_pass(ch, file, clock, full_scale)
-                            : import_two_passes(ch, file, clock, full_scale);
+    return fast_paths() ? import_one_pass(ch, file, clock, full_scale)
+                        : import_two_passes(ch, file, clock, full_scale);
 }
 
 // One pass: the samples are collected while they are counted. Same result

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/Time_Source.h"
+#include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
@@ -57,7 +58,7 @@ constexpr K TABLE_B[] = {
     {"!restart", FORM::NONE, "restart (free run for waveform codes 253 to 255)",
      [](P& p, const Args&) {
          uint32_t code = p.wave.wf->code;
-         if (code == 253 || code == 254 || code == 255)
+         if (AWG::is_free_run_code(code))
              p.module.module_free_run();
          else
              p.module.module_restart();

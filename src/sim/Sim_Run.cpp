@@ -1,6 +1,7 @@
 // Run state of the virtual module and the status bits it reports.
 #include "sim/Sim_Run.h"
 
+#include "files/MODULE_CODES.h"
 #include "sim/Sim_FPGA.h"
 #include "sim/Sim_Handlers.h"
 
@@ -8,9 +9,8 @@ namespace Sim {
 
 namespace {
 
-// Status-word bits (as MOL::MODULE_STATUS).
-constexpr uint16_t ARMED = 1, BURST_MODE = 2, AUTO_SGN = 4, AUTO_TRIG = 8, SLAVE = 16,
-                   WITH_GUARD_PAGE = 32, INF_LOOP = 64;
+using MOL::ARMED, MOL::AUTO_SGN, MOL::AUTO_TRIG, MOL::BURST_MODE, MOL::INF_LOOP, MOL::SLAVE,
+    MOL::WITH_GUARD_PAGE;
 
 // The FPGA register bits the status word mirrors.
 struct Register_Bit {

@@ -26,8 +26,8 @@ struct Sim_Run {
     uint32_t stops = 0;         // command 79
 };
 
-// The status bits of the run state and the FPGA registers (bits as the
-// library's MODULE_STATUS).
+// The status bits (MOL::MODULE_STATUS) of the run state and the FPGA
+// registers.
 uint16_t run_status(Virtual_Module& m);
 
 }  // namespace Sim

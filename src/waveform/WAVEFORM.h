@@ -48,18 +48,15 @@ class WAVEFORM {
     // DAC codes of samples first .. first+count-1 into out: the codes that
     // fc(n, code) called for each n in increasing order gives, computed
     // faster where the code allows (each unfiltered sample once, the filter
-    // run over the stored series, no per-sample dispatch).
+    // run over the stored series, no per-sample dispatch; the fast side,
+    // with its kernels, in WAVEFORM_Series.h/.cpp).
     void fc_series(uint32_t first, uint32_t count, uint32_t code, uint32_t* out);
     // True when the samples of the code depend on the generator's earlier
     // calls (pseudo-noise levels, QPSK symbols, the bit word), so that its
     // samples must be computed once each, in order.
     static bool code_keeps_state(uint32_t code) {
-        return code == AWG::PNS || code == 110 || code == 102;
+        return code == AWG::PNS || code == AWG::QPSK || code == AWG::PNS_BIT_WORD;
     }
-    // Lets the sine series use the processor's vector kernel (AVX2 with FMA)
-    // or only the portable one; returns whether the vector kernel is now in
-    // use. The codes are the same either way (for tests and measurements).
-    static bool simd_series(bool allowed);
 
     // 18-bit memory word number `word` of memory address `address`.
     uint32_t wave_function(uint32_t word, uint32_t address);
@@ -99,7 +96,7 @@ class WAVEFORM {
     uint32_t scaling(double v) const;
     void debugdump(FILE* f) const;
 
-    // Samples per memory address of the module type (code 202 and packing).
+    // Samples per memory address of the module type (AWG::ADDRESS_RAMP and packing).
     uint32_t samples_per_address() const;
 
     // ---- definitions: wf is the working one; wfa, wfb the two channels of

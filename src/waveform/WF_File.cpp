@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/PARA_SETUP.h"
+#include "files/MODULE_CODES.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
 #include "waveform/WF.h"
@@ -299,7 +300,7 @@ void WF::save_file() {
                 put(format_line("MARKER[%d].%s=%X\n", i, k.suffix, m.*k.value));
         }
     }
-    if (code == 256 || code == 257)
+    if (code == AWG::USER_DEFINED || code == AWG::USER_DEFINED_STREAM)
         put(format_line("USER_FILENAME=%s\n", text_or_empty(user_filename)));
     uint32_t nu = n_u < para_u.size() ? n_u : static_cast<uint32_t>(para_u.size());
     uint32_t nd = n_d < para_d.size() ? n_d : static_cast<uint32_t>(para_d.size());

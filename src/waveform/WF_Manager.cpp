@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/FU.h"
+#include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
@@ -165,7 +166,7 @@ void WF_Manager::ini_default() {
     } else {
         static constexpr uint32_t STARTS[3] = {0, 0x100, 0x300};
         static constexpr uint32_t WIDTHS[3] = {0x100, 0x200, 0x400};
-        d.code = 2;
+        d.code = AWG::SIN_AB;
         d.data_length = 0x4000;
         d.memory_depth = 0x4000;
         for (int i = 0; i < 3; ++i) {

@@ -4,31 +4,9 @@
 
 #include <cstdint>
 
+#include "files/MODULE_CODES.h"
+
 namespace MOL {
-namespace AWG {
-
-enum WAVEFORM_CODE : uint32_t {
-    SINE = 1,
-    SIN_AB = 2,
-    TWO_TONE = 3,
-    N_TONE = 4,
-    SIN_AB_PHASED = 5,
-    CHIRP_PCH = 21,
-    CHIRP_PCT = 22,
-    RAMP = 31,
-    SINC = 32,
-    PULSE = 50,
-    PNS = 100,
-    CONSTANT = 101,
-    USER_DEFINED = 256,
-    USER_DEFINED_STREAM = 257,
-};
-
-enum class Waveform_Parameter_Type : uint8_t { u = 0, d = 1, h = 2, i = 3 };
-
-enum Waveform_Windowing : uint8_t { RECTANGLE = 0, BLACKMAN = 1, HANNING = 2, HAMMING = 3 };
-
-}  // namespace AWG
 
 // style_op bits
 constexpr uint32_t STYLE_NEED_LIST = 0x1;    // parameters come from the grid

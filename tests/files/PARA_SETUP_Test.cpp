@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/PARA_SETUP.h"
 #include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
@@ -142,7 +143,7 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
             // 0: separate lookups (fast paths off), 1: separate lookups,
             // 2: prefetched, 3: half of them prefetched, 4: prefetched
             // twice.
-            TP::set_fast_paths(mode != 0);
+            MOL::set_fast_paths(mode != 0);
             PARA_SETUP p("p.ini");
             if (mode == 2) p.prefetch(keys);
             if (mode == 3) p.prefetch(half);
@@ -160,7 +161,7 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
             }
             p.kill();
         }
-        TP::set_fast_paths(true);
+        MOL::set_fast_paths(true);
         for (int mode = 1; mode < 5; ++mode)
             EXPECT_EQ(results[mode], results[0]) << "input " << n << ", mode " << mode;
     }
@@ -169,6 +170,7 @@ TEST(PARA_SETUP, PrefetchedKeysMatchSeparateLookups) {
 // After a prefetch the file is not read again for the keys named: a file
 // rewritten in between still answers with what the one pass saw.
 TEST(PARA_SETUP, PrefetchReadsTheFileOnce) {
+    const MOL::Fast_Paths_Scope fast(true);  // what the prefetch saves
     Scratch_Dir dir;
     const std::string text = "alpha=1\nbeta=2\n";
     write_file("p.ini", text);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
@@ -56,7 +57,7 @@ void state(std::string& t, const TP& r) {
 // result and the reader's state after each step.
 std::string run(const std::string& file, const Config& c, int32_t buffer, unsigned seed,
                 bool fast) {
-    TP::set_fast_paths(fast);
+    MOL::set_fast_paths(fast);
     std::mt19937 rng(seed);
     std::string t;
     TP r(file.c_str(), TP_R, c.options, buffer, c.comment, '{', '}');
@@ -136,7 +137,7 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
         state(t, r);
     }
     r.kill();
-    TP::set_fast_paths(true);
+    MOL::set_fast_paths(true);
     return t;
 }
 
@@ -215,7 +216,7 @@ TEST(TP_Fast_Path, DrainMatchesTheWalkAcrossManyRefills) {
                 for (size_t block : {size_t{0}, size_t{13}, size_t{65536}}) {
                     std::string out[2];
                     for (int fast = 0; fast < 2; ++fast) {
-                        TP::set_fast_paths(fast != 0);
+                        MOL::set_fast_paths(fast != 0);
                         TP r("in.txt", TP_R, c.options, size, c.comment, '{', '}');
                         if (c.lower) r.case_word |= TP_LOWER;
                         std::vector<char> buf(block);
@@ -228,7 +229,7 @@ TEST(TP_Fast_Path, DrainMatchesTheWalkAcrossManyRefills) {
                         }
                         r.kill();
                     }
-                    TP::set_fast_paths(true);
+                    MOL::set_fast_paths(true);
                     ASSERT_EQ(out[1] == out[0], true)
                         << "input " << in << ", options " << c.options << (c.lower ? " lower" : "")
                         << ", buffer " << size << ", block " << block << "\n"

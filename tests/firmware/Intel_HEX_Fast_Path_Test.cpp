@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "firmware/Intel_HEX.h"
 #include "support/Hex_Builder.h"
@@ -75,9 +76,9 @@ TEST(Intel_HEX_Fast_Path, RecordsAndRefusalsMatchTheWalk) {
     for (size_t n = 0; n < files.size(); ++n) {
         Scratch_Dir dir;
         write_file("f.hex", files[n]);
-        TP::set_fast_paths(false);
+        MOL::set_fast_paths(false);
         const std::string walk = outcome("f.hex");
-        TP::set_fast_paths(true);
+        MOL::set_fast_paths(true);
         EXPECT_EQ(outcome("f.hex"), walk) << "file " << n;
     }
 }

@@ -2,10 +2,13 @@
 // packets, through the virtual module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "hardware/FW_ASIC.h"
 #include "hardware/SRAM_PORT.h"
 #include "sim/Sim_ASIC.h"
@@ -286,4 +289,56 @@ TEST(SRAM_PORT, PacketSizeTheBufferCannotHoldTakesNoWords) {
             EXPECT_EQ(port.pending, c.pending);
             EXPECT_TRUE(rig.ep2().empty());
         }
+}
+
+// Long blocks through write_ram_words give the packets of one write_ram_port
+// per word (each word ORed with the bits), with the four-word byte shuffle and
+// with the plain copy that the fast paths off leave (which otherwise copies
+// only a block's last 0-3 words), from any place in a packet, in blocks that
+// end inside or across packets, the words' top byte ignored.
+TEST(SRAM_PORT, LongBlocksGiveThePacketsOfWordByWordWrites) {
+    std::mt19937 random(11);
+    std::vector<uint32_t> words(5000);
+    for (uint32_t& w : words) w = static_cast<uint32_t>(random());
+    for (bool fast : {false, true})
+        for (uint32_t lead : {0u, 1u, 2u, 3u, 5u, 340u})
+            for (uint32_t or_bits : {0u, 0x30000u}) {
+                SCOPED_TRACE(testing::Message() << (fast ? "shuffle" : "plain copy") << ", " << lead
+                                                << " words before, or " << std::hex << or_bits);
+                const MOL::Fast_Paths_Scope path(fast);
+                Module_Rig rig;
+                MOL::SRAM_PORT port(rig.usb);
+                port.assign_ram(2);
+                for (uint32_t w : words) port.write_ram_port(w | or_bits);
+                port.flush_ram_port();
+                const std::vector<Packet> expected = rig.ep2();
+                ASSERT_GT(expected.size(), 10u);
+                rig.clear();
+                port.assign_ram(2);
+                for (uint32_t i = 0; i < lead; ++i) port.write_ram_port(words[i] | or_bits);
+                uint32_t at = lead;
+                for (uint32_t block : {4093u, 1u, 4096u})
+                    if (at < words.size()) {
+                        const uint32_t n =
+                            std::min<uint32_t>(block, static_cast<uint32_t>(words.size()) - at);
+                        port.write_ram_words(words.data() + at, n, or_bits);
+                        at += n;
+                    }
+                ASSERT_EQ(at, words.size());
+                port.flush_ram_port();
+                const std::vector<Packet> got = rig.ep2();
+                ASSERT_EQ(got.size(), expected.size());
+                // The same packets, and their payloads the words' three low
+                // bytes, least significant first.
+                Packet payload, bytes;
+                for (size_t p = 0; p < got.size(); ++p) {
+                    ASSERT_GE(got[p].size(), 3u);
+                    EXPECT_EQ(hex(got[p].data(), 3), hex(expected[p].data(), 3)) << "packet " << p;
+                    payload.insert(payload.end(), got[p].begin() + 3, got[p].end());
+                }
+                for (uint32_t w : words)
+                    for (int b = 0; b < 3; ++b)
+                        bytes.push_back(static_cast<uint8_t>((w | or_bits) >> (8 * b)));
+                EXPECT_EQ(payload, bytes);
+            }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "hardware/USER_DATA.h"
 #include "log/MY_LOG.h"
@@ -96,7 +97,7 @@ std::string describe(const USER_DATA& ud, int32_t result, const std::string& log
 // empty file leaves behind is compared too.
 std::string import(const std::string& file, bool fast, bool stream) {
     zevra_test::Scratch_Dir dir;
-    TP::set_fast_paths(fast);
+    MOL::set_fast_paths(fast);
     std::string log_text;
     std::string out;
     {
@@ -109,7 +110,7 @@ std::string import(const std::string& file, bool fast, bool stream) {
         log.close();
         out = describe(ud, n, zevra_test::read_file("MY_LOG.log"));
     }
-    TP::set_fast_paths(true);
+    MOL::set_fast_paths(true);
     return out;
 }
 

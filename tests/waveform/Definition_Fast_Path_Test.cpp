@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
@@ -105,9 +106,9 @@ TEST(Definition_Fast_Path, AnalyzeMatchesTheWalk) {
     for (size_t n = 0; n < texts.size(); ++n) {
         Scratch_Dir dir;
         write_file("def.wfa", texts[n]);
-        TP::set_fast_paths(false);
+        MOL::set_fast_paths(false);
         const std::string walk = analyze_result(dir.path(), "def.wfa");
-        TP::set_fast_paths(true);
+        MOL::set_fast_paths(true);
         const std::string fast = analyze_result(dir.path(), "def.wfa");
         EXPECT_EQ(fast, walk) << "definition " << n << ":\n" << texts[n];
     }
@@ -122,7 +123,7 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     write_file("big.wfa", random_text(3, 300000));
     std::string result[2];
     for (int fast = 0; fast < 2; ++fast) {
-        TP::set_fast_paths(fast != 0);
+        MOL::set_fast_paths(fast != 0);
         {
             WF_Manager m("lib");
             m.set_file_directory("missing");
@@ -138,7 +139,7 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
         }
         result[fast] += read_file("lib_WF_Manager.log");
     }
-    TP::set_fast_paths(true);
+    MOL::set_fast_paths(true);
     EXPECT_EQ(result[1], result[0]);
     EXPECT_NE(result[1].find("big.wfa"), std::string::npos);
 }
@@ -146,6 +147,7 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
 // Every file of the folder is read once by a walk: one without most keys and
 // a large unrelated one to their ends, and nothing of either again.
 TEST(Definition_Fast_Path, LibraryWalkReadsEachFileOnce) {
+    const MOL::Fast_Paths_Scope fast(true);  // what the fast key search saves
     Scratch_Dir dir;
     const std::string files[][2] = {
         {"sine.wfa",

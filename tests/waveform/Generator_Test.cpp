@@ -444,14 +444,14 @@ TEST_F(Waveform_Test, SeriesEqualsTheSamplesOneByOne) {
                               201,
                               202,
                               7};
-    for (bool simd : {false, true})
+    for (const std::string& set : kernel_sets())
         for (uint32_t code : codes)
             for (uint32_t window : {AWG::RECTANGLE, AWG::HANNING})
                 for (int taps : {0, 16, 5}) {
-                    const Series_Kernel_Guard kernel(simd);
+                    const Series_Kernel_Guard kernel(set);
                     SCOPED_TRACE(testing::Message()
                                  << "code " << code << " window " << window << " taps " << taps
-                                 << (kernel.vector ? " vector kernel" : ""));
+                                 << " " << set << " kernels");
                     MOL::WAVEFORM one(log), series(log);
                     for (MOL::WAVEFORM* g : {&one, &series}) {
                         define(*g->wf, code, 1500);
@@ -496,15 +496,15 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesOverLongRecords) {
         double factor;
         uint32_t full_scale;
     } scales[] = {{0.9875, 0x800}, {1.7, 0x800}, {-0.5, 0x2000}};
-    for (bool simd : {false, true})
+    for (const std::string& set : kernel_sets())
         for (double f : {1.23e8, 3.3e7, 7.77e8, 5.0e8, 1.5e3, 9.99999e8})
             for (uint32_t start : {0u, 5000000u, 2000000000u})
                 for (const Scale& sc : scales)
                     for (int filter = 0; filter < 2; ++filter) {
-                        const Series_Kernel_Guard kernel(simd);
-                        SCOPED_TRACE(testing::Message() << f << " Hz from " << start << " factor "
-                                                        << sc.factor << (filter ? " filtered" : "")
-                                                        << (kernel.vector ? " vector kernel" : ""));
+                        const Series_Kernel_Guard kernel(set);
+                        SCOPED_TRACE(testing::Message()
+                                     << f << " Hz from " << start << " factor " << sc.factor
+                                     << (filter ? " filtered" : "") << " " << set << " kernels");
                         MOL::WAVEFORM one(log), series(log);
                         for (MOL::WAVEFORM* g : {&one, &series}) {
                             define(*g->wf, AWG::SINE, 0xFFFFFFF0u);

@@ -57,11 +57,10 @@ TEST_F(Waveform_Test, SineSeriesEqualsTheSamplesAtTheEdgesOfItsNearPath) {
         {"long record", 7.77e8, 0, 300000, 0x100000, 0, 0, 0.9875, 0x800},
         {"long record filtered", 1.23e8, 0, 300000, 0x100000, 9, 16, 0.9875, 0x800},
     };
-    for (bool simd : {false, true}) {
-        const Series_Kernel_Guard kernel(simd);
+    for (const std::string& set : kernel_sets()) {
+        const Series_Kernel_Guard kernel(set);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.what << (kernel.vector ? " (vector kernel)" : " (portable kernel)"));
+            SCOPED_TRACE(testing::Message() << c.what << " (" << set << " kernels)");
             MOL::WAVEFORM one(log), series(log);
             for (MOL::WAVEFORM* g : {&one, &series}) {
                 define(*g->wf, AWG::SINE, c.length);

@@ -31,6 +31,7 @@ const Environment_Variable ENVIRONMENT[] = {
     {"ZEVRA_WORD_PATH", "walk: AWG downloads compute every word by the plain walk"},
     {"ZEVRA_TRACE", "a file every USB transfer is appended to (.pcapng: a capture)"},
     {"ZEVRA_TRACE_FORMAT", "text or pcapng: the trace format whatever the file name"},
+    {"ZEVRA_FAST_PATHS", "0: every fast path off, the reference code instead (slower)"},
     {"XDG_STATE_HOME", "the default log folder is $XDG_STATE_HOME/zevra"},
 };
 const size_t ENVIRONMENT_COUNT = sizeof ENVIRONMENT / sizeof ENVIRONMENT[0];

@@ -4,6 +4,7 @@
 
 #include "families/awg/AWG_Model.h"
 #include "families/shared/AWG_Words.h"
+#include "files/Fast_Paths.h"
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
@@ -39,7 +40,7 @@ void AWG_Download::prepare_words(uint32_t n, uint32_t code) {
     // writes, and its samples do not depend on the pass, so one restart and
     // one set of sample groups stand for every RAM of every pass.
     ports_.set_restart();
-    fast_ready_ = fast_ && ports_.prepare_fast_words(n, code);
+    fast_ready_ = fast_paths() && ports_.prepare_fast_words(n, code);
 }
 
 void AWG_Download::begin_ram() {

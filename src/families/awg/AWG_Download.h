@@ -8,7 +8,8 @@
 // computed once per RAM and pass), the fast path computes each address's
 // sample group once per download and packs every RAM's words of every pass
 // from it (AWG_Ports::prepare_fast_words). Both give the same words; the fast
-// path is used whenever the generator offers it.
+// path is used whenever the generator offers it and the fast-path switch
+// (files/Fast_Paths.h) is on.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +38,6 @@ class AWG_Download {
     void dump_stream();
     // Words every RAM receives (computed wide: see AWG::waveform_padding).
     uint64_t waveform_padding();
-
-    // Word production of the download: fast path when offered (default) or
-    // always the reference walk.
-    void use_fast_path(bool on) { fast_ = on; }
-    bool fast_path() const { return fast_; }
 
     // Saved during a download's prelude, restored by its finale.
     uint8_t saved_pe = 0;
@@ -75,7 +71,6 @@ class AWG_Download {
 
     AWG_Ports& ports_;
     MY_LOG& log_;
-    bool fast_ = true;
     bool fast_ready_ = false;
     std::vector<uint32_t> ram_words_;       // one block of RAM words
     std::vector<uint32_t> transfer_words_;  // the same block as transfer words

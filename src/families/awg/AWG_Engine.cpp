@@ -160,10 +160,6 @@ AWG_Engine::AWG_Engine()
     log.log_on();
     log.ini("AWG_module_function");
     log.log_report("AWG generic function log file initiadted\n");  // spelt so on purpose (log text)
-    // ZEVRA_WORD_PATH=walk: every download takes the straightforward walk
-    // (for measuring and checking the fast path against it).
-    const char* path = std::getenv("ZEVRA_WORD_PATH");
-    if (path != nullptr && std::strcmp(path, "walk") == 0) download_->use_fast_path(false);
 }
 
 AWG_Engine::~AWG_Engine() = default;

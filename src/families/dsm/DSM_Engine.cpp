@@ -3,6 +3,7 @@
 #include <string>
 
 #include "families/shared/AWG_Words.h"
+#include "files/MODULE_CODES.h"
 #include "files/TP.h"
 #include "files/Time_Source.h"
 #include "files/Utilities.h"
@@ -123,7 +124,7 @@ uint32_t DSM_Engine::high_half_word(uint32_t user, uint32_t i, uint32_t f) const
 
 void DSM_Engine::dump_data() {
     const uint32_t code = record().code;
-    if (code == 253 || code == 254 || code == 255)
+    if (AWG::is_free_run_code(code))
         dump_data_to_upage(0);
     else if (code == CODE_USER_DATA)
         dump_data(1);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/MODULE_CODES.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "waveform/DDS.h"
 #include "usb/EP1_Commands.h"
@@ -28,7 +29,7 @@ class DSM_Engine : public MOL_Common_Parser {
     static constexpr uint32_t MODULE_ID_DSM_KB = 0x3300;
     static constexpr uint32_t MODULE_ID_DSM_KD = 0x3700;
     static constexpr uint32_t MODULE_ID_DST_KA = 0x5001;
-    static constexpr uint32_t CODE_USER_DATA = 0x100;
+    static constexpr uint32_t CODE_USER_DATA = AWG::USER_DEFINED;
     static constexpr uint32_t DDS_RESET_BIT = 0x4000;
     static constexpr uint32_t INTNP_PULSE = 0x8000;
     static constexpr uint32_t MARKER_BIT = 0x20000;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "Recording_Ports.h"
 #include "families/awg/AWG_Download.h"
 #include "families/awg/AWG_Model.h"
@@ -134,7 +135,7 @@ TEST_F(AwgDownload, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
         for (int fast = 0; fast < 2; ++fast) {
             ports = Recording_Ports();
             model(id);
-            dl.use_fast_path(fast == 1);
+            const MOL::Fast_Paths_Scope word_path(fast == 1);
             dl.dump_data();
             streams[fast] = ports.streams;
             for (const auto& e : ports.events)

@@ -120,18 +120,8 @@ bool convert_trace(const std::string& in, const std::string& out, std::string& w
 }
 
 std::string status_text(uint32_t status) {
-    struct Bit {
-        uint32_t bit;
-        const char* name;
-    };
-    static constexpr Bit BITS[] = {
-        {ARMED, "ARMED"},       {BURST_MODE, "BURST_MODE"},
-        {AUTO_SGN, "AUTO_SGN"}, {AUTO_TRIG, "AUTO_TRIG"},
-        {SLAVE, "SLAVE"},       {WITH_GUARD_PAGE, "WITH_GUARD_PAGE"},
-        {INF_LOOP, "INF_LOOP"}, {CLOCK_FREQ_CHANGE, "CLOCK_FREQ_CHANGE"},
-    };
     std::string out;
-    for (const Bit& b : BITS)
+    for (const Module_Status_Entry& b : MODULE_STATUS_BITS)
         if (status & b.bit) out += (out.empty() ? "" : " ") + std::string(b.name);
     return out.empty() ? "-" : out;
 }
