@@ -9,6 +9,11 @@ file(COPY ${SOURCE_DIR}/docs/guide/ DESTINATION ${STAGE}
      PATTERN tests EXCLUDE PATTERN __pycache__ EXCLUDE)
 file(COPY ${SOURCE_DIR}/docs/ARCHITECTURE.md DESTINATION ${STAGE}/contributing)
 file(COPY ${SOURCE_DIR}/CHANGELOG.md DESTINATION ${STAGE})
+# Pictures the how-tos show (docs/*.png).
+file(GLOB pictures ${SOURCE_DIR}/docs/*.png)
+if(pictures)
+  file(COPY ${pictures} DESTINATION ${STAGE}/howto)
+endif()
 
 file(GLOB_RECURSE readmes RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/README.md)
 list(FILTER readmes EXCLUDE REGEX "^(build|build-[^/]*|docs|demo-out)/")
