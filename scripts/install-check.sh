@@ -89,7 +89,7 @@ check_package libzevra-dev /usr/lib/libZevra_Module_V1p2.so /usr/include/zevra/A
   /usr/lib/cmake/Zevra/ZevraConfig.cmake /usr/lib/pkgconfig/zevra.pc
 check_package zevra /usr/bin/zevra /usr/bin/uda_generator /usr/share/zevra/sine_markers.wfa \
   /usr/share/zevra/wireshark/zevra.lua /usr/share/man/man1/zevra.1.gz /usr/share/bash-completion/completions/zevra \
-  /usr/lib/systemd/system/zevra-serve.service
+  /usr/lib/systemd/system/zevra-serve.service /usr/share/zevra/panel/index.html
 PYDEB=""
 if [ -n "$(deb_of python3-zevra)" ]; then
   PYDEB=python3-zevra
