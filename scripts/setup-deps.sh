@@ -3,7 +3,7 @@
 # otherwise it prints the exact command and stops.
 set -euo pipefail
 PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev
-  libcli11-dev help2man dpkg-dev file clang-format
+  libcli11-dev libedit-dev help2man dpkg-dev file clang-format
   umockdev libumockdev-dev gir1.2-umockdev-1.0
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pyvisa python3-pyvisa-py
   tshark"

@@ -1,7 +1,6 @@
 #include "waveform/WAVEFORM.h"
 
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <exception>
 
@@ -9,6 +8,7 @@
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
+#include "waveform/Filter_Design.h"
 #include "waveform/WAVEFORM_Series.h"
 
 namespace MOL {
@@ -466,26 +466,15 @@ double WAVEFORM::para_grid_member(uint32_t x, uint32_t y) const {
 void WAVEFORM::filter_isinc_ini(int32_t tap_count) {
     // The design samples the response at M points, so taps beyond M repeat
     // it; the cut also keeps a tap count from a command line from sizing an
-    // unbounded allocation and design loop (and -i * k within int).
+    // unbounded allocation and design loop.
     const int32_t taps =
         tap_count > 0 ? (tap_count < MAX_FILTER_TAPS ? tap_count : MAX_FILTER_TAPS) : 0;
+    static_assert(MAX_FILTER_TAPS == Filter_Design::MAX_POINTS, "one design size");
+    const auto design = Filter_Design::isinc_design(taps, F_isinc);
     filter.taps = taps;
     filter.h.assign(static_cast<size_t>(taps), 0.0);
-    if (taps > 0) filter.h[0] = 1.0;
-    constexpr int32_t M = MAX_FILTER_TAPS;
-    const std::complex<double> W = std::exp(std::complex<double>(0.0, -WV_2PI / M));
     for (int32_t k = 0; k < taps; ++k) {
-        std::complex<double> H = 1.0;
-        for (int32_t i = 1; i < M; ++i) {
-            int32_t q = i < M / 2 ? i : M - i;
-            double arg = F_isinc * WV_PI * q / M;
-            double s = std::sin(arg) / arg;
-            H += std::pow(W, -i * k) / s;
-        }
-        H /= static_cast<double>(M);
-        double phase = static_cast<double>(k + taps / 2);
-        double h = H.real() * (0.42 - 0.5 * std::cos(2 * phase * WV_PI / taps) +
-                               0.08 * std::cos(4 * phase * WV_PI / taps));
+        const double h = (*design)[static_cast<size_t>(k)];
         filter.h[static_cast<size_t>(k)] = h * G_isinc;
         log_.log_report(k, "h[%3d]: ");
         log_.log_report(h, "%+13.5E\n");

@@ -178,7 +178,8 @@ TEST_F(Shell_Fixture, RefusedLinesSayWhyAndSendNothing) {
         const char* line;
         const char* message;
     } cases[] = {
-        {":loop 3", "unknown property 'loop' (:help lists them)\n"},
+        {":loop 3", "unknown property 'loop' (did you mean loop_count? :help lists them)\n"},
+        {":nosuch 1", "unknown property 'nosuch' (:help lists them)\n"},
         {":loop_count abc", "bad value 'abc' for loop_count (u32): not a whole number\n"},
         {":user_page 40000", "bad value '40000' for user_page (i16): out of range\n"},
         {":auto_armed maybe",

@@ -21,6 +21,10 @@ bool shell_connected(const MOL_Common_Parser* device) {
     return device && device->usb.is_device_exist();
 }
 
+std::string shell_state(const MOL_Common_Parser* device) {
+    return device ? status_text(device->module.status) : "-";
+}
+
 uint64_t shell_transfers(const MOL_Common_Parser* device) {
     if (!device) return 0;
     const auto& u = device->usb;
@@ -47,7 +51,7 @@ std::shared_ptr<void> shell_bind_fhm(int32_t sn, Shell_Target& target, std::stri
     auto api = shell_make<FHM::FHM_API>();
     api->my_series_number = static_cast<uint32_t>(sn);
     api->ini();
-    shell_target(api.get(), target);
+    shell_target(api.get(), "fhm", sn, target);
     banner = shell_banner(*api, "fhm", sn);
     return api;
 }

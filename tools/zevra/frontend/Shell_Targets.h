@@ -11,6 +11,7 @@
 
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
+#include "frontend/Shell_Terminal.h"
 
 namespace MOL {
 
@@ -18,6 +19,9 @@ class MOL_Common_Parser;
 
 // True while the device object holds an open connection to its module.
 bool shell_connected(const MOL_Common_Parser* device);
+// The status bits the device object last read from its module, as text
+// ("-" when none; no transfer).
+std::string shell_state(const MOL_Common_Parser* device);
 // Transfers the device object issued so far (every endpoint, also those that
 // went nowhere); 0 with no device object.
 uint64_t shell_transfers(const MOL_Common_Parser* device);
@@ -26,7 +30,18 @@ uint64_t shell_transfers(const MOL_Common_Parser* device);
 // command entry and its two message texts (each shown once: what is printed
 // is cleared).
 template <class A>
-void shell_target(A* a, Shell_Target& target) {
+void shell_target(A* a, const char* family, int32_t sn, Shell_Target& target) {
+    target.family = family;
+    target.identity = (shell_connected(a->device) ? a->get_module_name_string() + " " : "") +
+                      "SN " + std::to_string(sn);
+    target.has_asic = [a] { return a->get_version_asic() != 0; };
+    target.state = [a] { return shell_state(a->device); };
+    // Ctrl-C while a line runs on a terminal stops a download after the
+    // current transfer; the next line goes through again.
+    a->set_transfer_watch([] { return !shell_interrupted(); });
+    target.resume = [a] {
+        if (a->get_transfers_stopped()) a->resume_transfers();
+    };
     target.properties = A::property_table().bind(*a);
     target.parser = [a](const std::string& line) { a->parser(line); };
     target.talk = [a] {
@@ -76,7 +91,7 @@ std::shared_ptr<void> shell_bind(const char* family, SN sn, Shell_Target& target
                                  std::string& banner) {
     auto api = shell_make<A>();
     api->ini(sn);
-    shell_target(api.get(), target);
+    shell_target(api.get(), family, static_cast<int32_t>(sn), target);
     banner = shell_banner(*api, family, static_cast<int32_t>(sn));
     return api;
 }
