@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 #include "frontend/Cli_Steps.h"
@@ -99,9 +100,9 @@ py::array_t<uint16_t> samples(const std::string& definition, const std::string& 
     uint16_t* data = out.mutable_data();
     {
         py::gil_scoped_release nogil;
-        v.walk_samples(first, n, [&](uint32_t i, uint32_t code, uint8_t) {
-            data[i - first] = static_cast<uint16_t>(code);
-        });
+        std::vector<uint32_t> codes(static_cast<size_t>(n));
+        v.sample_codes(first, n, codes.data(), nullptr);
+        for (size_t i = 0; i < codes.size(); ++i) data[i] = static_cast<uint16_t>(codes[i]);
     }
     return out;
 }

@@ -190,7 +190,10 @@ class Common_API {
     // ---- user pages
     int16_t get_user_page_maximum();
     int16_t get_user_page();
-    void set_user_page(int16_t p);  // select, then stop and restart in any case
+    // Selects page p, then stops and restarts in any case; a p that is not
+    // one of the module's page slots selects nothing and is the object's
+    // last error (Refused, naming the slots).
+    void set_user_page(int16_t p);
     int16_t get_user_page_used_count();
     int16_t get_upage_available();  // logs "Get upage_available\n"
     // The user-page manager's guard-page length; the setter then writes the
@@ -504,6 +507,9 @@ class Common_API {
     }
 
     uPage_Manager* pages();  // the device object's user-page manager
+    // True when page is one of the bound module's page slots; otherwise a
+    // Refused error of what, naming the slots (false also when unbound).
+    bool user_page_slot(const char* what, int16_t page);
     // Creates the library manager (the family's ini_WF_manager).
     void create_manager();
 

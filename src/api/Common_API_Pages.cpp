@@ -23,14 +23,25 @@ int16_t Common_API::get_user_page() {
     uPage_Manager* p = pages();
     return p ? p->current_page() : 0;
 }
+bool Common_API::user_page_slot(const char* what, int16_t page) {
+    uPage_Manager* p = pages();
+    if (!p) return false;
+    if (page >= 0 && static_cast<uint32_t>(page) < p->user_page_number) return true;
+    char why[120];
+    bounded_printf(why, sizeof why, "user page %d is not one of the module's pages 0-%u",
+                   static_cast<int>(page), p->user_page_number - 1);
+    record_error(API_Error_Kind::Refused, what, why);
+    return false;
+}
 void Common_API::set_user_page(int16_t page) {
-    if (uPage_Manager* p = pages()) p->select_user_page(page);
+    if (user_page_slot("user_page", page)) pages()->select_user_page(page);
     stop();
     restart();
 }
 void Common_API::select_user_page(int16_t page) {
+    if (!user_page_slot("select_user_page", page)) return;
     uPage_Manager* p = pages();
-    if (!p || !p->select_user_page(page)) return;
+    if (!p->select_user_page(page)) return;
     if (Waveform::WF* r = record()) p->user_page_get_wf(*r);
 }
 void Common_API::write_guard_page() {

@@ -277,11 +277,13 @@ bool configure(const std::string& entries, std::string* error) {
     }
     drop_modules();
     bus().error.clear();
+    // Time turns virtual before the modules are built: what they note of the
+    // time at birth (the ms fault keys) is in the clock they then run on.
+    switch_on();
     for (const Identity& id : ids) {
         bus().modules.push_back(std::make_shared<Virtual_Module>(id));
         run_on_create(*bus().modules.back());
     }
-    switch_on();
     return true;
 }
 

@@ -27,6 +27,11 @@ Fault_State& state(Virtual_Module& m) {
 uint64_t now_ms() {
     return MOL::Time_Source::instance().now_ms();
 }
+// Milliseconds since then (0 for a then still ahead: never a wrapped span).
+uint64_t elapsed_ms(uint64_t then) {
+    const uint64_t now = now_ms();
+    return now > then ? now - then : 0;
+}
 
 struct Name {
     const char* text;
@@ -83,7 +88,7 @@ Fault* due(Virtual_Module& m, Fault_Point p) {
     const uint32_t count = ++s.record.transfers[static_cast<int>(p)];
     for (Fault& f : s.faults) {
         if (f.fired) continue;
-        const bool hit = f.point == Fault_Point::ms ? now_ms() - s.record.born_ms >= f.at
+        const bool hit = f.point == Fault_Point::ms ? elapsed_ms(s.record.born_ms) >= f.at
                                                     : f.point == p && f.at == count;
         if (!hit) continue;
         f.fired = true;

@@ -111,6 +111,42 @@ TEST(Cli_Edge, ALengthAndDelayPast32BitsAreRefused) {
     EXPECT_EQ(zevra("words wrap.wfa --model AWG_KE --count 2").rc, 0);
 }
 
+// A user page the module does not have is an error naming its pages, in
+// the shell and on the download's --page (AWG_KE: 15 pages, DSM_KB: 7).
+TEST(Cli_Edge, APageTheModuleDoesNotHaveIsRefused) {
+    Scratch_Dir dir;
+    const Cli_Run d = zevra("download " + EXAMPLE + " awg 7 --page 16");
+    EXPECT_EQ(d.rc, 1);
+    EXPECT_TRUE(contains(d.err,
+                         "zevra download: --page 16: user page 16 is not one of the "
+                         "module's pages 0-14"))
+        << d.err;
+    EXPECT_FALSE(contains(d.out, "downloading")) << d.out;
+    EXPECT_EQ(zevra("download " + EXAMPLE + " awg 7 --page 14").rc, 0);
+
+    const struct {
+        const char *family, *sn, *bus, *input, *err, *out;
+        int rc;
+    } cases[] = {
+        {"awg", "7", "AWG_KE:7", ":user_page 16\n:user_page\n",
+         "user_page: user page 16 is not one of the module's pages 0-14\n", "user_page = 0\n", 1},
+        {"awg", "7", "AWG_KE:7", ":select_user_page -1\n",
+         "select_user_page: user page -1 is not one of the module's pages 0-14\n", "", 1},
+        {"awg", "7", "AWG_KE:7", ":user_page 14\n:user_page\n", "", "user_page = 14\n", 0},
+        {"dsm", "3", "DSM_KB:3", ":user_page 7\n",
+         "user_page: user page 7 is not one of the module's pages 0-6\n", "", 1},
+    };
+    for (const auto& c : cases) {
+        Cli_Env env;
+        env.bus = c.bus;
+        env.input = c.input;
+        const Cli_Run r = zevra(std::string("shell ") + c.family + " " + c.sn, env);
+        EXPECT_EQ(r.rc, c.rc) << c.input << r.err;
+        EXPECT_EQ(r.err, c.err) << c.input;
+        EXPECT_TRUE(contains(r.out, c.out)) << c.input << r.out;
+    }
+}
+
 TEST(Cli_Edge, NonFiniteClocksAreRefused) {
     Scratch_Dir dir;
     for (const char* clock : {"inf", "nan", "-1", "0", "1e999"}) {

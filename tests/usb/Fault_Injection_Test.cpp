@@ -164,3 +164,41 @@ TEST(Fault_effects, a_replugged_module_is_back_after_its_time) {
     b.usb.cpu_command0(0x14);
     EXPECT_EQ(b.m().last_ep1(), (std::vector<uint8_t>{0x14, 0x00}));
 }
+
+// A fault an hour into the module's life waits that hour of library time,
+// on the first configuration of the process and on one after Sim::reset
+// (each test runs in a process of its own). The module's birth was once
+// read off the real clock just before time turned virtual, and the span
+// wrapped: the fault fired at once.
+namespace {
+void expect_unplug_after_an_hour() {
+    USB::UIDC2 usb;
+    usb.ini_sn(0x100, 7);
+    ASSERT_TRUE(usb.is_device_exist());
+    usb.cpu_command0(0x14);
+    EXPECT_EQ(usb.failed_transfers(), 0u) << "fired before its time";
+    MOL::my_sleep(3599000);
+    usb.cpu_command0(0x14);
+    EXPECT_EQ(usb.failed_transfers(), 0u) << "fired before its time";
+    MOL::my_sleep(1000);
+    usb.cpu_command0(0x14);
+    EXPECT_EQ(usb.failed_transfers(), 1u) << "an hour has passed";
+}
+}  // namespace
+
+TEST(Fault_effects, a_timed_fault_waits_its_time_on_the_first_configuration) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("AWG_KE:7:fault=unplug@ms#3600000"));
+    expect_unplug_after_an_hour();
+    Sim::reset();
+}
+
+TEST(Fault_effects, a_timed_fault_waits_its_time_after_a_reset) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("AWG_KE:7"));
+    MOL::my_sleep(5000);
+    Sim::reset();
+    ASSERT_TRUE(Sim::configure("AWG_KE:7:fault=unplug@ms#3600000"));
+    expect_unplug_after_an_hour();
+    Sim::reset();
+}

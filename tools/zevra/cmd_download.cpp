@@ -79,7 +79,16 @@ int run_download(const Download_Options& o) {
         error(cmd, why);
         return EXIT_FAILED;
     }
-    if (o.page >= 0) api->set_user_page(static_cast<int16_t>(o.page));
+    if (o.page >= 0) {
+        const uint64_t errors_before = api->get_last_error().serial;
+        api->set_user_page(static_cast<int16_t>(o.page));
+        const MOL::API_Error& e = api->get_last_error();
+        if (e.serial != errors_before && e.kind == MOL::API_Error_Kind::Refused) {
+            error(cmd, "--page " + std::to_string(o.page) + ": " + e.why);
+            api->Dispose();
+            return EXIT_FAILED;
+        }
+    }
     if (!quiet)
         std::printf("downloading %s (%u samples) at %g Hz\n", o.file.c_str(),
                     api->get_data_length(), o.clock);

@@ -2,6 +2,7 @@
 
 #include "families/awg/AWG_Pass_Words.h"
 #include "families/shared/AWG_Words.h"
+#include "files/Fast_Paths.h"
 #include "hardware/Module.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
@@ -36,9 +37,17 @@ AWG_Memory_Image host_memory_image(WAVEFORM& g, const AWG_Geometry& geo, uint64_
     std::vector<uint32_t> ref(static_cast<size_t>(geo.ram_number) * n);
     // The marker window in the page writer's unsigned arithmetic.
     const uint32_t from = n - intnp_delay, to = n - intnp_delay + intnp_width;
+    // The words as the download makes them: the fast words when offered,
+    // else the walk.
+    AWG_Fast_Words fast;
+    const bool fast_words = fast_paths() && fast.prepare(g, geo.ram_number, n, g.wf->code);
     for (uint32_t w = 0; w < geo.ram_word_loop; ++w) {
         g.high_half_word = static_cast<uint8_t>(w >= 1);
-        reference_pass_words(g, geo.ram_number, n, g.wf->code, ref.data());
+        if (fast_words)
+            for (uint32_t r = 0; r < geo.ram_number; ++r)
+                fast.ram_words(g, r, ref.data() + static_cast<size_t>(r) * n);
+        else
+            reference_pass_words(g, geo.ram_number, n, g.wf->code, ref.data());
         for (uint32_t r = 0; r < geo.ram_number; ++r) {
             const bool control = r == geo.ram_control && w == geo.ram_control_half_word;
             for (uint32_t a = 0; a < n; ++a) {

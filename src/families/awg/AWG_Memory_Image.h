@@ -6,8 +6,9 @@
 // addresses 0 .. n-1, each SRAM's walk restarting the generator's sequences;
 // the SRAM and pass that carry the control bits also get the INTNP marker:
 // bit intnp_bit of the words dl - intnp_delay <= a < dl - intnp_delay +
-// intnp_width. host_memory_image computes exactly those words, so what a
-// module holds can be checked against it word for word.
+// intnp_width. host_memory_image computes exactly those words (by the
+// download's fast words where it takes them, with the fast paths on), so what
+// a module holds can be checked against it word for word.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include <zevra/Command_Check.h>
+#include <zevra/Common_API.h>
 
 namespace MOL {
 
@@ -280,8 +281,18 @@ bool Shell_Session::property_line(const std::string& text) {
         err_ << property_refusal(h->name, h->type, value, why) << "\n";
         return false;
     }
+    // A value the object refuses once it sees it (a page the module does not
+    // have) is its last error.
+    const uint64_t errors_before = target_.api ? target_.api->get_last_error().serial : 0;
     h->set(v);
     talk();
+    if (target_.api) {
+        const API_Error& e = target_.api->get_last_error();
+        if (e.serial != errors_before && e.kind == API_Error_Kind::Refused) {
+            err_ << e.text() << "\n";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -48,14 +48,20 @@ class Waveform_View {
     std::string name() const;
     int32_t code() const;
 
-    // Samples [first, first + count), walked from 0 (the pseudo-noise
-    // generators only move forward), with the DAC code and the three marker
-    // flags (bits 0, 1, 2).
+    // The DAC codes of samples [first, first + count) into codes and, unless
+    // null, their three marker flags (bits 0, 1, 2) into markers: the codes
+    // fc gives walked from 0 (the pseudo-noise generators only move
+    // forward), by the generator's series (fc_series) with the fast paths on.
+    // Nothing for sample indices from 2^32 on.
+    void sample_codes(uint64_t first, uint64_t count, uint32_t* codes, uint8_t* markers);
+    // The same samples one call each, with the DAC code and the flags.
     void walk_samples(uint64_t first, uint64_t count,
                       const std::function<void(uint32_t n, uint32_t code, uint8_t markers)>& out);
     // The packed RAM words of addresses [first, first + count), ram_words per
-    // address, of the chosen half (0 or 1); each RAM word walked over the
-    // addresses from 0, as a download does.
+    // address, of the chosen half (0 or 1); the words a download computes
+    // (each RAM word walked over the addresses from 0, or with the fast
+    // paths on the sample groups computed once for every RAM, as the
+    // download's fast words do).
     std::vector<uint32_t> words(uint64_t first, uint64_t count, uint32_t half);
 
   private:
