@@ -3,12 +3,17 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test package install-check sanitize bench clean
+.PHONY: all deps deps-browser build demo test package install-check sanitize bench clean
 
 all: build
 
 deps:
 	@./scripts/setup-deps.sh
+
+# The tests also drive the bench panel in a browser: Chromium and the test's
+# npm package come only with them, so `make demo` stays light.
+deps-browser:
+	@./scripts/setup-deps.sh browser
 
 build/CMakeCache.txt: | deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -19,7 +24,7 @@ build: deps build/CMakeCache.txt
 demo: build
 	./scripts/demo.sh build
 
-test: build
+test: deps-browser build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 # The Debian package of everything installed: build/zevra_<version>_<arch>.deb
@@ -30,7 +35,7 @@ package: build
 install-check: build
 	./scripts/install-check.sh build
 
-sanitize: deps
+sanitize: deps-browser
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEVRA_SANITIZE=ON -DZEVRA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

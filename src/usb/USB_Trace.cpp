@@ -180,6 +180,11 @@ void trace_add_writer(std::shared_ptr<Trace_Writer> writer) {
     if (writer) tap().others.push_back(std::move(writer));
 }
 
+void trace_remove_writer(const Trace_Writer* writer) {
+    auto& o = tap().others;
+    for (auto it = o.begin(); it != o.end();) it = it->get() == writer ? o.erase(it) : it + 1;
+}
+
 void trace_clear_writers() {
     tap().others.clear();
 }

@@ -86,6 +86,7 @@ class Trace_Writer {
 void trace_set_file(const char* path);
 // Adds another writer (kept until trace_clear_writers).
 void trace_add_writer(std::shared_ptr<Trace_Writer> writer);
+void trace_remove_writer(const Trace_Writer* writer);
 void trace_clear_writers();
 
 // Called by the connection classes. handle is the device the transfer went

@@ -145,7 +145,11 @@ def test_a_second_session_is_refused_while_the_first_holds_the_module(serve, ope
     first.write("SYST:LOCK:REL")
     second.write(":loop_count 5")
     assert errors(second) == [] and first.query(":loop_count?") == "5"
-    second.close()  # a session that leaves gives the module back
+    second.close()  # a session that leaves gives the module back, once the server sees it go
+    for _ in range(200):
+        if first.query("SYST:LOCK:OWN?") == "NONE":
+            break
+        time.sleep(0.01)
     first.write(":loop_count 6")
     assert errors(first) == [] and first.query(":loop_count?") == "6"
 

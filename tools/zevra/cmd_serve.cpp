@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <zevra/Recent_Transfers.h>
+
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
+#include "serve/Http_Panel.h"
 #include "serve/Supervisor.h"
 #include "serve/Worker.h"
 
@@ -33,7 +36,23 @@ struct Serve_Cli {
     // Worker mode (hidden: the parent's own command line for a worker).
     std::string worker_family, worker_unix;
     uint32_t worker_sn = 0;
+    size_t worker_recent = 0;
+    int http = -1;  // the panel's port (-1: no panel)
+    std::string panel_dir;
 };
+
+// Where the panel's files and the examples are: beside the installed
+// program (PREFIX/bin/zevra -> PREFIX/share/zevra), else in the source tree
+// this program was built from.
+std::string data_dir(const std::string& program, const char* sub, const char* source) {
+    const size_t slash = program.rfind('/');
+    const std::string bin = slash == std::string::npos ? "." : program.substr(0, slash);
+    const std::string installed =
+        bin + "/../" + ZEVRA_INSTALL_DATA_DIR + "/zevra" + (*sub ? std::string("/") + sub : "");
+    struct stat st {};
+    if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+    return source;
+}
 
 int g_stop_pipe[2] = {-1, -1};
 void on_stop_signal(int) {
@@ -87,6 +106,8 @@ int run_worker_mode(const Serve_Cli& o) {
     signal(SIGTERM, on_stop_signal);
     signal(SIGINT, on_stop_signal);
     signal(SIGPIPE, SIG_IGN);
+    c.recent_transfers = o.worker_recent;
+    if (c.recent_transfers > 0) MOL::keep_recent_transfers(c.recent_transfers);
     const int rc = Zevra_Serve::run_worker(c);
     const std::string uploaded = c.scratch_dir + "/uploaded.wfa";
     ::unlink(uploaded.c_str());
@@ -142,16 +163,45 @@ int run_serve(const Serve_Cli& o) {
         return EXIT_FAILED;
     }
     s.program.assign(self, static_cast<size_t>(n));
+    if (o.http >= 0) s.recent_transfers = 200;
     Zevra_Serve::Supervisor sup(s, modules);
     if (!sup.start(why)) {
         error("zevra serve", why);
         return EXIT_FAILED;
     }
+    std::unique_ptr<Zevra_Serve::Http_Panel> panel;
+    if (o.http >= 0) {
+        Zevra_Serve::Panel_Options p;
+        p.listen = o.listen;
+        p.port = static_cast<uint16_t>(o.http);
+        std::vector<Zevra_Serve::Net_Prefix> nets;
+        if (!o.allow.empty() && !Zevra_Serve::parse_allow_list(o.allow, nets, why)) {
+            error("zevra serve", why);
+            return EXIT_USAGE;
+        }
+        p.allow = Zevra_Serve::Allow_List(nets);
+        p.block_max = o.max_block;
+        p.clients = o.max_clients + 4;  // the event stream takes one thread while open
+        p.panel_dir = o.panel_dir.empty() ? data_dir(s.program, "panel", ZEVRA_SOURCE_PANEL_DIR)
+                                          : o.panel_dir;
+        p.examples_dir = data_dir(s.program, "", ZEVRA_SOURCE_EXAMPLES_DIR);
+        p.scratch_dir = logs;
+        for (const auto& m : sup.modules())
+            p.modules.push_back({m.sn, m.family, m.model, m.resource, m.unix_path});
+        panel = std::make_unique<Zevra_Serve::Http_Panel>(p);
+        if (!panel->start(why)) {
+            error("zevra serve", why);
+            return EXIT_FAILED;
+        }
+    }
     for (const auto& m : sup.modules())
         std::printf("%s %s SN %u %s\n", m.resource.c_str(), m.model.c_str(), m.sn,
                     m.family.c_str());
+    if (panel) std::printf("panel %s\n", panel->address().c_str());
     std::fflush(stdout);
-    return sup.run(nullptr) == 0 ? EXIT_OK : EXIT_FAILED;
+    const int rc = sup.run(nullptr);
+    if (panel) panel->stop();
+    return rc == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 std::string command_list() {
@@ -210,10 +260,19 @@ void setup_serve(CLI::App& app) {
     app.add_option("--idle-timeout", o->idle,
                    "close a session silent this long, in seconds (default 600; 0: never)")
         ->type_name("S");
+    app.add_option("--http", o->http,
+                   "also serve the bench panel (a page and its JSON API under /api/) on this "
+                   "port, with the same listen and allow rules (0: a port the system picks)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("PORT");
+    app.add_option("--panel-dir", o->panel_dir,
+                   "the panel's files (default: share/zevra/panel beside the program)")
+        ->type_name("DIR");
     add_log_dir(app, o->log_dir);
     app.add_option("--worker-family", o->worker_family)->group("");
     app.add_option("--worker-sn", o->worker_sn)->group("");
     app.add_option("--worker-unix", o->worker_unix)->group("");
+    app.add_option("--worker-recent", o->worker_recent)->group("");
     describe(app, {"ZEVRA_SIM=AWG_KE:7,AWG_KE:8 zevra serve",
                    "zevra serve --sn 7 --port-base 5025 --list",
                    "zevra serve --listen 0.0.0.0 --allow 192.168.1.0/24 --map 7=5025,8=5030"});

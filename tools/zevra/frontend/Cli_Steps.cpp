@@ -133,11 +133,11 @@ Download_Meter::Download_Meter(std::function<unsigned()> progress, FILE* out)
 }
 
 Download_Meter::~Download_Meter() {
-    if (watching_) USB::trace_clear_writers();
+    if (watching_) USB::trace_remove_writer(bar_.get());
 }
 
 void Download_Meter::finish(unsigned p) {
-    if (watching_) USB::trace_clear_writers();
+    if (watching_) USB::trace_remove_writer(bar_.get());
     watching_ = false;
     bar_->finish(p);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zevra_cli {
 
@@ -46,6 +47,24 @@ void Svg_Plot::add(uint64_t n, uint32_t code, bool marker1, bool marker2, bool m
 bool Svg_Plot::write(const std::string& file, const std::string& title) const {
     FILE* f = std::fopen(file.c_str(), "w");
     if (!f) return false;
+    emit(f, title);
+    const bool written = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && written;
+}
+
+std::string Svg_Plot::text(const std::string& title) const {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    if (!f) return "";
+    emit(f, title);
+    std::fclose(f);
+    std::string out(buffer != nullptr ? buffer : "", size);
+    std::free(buffer);
+    return out;
+}
+
+void Svg_Plot::emit(FILE* f, const std::string& title) const {
     // Plot area and the three marker lanes under it.
     const int left = 70, top = 30, width = WIDTH, height = 400, lane = 14, lane_gap = 4;
     const int lanes_top = top + height + 30;
@@ -126,7 +145,6 @@ bool Svg_Plot::write(const std::string& file, const std::string& title) const {
         }
     }
     std::fprintf(f, "</svg>\n");
-    return std::fclose(f) == 0;
 }
 
 }  // namespace zevra_cli

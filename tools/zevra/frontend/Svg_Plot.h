@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ class Svg_Plot {
     // Writes the picture with the title (escaped for XML); false when the
     // file cannot be written.
     bool write(const std::string& file, const std::string& title) const;
+    // The same picture as text.
+    std::string text(const std::string& title) const;
 
   private:
+    void emit(FILE* f, const std::string& title) const;
     struct Column {
         uint32_t lo = 0xFFF, hi = 0;
         bool used = false;

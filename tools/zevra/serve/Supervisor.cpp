@@ -189,6 +189,8 @@ bool Supervisor::spawn(Served_Module& m, std::string& why) {
                                      "--idle-timeout=" + std::to_string(o_.limits.idle_seconds),
                                      "--log-dir=" + o_.log_dir};
     if (!o_.allow.empty()) args.push_back("--allow=" + o_.allow);
+    if (o_.recent_transfers > 0)
+        args.push_back("--worker-recent=" + std::to_string(o_.recent_transfers));
     const pid_t pid = fork();
     if (pid < 0) {
         why = std::string("fork: ") + std::strerror(errno);

@@ -28,8 +28,9 @@ struct Serve_Options {
     std::string listen = "127.0.0.1";
     std::string allow;  // "NET/PREFIX[,...]"
     Limits limits;
-    std::string log_dir;  // resolved log folder
-    std::string program;  // this program, run again for each worker
+    size_t recent_transfers = 0;  // kept by each worker for the panel (0: none)
+    std::string log_dir;          // resolved log folder
+    std::string program;          // this program, run again for each worker
 };
 
 struct Served_Module {

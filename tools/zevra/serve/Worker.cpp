@@ -16,6 +16,7 @@
 #include <zevra/AWG_API.h>
 #include <zevra/Common_API.h>
 #include <zevra/Property_Table.h>
+#include <zevra/Recent_Transfers.h>
 #include <zevra/Sim_Config.h>
 
 #include "frontend/Cli_Steps.h"
@@ -188,6 +189,12 @@ class Worker {
 
     Module_Engine& engine() { return *engine_; }
     const Module_Info& info() const { return *info_; }
+    // The function log of the module in the worker's log folder.
+    std::string function_log_path() const {
+        char tail[40];
+        std::snprintf(tail, sizeof tail, "_SN%03u_function.log", config.sn);
+        return config.log_dir + "/" + info().model + tail;
+    }
     Download_State download_state = Download_State::Idle;
     std::string download_failure;
     uint64_t download_owner = 0;
@@ -319,6 +326,59 @@ void cmd_talk_q(Worker& w, Client& c, const Unit& u) {
         const std::string t2 = m.target.talk2 ? m.target.talk2() : "";
         if (!t2.empty()) t += (t.empty() ? "" : "\n") + t2;
         r.text = scpi_quote(trim(t));
+    });
+}
+// ---- what the bench panel reads
+
+// Tabs and line ends inside a field of a tab-separated row become blanks.
+std::string field(std::string t) {
+    for (char& ch : t)
+        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    return t;
+}
+void cmd_properties_q(Worker& w, Client& c, const Unit& u) {
+    if (!w.need_module(c)) return;
+    w.job(c, u, [](Module_Access& m, Job_Reply& r) {
+        std::string t;
+        for (const MOL::Property_Handle& p : m.target.properties) {
+            const std::string value = p.get ? MOL::property_format(p.get()) : std::string();
+            t += std::string(p.name) + '\t' + MOL::property_type_name(p.type) + '\t' +
+                 MOL::property_tier_name(p.tier) + '\t' + (p.get ? "1" : "0") + '\t' +
+                 (p.set ? "1" : "0") + '\t' + field(p.unit) + '\t' + field(p.description) + '\t' +
+                 field(value) + '\n';
+        }
+        r.query = true;
+        r.text = block_of(t);
+    });
+}
+void cmd_trace_q(Worker& w, Client& c, const Unit& u) {
+    w.job(c, u, [](Module_Access&, Job_Reply& r) {
+        std::string t;
+        for (const std::string& line : MOL::recent_transfers()) t += line + "\n";
+        r.query = true;
+        r.text = block_of(t);
+    });
+}
+void cmd_log_q(Worker& w, Client& c, const Unit& u) {
+    const std::string path = w.function_log_path();
+    w.job(c, u, [path](Module_Access&, Job_Reply& r) {
+        // The last 16 KiB of the function log, from a line start.
+        constexpr std::streamoff TAIL = 16 * 1024;
+        std::string t;
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            in.seekg(0, std::ios::end);
+            const std::streamoff size = in.tellg();
+            const std::streamoff from = size > TAIL ? size - TAIL : 0;
+            in.seekg(from);
+            t.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (from > 0) {
+                const size_t nl = t.find('\n');
+                t.erase(0, nl == std::string::npos ? t.size() : nl + 1);
+            }
+        }
+        r.query = true;
+        r.text = block_of(t);
     });
 }
 void cmd_format(Worker&, Client& c, const Unit& u) {
@@ -480,6 +540,13 @@ const std::vector<Command>& commands() {
          cmd_owner_q},
         {"SYSTem:HELP:HEADers?", "this list, as a block", cmd_help_q},
         {"SYSTem:TALK?", "the module's last messages (Talk, Talk2)", cmd_talk_q},
+        {"SYSTem:PROPerties?",
+         "the property rows as a block: name, type, tier, readable, settable, unit, "
+         "description, value (tab separated, a line each)",
+         cmd_properties_q},
+        {"SYSTem:TRACe?", "the last transfers (with --http), named from the endpoint-1 table",
+         cmd_trace_q},
+        {"SYSTem:LOG?", "the tail of the module's function log, as a block", cmd_log_q},
         {"UPLoad:FORMat",
          "INT16 (little-endian DAC codes) or FLOAT (float32 in -1..1) for UPLoad:SAMPles",
          cmd_format},
@@ -763,11 +830,12 @@ void Worker::accept_on(int listen_fd) {
     auto c = std::make_unique<Client>(id, fd, name, config.limits);
     c->last_seen = std::time(nullptr);
     clients.emplace(id, std::move(c));
-    log("session " + name + " opened");
+    // The panel's short sessions on the Unix socket would fill the log.
+    if (name != "local") log("session " + name + " opened");
 }
 
 void Worker::close_client(Client& c, const char* why) {
-    log("session " + c.peer + " closed (" + why + ")");
+    if (c.peer != "local") log("session " + c.peer + " closed (" + why + ")");
     if (holder == c.id) holder = 0;
     if (download_owner == c.id) download_owner = 0;
     close(c.fd);

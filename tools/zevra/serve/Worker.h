@@ -31,10 +31,11 @@ struct Worker_Config {
     int unix_fd = -1;
     Allow_List allow;
     Limits limits;
-    std::string log_dir;      // the library's logs
-    std::string scratch_dir;  // uploaded definition files ("" : log_dir)
-    int stop_fd = -1;         // readable: stop serving
-    int ready_fd = -1;        // gets "ready\n" once the module is bound (then closed)
+    std::string log_dir;          // the library's logs
+    std::string scratch_dir;      // uploaded definition files ("" : log_dir)
+    int stop_fd = -1;             // readable: stop serving
+    int ready_fd = -1;            // gets "ready\n" once the module is bound (then closed)
+    size_t recent_transfers = 0;  // transfers kept for SYSTem:TRACe? (the panel asks for them)
 };
 
 // A row of the command list (`zevra serve --help`, SYSTem:HELP:HEADers?).
