@@ -16,7 +16,10 @@
 #include "frontend/Cli_Steps.h"
 #include "frontend/Waveform_View.h"
 
+#include <zevra/Clock_Range.h>
 #include <zevra/Sim_Config.h>
+
+#include "frontend/Bus_List.h"
 
 namespace zevra_py {
 namespace {
@@ -88,9 +91,17 @@ void check_bound(uint64_t samples, uint64_t most) {
                               " (the largest module memory); give count, or max_samples");
 }
 
+// The clock as the zevra command checks it.
+void check_clock(double clock) {
+    if (const char* why = MOL::clock_refusal(clock))
+        throw py::value_error("clock " + py::repr(py::float_(clock)).cast<std::string>() + ": " +
+                              why);
+}
+
 py::array_t<uint16_t> samples(const std::string& definition, const std::string& model,
                               uint32_t first, py::object count, double clock,
                               py::object max_samples) {
+    check_clock(clock);
     auto lib = library();
     Definition_File file(definition);
     MOL::Waveform_View v(file.path(), model_named(model), 0, clock);
@@ -111,6 +122,7 @@ py::array_t<uint32_t> words(const std::string& definition, const std::string& mo
                             py::object count, uint32_t half, uint32_t aux, double clock,
                             py::object max_samples) {
     if (half > 1) throw py::value_error("half is 0 or 1");
+    check_clock(clock);
     auto lib = library();
     Definition_File file(definition);
     const MOL::Preview_Model& m = model_named(model);
@@ -144,6 +156,32 @@ void add_arrays(py::module_& m) {
     m.def(
         "models", [] { return MOL::preview_model_names(); },
         "The AWG model names samples and words know.");
+    m.def(
+        "list",
+        [] {
+            auto lib = library();
+            std::vector<MOL::Bus_Row> rows;
+            std::string why;
+            if (!MOL::bus_rows(rows, why)) throw py::value_error(why);
+            py::list out;
+            for (const MOL::Bus_Row& r : rows) {
+                py::dict d;
+                d["pid"] = r.pid;
+                d["vid"] = r.vid;
+                const bool id = r.programmed;
+                d["sn"] = id ? py::object(py::int_(r.sn)) : py::none();
+                d["name"] = id ? py::object(latin1(r.name)) : py::none();
+                d["cat"] = id ? py::object(py::int_(r.cat)) : py::none();
+                d["subcat"] = id ? py::object(py::int_(r.subcat)) : py::none();
+                d["aux"] = id ? py::object(py::int_(r.aux)) : py::none();
+                d["family"] = id ? py::object(latin1(r.family)) : py::none();
+                d["opened"] = r.opened;
+                out.append(d);
+            }
+            return out;
+        },
+        "The devices on the bus, as `zevra list --json` prints them: one dict each (pid, vid, sn, "
+        "name, cat, subcat, aux, family, opened; the identity None for an unprogrammed FX2).");
 }
 
 void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
@@ -168,6 +206,7 @@ void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
             const uint64_t total = uint64_t(a.get_delay()) + a.get_data_length();
             const uint64_t n =
                 count.is_none() ? (total > first ? total - first : 0) : count.cast<uint32_t>();
+            check_bound(uint64_t(first) + n, MOL::largest_memory_samples());
             py::array_t<uint16_t> out(static_cast<py::ssize_t>(n));
             uint16_t* data = out.mutable_data();
             for (uint64_t i = 0; i < n; ++i)
@@ -177,9 +216,78 @@ void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
         py::arg("first") = 0, py::arg("count") = py::none(),
         "DAC codes of the current waveform's samples (memory_data), a uint16 array.");
     b.def(
+        "upload",
+        [](H& h, py::object samples, py::object markers) {
+            auto scope = h.enter();
+            MOL::AWG::AWG_API& a = *h.api;
+            py::module_ np = py::module_::import("numpy");
+            py::array arr = np.attr("asarray")(samples);
+            if (arr.ndim() != 1)
+                throw py::value_error("samples must be a 1-D array, not of shape " +
+                                      py::str(arr.attr("shape")).cast<std::string>());
+            const uint64_t n = static_cast<uint64_t>(arr.size());
+            const uint64_t most = a.upload_length_limit();
+            if (n > most)
+                throw py::value_error(
+                    "samples: " + std::to_string(n) + " samples do not fit: the free uPages of " +
+                    a.get_module_name_string() + " hold at most " + std::to_string(most));
+            const char kind = arr.dtype().kind();
+            std::vector<uint8_t> marks;
+            if (!markers.is_none()) {
+                py::array m = np.attr("asarray")(markers);
+                if (m.ndim() != 1 || static_cast<uint64_t>(m.size()) != n)
+                    throw py::value_error("markers must be a 1-D array as long as samples (" +
+                                          std::to_string(n) + ")");
+                if (m.dtype().kind() != 'i' && m.dtype().kind() != 'u' && m.dtype().kind() != 'b')
+                    throw py::type_error("markers takes integers (bits 0 to 2: markers 1 to 3)");
+                auto v = m.attr("astype")("int64").cast<py::array_t<int64_t>>();
+                marks.resize(n);
+                for (uint64_t i = 0; i < n; ++i) {
+                    const int64_t x = v.at(static_cast<py::ssize_t>(i));
+                    if (x < 0 || x > 7)
+                        throw py::value_error("markers: value " + std::to_string(x) + " at " +
+                                              std::to_string(i) +
+                                              " is not 0 to 7 (bits 0 to 2: markers 1 to 3)");
+                    marks[i] = static_cast<uint8_t>(x);
+                }
+            }
+            const uint8_t* mp = marks.empty() ? nullptr : marks.data();
+            if (kind == 'i' || kind == 'u') {
+                auto v = arr.attr("astype")("int64").cast<py::array_t<int64_t>>();
+                std::vector<int16_t> codes(n);
+                for (uint64_t i = 0; i < n; ++i) {
+                    const int64_t x = v.at(static_cast<py::ssize_t>(i));
+                    // beyond int16 it is outside every DAC: say so as the library does
+                    codes[i] = static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x);
+                    if (x != codes[i])
+                        throw py::value_error("upload: sample " + std::to_string(i) + " is " +
+                                              std::to_string(x) + ", outside the DAC codes 0 to " +
+                                              std::to_string(a.upload_code_limit()) + " of " +
+                                              a.get_module_name_string());
+                }
+                a.upload(codes.data(), n, mp);
+            } else if (kind == 'f') {
+                auto v = arr.attr("astype")("float64").cast<py::array_t<double>>();
+                a.upload(v.data(), n, mp);
+            } else {
+                throw py::type_error(
+                    "samples takes an array of integer DAC codes or of floats in -1..1, not " +
+                    py::str(arr.dtype()).cast<std::string>());
+            }
+        },
+        py::arg("samples"), py::arg("markers") = py::none(),
+        "Makes samples the current waveform, ready for download(): a 1-D array of integer DAC "
+        "codes (0 to the model's largest, 4095 for the 12-bit DACs) or of floats in -1..1 "
+        "(scaled to the full range: -1 is code 0, 1 the largest); markers (optional, as long "
+        "as samples) holds markers 1 to 3 of each sample in bits 0 to 2. The length must fit "
+        "the free uPages. Sets the code (256, user-defined), data_length and memory_depth. "
+        "Refused input raises ValueError (TypeError for the wrong kind) and changes nothing.");
+    b.def(
         "memory_image",
         [](H& h) {
             auto scope = h.enter();
+            check_bound(uint64_t(h.api->get_delay()) + h.api->get_data_length(),
+                        MOL::largest_memory_samples());
             uint32_t passes = 0, rams = 0, addresses = 0;
             std::vector<uint32_t> image = h.api->memory_image(passes, rams, addresses);
             return take(std::move(image),

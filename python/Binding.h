@@ -25,6 +25,8 @@
 #include <zevra/Property_Table.h>
 #include <zevra/Zevra_API.h>
 
+#include "Errors.h"
+
 namespace zevra_py {
 
 namespace py = pybind11;
@@ -176,6 +178,7 @@ struct Handle {
     const char* cls;
     std::unique_ptr<A> api;
     Use_Guard guard;
+    bool closed = false;  // Dispose was called
     explicit Handle(const char* c, std::unique_ptr<A> a) : cls(c), api(std::move(a)) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -186,6 +189,12 @@ struct Handle {
     }
     Use_Guard::Both enter() { return guard.enter(cls); }
     A& operator*() { return *api; }
+    // "zevra.AWG_API.name", for messages.
+    std::string what(const char* name) const { return std::string("zevra.") + cls + "." + name; }
+    // ClosedError once disposed (nothing while silent: the library ignores the call).
+    void check_open(const char* name) const {
+        if (closed && !error_classes().silent) raise_closed(what(name));
+    }
 };
 
 // ---------------------------------------------------------------- properties
@@ -208,7 +217,7 @@ inline py::object to_python(const MOL::Property_Value& v) {
         case T::F64:
             return py::float_(v.d);
         case T::Text:
-            return py::str(v.text);
+            return latin1(v.text);
         default:
             return py::int_(v.u);
     }
@@ -233,7 +242,7 @@ inline const char* python_type(MOL::Property_Type t) {
 // A str is taken as typed (as at the shell prompt).
 inline std::string value_text(const char* name, MOL::Property_Type type, const py::handle& value) {
     using T = MOL::Property_Type;
-    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (py::isinstance<py::str>(value)) return latin1_bytes(value, name);
     const bool is_bool = py::isinstance<py::bool_>(value);
     const bool is_int = py::isinstance<py::int_>(value);
     const bool is_float = py::isinstance<py::float_>(value);
@@ -254,8 +263,12 @@ inline std::string value_text(const char* name, MOL::Property_Type type, const p
 template <class H, class A>
 py::object property_get(H& h, const MOL::Property<A>& row) {
     if (!row.get) throw py::attribute_error(std::string(row.name) + " can only be set");
+    h.check_open(row.name);
     auto scope = h.enter();
-    return to_python(row.get(*h.api));
+    Outcome before(*h.api);
+    py::object value = to_python(row.get(*h.api));
+    before.check(*h.api, h.what(row.name));
+    return value;
 }
 
 template <class H, class A>
@@ -268,9 +281,29 @@ void property_set(H& h, const MOL::Property<A>& row, const py::handle& value) {
     std::string why;
     if (!MOL::property_parse(check, text, v, why))
         throw py::value_error(MOL::property_refusal(row.name, row.type, text, why));
+    h.check_open(row.name);
     auto scope = h.enter();
-    row.set(*h.api, v);
+    A& api = *h.api;
+    Outcome before(api);
+    // The value before, read with the connection held (a getter that asks
+    // the module reads nothing then, and its value needs no undoing).
+    std::optional<MOL::Property_Value> old;
+    const bool undo = row.get && api.get_is_bound() && !error_classes().silent;
+    if (undo) {
+        api.hold_transfers();
+        old = row.get(api);
+        api.resume_transfers();
+    }
+    row.set(api, v);
+    // Transfers failed: the module did not get the value, so the object
+    // keeps the one it had (set back with the connection held, nothing sent).
+    if (old && before.transfers_failed(api)) {
+        api.hold_transfers();
+        row.set(api, *old);
+        api.resume_transfers();
+    }
     raise_output_error();
+    before.check(api, h.what(row.name));
 }
 
 template <class A>

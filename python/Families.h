@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -12,35 +13,103 @@
 
 #include <zevra/Common_API.h>
 
+#include "frontend/Waveform_View.h"
+
 namespace zevra_py {
 
-// Runs call and then raises a new output failure (raise_output_error).
-template <class R, class F>
-R checked(F&& call) {
-    if constexpr (std::is_void_v<R>) {
-        call();
-        raise_output_error();
-    } else {
-        R r = call();
-        raise_output_error();
-        return r;
+// Text arguments of library members: str encoded as Latin-1 (a character
+// outside it raises ValueError naming it).
+struct Latin1_Text {
+    std::string text;
+};
+
+}  // namespace zevra_py
+
+namespace pybind11 {
+namespace detail {
+template <>
+struct type_caster<zevra_py::Latin1_Text> {
+    PYBIND11_TYPE_CASTER(zevra_py::Latin1_Text, const_name("str"));
+    bool load(handle src, bool) {
+        if (!PyUnicode_Check(src.ptr())) return false;
+        value.text = zevra_py::latin1_bytes(src, "text");
+        return true;
     }
+    static handle cast(const zevra_py::Latin1_Text& v, return_value_policy, handle) {
+        return zevra_py::latin1(v.text).release();
+    }
+};
+}  // namespace detail
+}  // namespace pybind11
+
+namespace zevra_py {
+
+template <class T>
+using Py_Arg = std::conditional_t<std::is_same_v<std::decay_t<T>, std::string>, Latin1_Text, T>;
+
+template <class T, class V>
+decltype(auto) library_arg(V&& v) {
+    if constexpr (std::is_same_v<std::decay_t<V>, Latin1_Text>)
+        return (v.text);
+    else
+        return std::forward<V>(v);
+}
+
+// A result of the library: its texts decoded as Latin-1.
+template <class R>
+auto python_result(R&& r) {
+    if constexpr (std::is_same_v<std::decay_t<R>, std::string>)
+        return latin1(r);
+    else if constexpr (std::is_same_v<std::decay_t<R>, const char*>)
+        return latin1(r ? r : "");
+    else
+        return std::forward<R>(r);
 }
 
 // A member function called with the object held by the calling thread.
-template <class H, class R, class C, class... Args>
-auto guarded(R (C::*m)(Args...)) {
-    return [m](H& h, Args... a) -> R {
+template <class H, class M, class C, class R, class... Args>
+auto guarded_call(M m) {
+    return [m](H& h, Py_Arg<Args>... a) {
         auto scope = h.enter();
-        return checked<R>([&]() -> R { return ((*h.api).*m)(std::forward<Args>(a)...); });
+        if constexpr (std::is_void_v<R>)
+            ((*h.api).*m)(library_arg<Args>(a)...);
+        else
+            return python_result(((*h.api).*m)(library_arg<Args>(a)...));
     };
 }
 template <class H, class R, class C, class... Args>
+auto guarded(R (C::*m)(Args...)) {
+    return guarded_call<H, decltype(m), C, R, Args...>(m);
+}
+template <class H, class R, class C, class... Args>
 auto guarded(R (C::*m)(Args...) const) {
-    return [m](H& h, Args... a) -> R {
+    return guarded_call<H, decltype(m), C, R, Args...>(m);
+}
+
+// A method of the Python class: refused once the object is closed, and
+// raising what the call added to the object's last error.
+template <class H, class F, class R, class... A>
+auto checked_call(const char* name, F f, R (F::*)(H&, A...) const) {
+    return [name, f](H& h, A... a) -> R {
+        h.check_open(name);
         auto scope = h.enter();
-        return checked<R>([&]() -> R { return ((*h.api).*m)(std::forward<Args>(a)...); });
+        Outcome before(*h.api);
+        if constexpr (std::is_void_v<R>) {
+            f(h, std::forward<A>(a)...);
+            raise_output_error();
+            before.check(*h.api, h.what(name));
+        } else {
+            R r = f(h, std::forward<A>(a)...);
+            raise_output_error();
+            before.check(*h.api, h.what(name));
+            return r;
+        }
     };
+}
+// Callables whose first parameter is not the object (__enter__) stay as they are.
+template <class H, class F, class M>
+F checked_call(const char*, F f, M) {
+    return f;
 }
 
 template <class H>
@@ -51,9 +120,16 @@ class Class_Builder {
     Class_Builder(py::module_& m, const char* name, const char* doc) : cls_(m, name, doc) {}
 
     template <class F, class... Extra>
-    Class_Builder& def(const char* name, F&& f, const Extra&... extra) {
+    Class_Builder& def(const char* name, F f, const Extra&... extra) {
         methods_.insert(name);
-        cls_.def(name, std::forward<F>(f), extra...);
+        cls_.def(name, checked_call<H>(name, f, &F::operator()), extra...);
+        return *this;
+    }
+    // Lifetime members: never refused, never raising (closing twice is allowed).
+    template <class F, class... Extra>
+    Class_Builder& def_lifetime(const char* name, F f, const Extra&... extra) {
+        methods_.insert(name);
+        cls_.def(name, f, extra...);
         return *this;
     }
     // A member of the API class under its own name.
@@ -66,7 +142,9 @@ class Class_Builder {
     template <class M>
     Class_Builder& value(const char* name, M m, const char* doc) {
         methods_.insert(name);
-        cls_.def_property_readonly(name, guarded<H>(m), doc);
+        auto get = guarded<H>(m);
+        cls_.def_property_readonly(name, checked_call<H>(name, get, &decltype(get)::operator()),
+                                   doc);
         return *this;
     }
     // The table's properties, last, so that they know the method names.
@@ -86,13 +164,18 @@ class Class_Builder {
 template <class H>
 void add_common(Class_Builder<H>& b) {
     using A = typename H::api_type;
-    b.def("Dispose", guarded<H>(&A::Dispose),
-          "Releases the object (the module connection and the logs); once.");
-    b.def("close", guarded<H>(&A::Dispose), "Same as Dispose.");
-    b.def("__enter__", [](py::object self) { return self; });
-    b.def("__exit__", [](H& h, py::object, py::object, py::object) {
+    auto dispose = [](H& h) {
         auto scope = h.enter();
         h.api->Dispose();
+        h.closed = true;
+    };
+    b.def_lifetime("Dispose", dispose,
+                   "Releases the object (the module connection and the logs); once. Any later "
+                   "call raises ClosedError (closing again is allowed).");
+    b.def_lifetime("close", dispose, "Same as Dispose.");
+    b.def_lifetime("__enter__", [](py::object self) { return self; });
+    b.def_lifetime("__exit__", [dispose](H& h, py::object, py::object, py::object) {
+        dispose(h);
         return false;
     });
     b.cls().def_property_readonly(
@@ -272,6 +355,10 @@ void add_common(Class_Builder<H>& b) {
         [](H& h, py::array_t<uint32_t, py::array::c_style | py::array::forcecast> data,
            py::object control) {
             auto scope = h.enter();
+            if (static_cast<uint64_t>(data.size()) > MOL::largest_memory_samples())
+                throw py::value_error("data: " + std::to_string(data.size()) +
+                                      " words, more than the largest module memory holds (" +
+                                      std::to_string(MOL::largest_memory_samples()) + ")");
             const uint32_t n = static_cast<uint32_t>(data.size());
             if (control.is_none()) {
                 h.api->user_define_bulk(data.data(), n);

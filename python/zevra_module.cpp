@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Arrays.h"
+#include "Errors.h"
 #include "Families.h"
+#include "Logs.h"
 
 #include <zevra/AWG_API.h>
 #include <zevra/AWG_Group_API.h>
@@ -30,29 +32,69 @@ using SYN_Handle = Handle<MOL::SYN::SYN>;
 using WM_Handle = Handle<MOL::WM::WM_API>;
 using FHM_Handle = Handle<MOL::FHM::FHM_API>;
 
+// A serial number from Python: an int from 0 to 2^31 - 1.
+uint32_t serial_number(const py::handle& sn) {
+    if (!PyLong_Check(sn.ptr()) || PyBool_Check(sn.ptr()))
+        throw py::type_error("sn takes int, not " +
+                             py::str(sn.get_type().attr("__name__")).cast<std::string>());
+    const long long v = sn.cast<long long>();
+    if (v < 0 || v > 0x7FFFFFFF)
+        throw py::value_error("sn must be 0 to 2147483647, not " + std::to_string(v));
+    return static_cast<uint32_t>(v);
+}
+
+// Binds h to serial number sn, raising what the binding recorded (the
+// object is released first, so that a module it opened is free again).
+template <class H, class SN>
+void bind(H& h, const py::handle& sn, bool release_on_failure) {
+    const SN v = static_cast<SN>(serial_number(sn));
+    Outcome before(*h.api);
+    h.api->ini(v);
+    try {
+        before.check(*h.api, h.what("ini"));
+    } catch (...) {
+        if (release_on_failure) h.api->Dispose();
+        throw;
+    }
+}
+
+// "<zevra.AWG_API awg AWG_KE SN 7, bound>", "<zevra.DSMX dsm, unbound>".
+template <class H>
+std::string describe(H& h) {
+    std::string out = std::string("<zevra.") + h.cls + " " + h.api->bus_families();
+    if (h.closed) return out + ", closed>";
+    auto scope = h.enter();
+    if (!h.api->get_is_bound()) return out + ", unbound>";
+    return out + " " + h.api->get_module_name_string() + " SN " +
+           std::to_string(h.api->get_device_sn()) + ", bound>";
+}
+
 // Construction with an optional serial number: bound at once when given.
 template <class H, class SN>
 void add_init(Class_Builder<H>& b, const char* cls) {
     using A = typename H::api_type;
     b.cls().def(py::init([cls](py::object sn) {
                     auto lib = library();
-                    auto h = std::make_unique<H>(cls, std::make_unique<A>());
-                    if (!sn.is_none()) h->api->ini(sn.cast<SN>());
+                    auto h = std::make_unique<H>(cls, made_in_log_folder<A>());
+                    if (!sn.is_none()) bind<H, SN>(*h, sn, true);
                     raise_output_error();
                     return h;
                 }),
                 py::arg("sn") = py::none(),
-                "Builds the object (its command and function logs open in the working directory); "
-                "with sn, binds "
-                "it to the module of that serial number.");
+                "Builds the object (its logs go to the log folder, see log_folder); with sn, "
+                "binds it to the module of that serial number: ModuleNotFoundError when none "
+                "answers, WrongFamilyError when that module is of another family, TransferError "
+                "when transfers failed while binding.");
     b.def(
         "ini",
-        [](H& h, SN sn) {
-            auto scope = h.enter();
-            h.api->ini(sn);
+        [](H& h, py::object sn) {
+            bind<H, SN>(h, sn, false);
             raise_output_error();
         },
-        py::arg("sn"), "Binds the object to the module with that serial number.");
+        py::arg("sn"),
+        "Binds the object to the module with that serial number (raising as the constructor "
+        "does).");
+    b.def_lifetime("__repr__", [](H& h) { return describe(h); });
 }
 
 void add_awg(py::module_& m) {
@@ -216,13 +258,18 @@ void add_wm_fhm(py::module_& m) {
                            "found when it was built.");
         b.cls().def(py::init([](bool bind) {
                         auto lib = library();
-                        auto h = std::make_unique<H>("FHM_API", std::make_unique<A>());
-                        if (bind) h->api->ini();
+                        auto h = std::make_unique<H>("FHM_API", made_in_log_folder<A>());
+                        if (bind) {
+                            Outcome before(*h->api);
+                            h->api->ini();
+                            before.check(*h->api, h->what("ini"));
+                        }
                         return h;
                     }),
                     py::arg("bind") = false,
                     "Builds the object (it looks for an FHM module); with bind, binds to it.");
         b.member("ini", &A::ini, "Binds to the module found when the object was built.");
+        b.def_lifetime("__repr__", [](H& h) { return describe(h); });
         add_common(b);
         b.member("ini_default_value", &A::ini_default_value, "Sets the FHM defaults.");
         b.member("dds_iq", &A::dds_iq, py::arg("channel"), py::arg("on"),
@@ -240,7 +287,7 @@ void add_group(py::module_& m, const char* name, const char* doc) {
     py::class_<H>(m, name, doc)
         .def(py::init([name] {
                  auto lib = library();
-                 return std::make_unique<H>(name, std::make_unique<G>());
+                 return std::make_unique<H>(name, made_in_log_folder<G>());
              }),
              "Scans the bus.")
         .def_property_readonly(
@@ -281,7 +328,24 @@ void add_group(py::module_& m, const char* name, const char* doc) {
         });
 }
 
+// The status bits as an IntFlag (MODULE_STATUS.h).
+void add_status_flags(py::module_& m) {
+    py::list members;
+    const std::pair<const char*, uint32_t> bits[] = {
+        {"ARMED", MOL::ARMED},       {"BURST_MODE", MOL::BURST_MODE},
+        {"AUTO_SGN", MOL::AUTO_SGN}, {"AUTO_TRIG", MOL::AUTO_TRIG},
+        {"SLAVE", MOL::SLAVE},       {"WITH_GUARD_PAGE", MOL::WITH_GUARD_PAGE},
+        {"INF_LOOP", MOL::INF_LOOP}, {"CLOCK_FREQ_CHANGE", MOL::CLOCK_FREQ_CHANGE},
+    };
+    for (const auto& b : bits) members.append(py::make_tuple(b.first, b.second));
+    py::object flags = py::module_::import("enum").attr("IntFlag")("MODULE_STATUS", members,
+                                                                   py::arg("module") = "zevra");
+    flags.attr("__doc__") = "Bits of the module status word (AWG_API.status and the others).";
+    m.attr("MODULE_STATUS") = flags;
+}
+
 void add_enums(py::module_& m) {
+    add_status_flags(m);
     py::enum_<MOL::MODULE_ID>(m, "MODULE_ID", "Module ids the categorisation assigns.")
         .value("AWG_KA", MOL::AWG_KA)
         .value("AWG_KB", MOL::AWG_KB)
@@ -313,15 +377,8 @@ PYBIND11_MODULE(zevra, m) {
         "tables, waveform samples and memory words as numpy arrays, and the virtual module "
         "(zevra.sim).";
     m.attr("__version__") = ZEVRA_PY_VERSION;
-    m.def(
-        "log_folder_set",
-        [](const std::string& folder) {
-            auto lib = library();
-            return MOL::Zevra_API::log_folder_set(folder);
-        },
-        py::arg("folder"),
-        "Sets the process-wide log folder for logs opened afterwards; True when the folder cannot "
-        "be used.");
+    add_errors(m);
+    add_logs(m);
     m.def(
         "output_error",
         [] {

@@ -17,9 +17,21 @@ EXAMPLE = SOURCE_DIR / "examples" / "sine_markers.wfa"
 
 @pytest.fixture(autouse=True)
 def folder(tmp_path, monkeypatch):
-    monkeypatch.chdir(tmp_path)
-    yield tmp_path
+    """The test's own working directory; the logs go to its own state folder."""
+    work = tmp_path / "work"
+    work.mkdir()
+    monkeypatch.chdir(work)
+    monkeypatch.setenv("XDG_STATE_HOME", str(tmp_path / "state"))
+    yield work
     zevra.sim.reset()
+
+
+@pytest.fixture
+def silent():
+    """The library's own semantics: nothing raised."""
+    before = zevra.set_silent(True)
+    yield
+    zevra.set_silent(before)
 
 
 @pytest.fixture

@@ -22,12 +22,22 @@ def test_each_family_binds_and_releases(bus, make, name, module_id):
         assert api.module_name_string == name
         assert api.module_id_number == module_id
         assert api.is_fpga_exist
-    # released: the object stays safe to use, bound to nothing
+    # released: any call says so
+    assert not api.bound
+    with pytest.raises(zevra.ClosedError, match=r"\.arm: the object is closed"):
+        api.arm()
+    api.Dispose()  # closing again is allowed
+
+
+@pytest.mark.parametrize("make,name,module_id", FAMILIES, ids=[f[1] for f in FAMILIES])
+def test_silent_a_released_object_stays_safe_to_use(bus, silent, make, name, module_id):
+    with make() as api:
+        assert api.bound
     assert not api.bound
     api.arm()
 
 
-def test_missing_module_leaves_the_object_unbound(bus):
+def test_silent_a_missing_module_leaves_the_object_unbound(bus, silent):
     awg = zevra.AWG_API(sn=99)
     assert not awg.bound
     awg.arm()  # reaches no module, raises nothing
@@ -69,4 +79,5 @@ def test_sim_configure_and_models():
     assert "AWG_KE:seven" in str(e.value)
     zevra.sim.configure("")
     assert zevra.sim.active()
-    assert not zevra.AWG_API(sn=7).bound
+    with pytest.raises(zevra.ModuleNotFoundError, match=r"\(the bus holds no module\)"):
+        zevra.AWG_API(sn=7)

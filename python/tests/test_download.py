@@ -215,6 +215,7 @@ def test_two_channel_models_hold_what_memory_image_says(model, channel, skipped)
 def test_logs_that_cannot_be_written_raise_oserror_once(bus, folder):
     gone = folder / "gone"
     gone.mkdir()
+    before = zevra.log_folder()
     assert zevra.log_folder_set(str(gone)) is False
     gone.rmdir()
     zevra.output_errors_clear()
@@ -225,6 +226,6 @@ def test_logs_that_cannot_be_written_raise_oserror_once(bus, folder):
         awg = zevra.AWG_API(sn=7)  # the same failure again: said once already
         awg.Dispose()
     finally:
-        zevra.log_folder_set(".")
+        zevra.log_folder_set(before)
         zevra.output_errors_clear()
     assert zevra.output_error() == ""

@@ -466,6 +466,10 @@ class Common_API {
     bool get_is_bound() const;
     bool get_transfers_stopped() const;
     void resume_transfers();
+    // Holds the connections at once: until resume_transfers() nothing goes
+    // to the module (a binding undoing a setter whose transfers failed sets
+    // the value back so, without sending it again).
+    void hold_transfers();
 
     // ---- fields (the system's names)
     MOL_Common_Parser* device = nullptr;  // the device object's interpreter part

@@ -106,7 +106,7 @@ void Common_API::check_binding(uint32_t sn) {
         return true;
     };
     if (get_is_bound()) {
-        other_family(USB::family_of(static_cast<uint16_t>(device->pid), device->usb.di.cat),
+        other_family(USB::family_of(static_cast<uint16_t>(device->usb.pid), device->usb.di.cat),
                      device->usb.di.name);
         return;
     }

@@ -21,6 +21,11 @@ bool Common_API::get_transfers_stopped() const {
     return (device && device->usb.held()) || (fwi && fwi->own_connection().held());
 }
 
+void Common_API::hold_transfers() {
+    if (fwi) fwi->connection().hold();
+    on_device([](MOL_Common_Parser& d) { d.usb.hold(); });
+}
+
 void Common_API::resume_transfers() {
     if (fwi) fwi->connection().release_hold();
     on_device([](MOL_Common_Parser& d) { d.usb.release_hold(); });

@@ -483,7 +483,7 @@ void MOL_Common_Parser::command_log_open(const char* name, const char* first_lin
                                          bool in_log_folder) {
     command_log_close();
     command_log =
-        in_log_folder ? MY_LOG_fopen(name ? name : "") : output_open(name ? name : "", "w", "log");
+        in_log_folder ? MY_LOG_fopen(name ? name : "") : MY_LOG_fopen_path(name ? name : "");
     if (first_line) command_log_write(first_line);
 }
 

@@ -1,7 +1,14 @@
 #include "log/MY_LOG.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "files/Utilities.h"
 #include "log/Output_Check.h"
@@ -20,6 +27,121 @@ void log_folder_store(const char* folder) {
     bounded_copy(g_log_folder, folder ? folder : ".");
 }
 
+// ---- the log files of the process: each FILE handed out is a stream over
+// a cookie that writes through to the real file, so that the file can move
+// under it and its lines can be forwarded.
+namespace {
+
+struct Log_File {
+    FILE* real = nullptr;
+    std::string path;
+    std::string pending;  // the forwarded line not yet ended
+};
+
+struct Log_Registry {
+    std::recursive_mutex m;
+    std::set<Log_File*> open;
+    std::vector<std::string> written;  // every path opened, in order
+    Log_Forward forward = nullptr;
+    void* context = nullptr;
+};
+
+Log_Registry& registry() {
+    static Log_Registry* r = new Log_Registry();  // used until the process ends
+    return *r;
+}
+
+std::string log_name(const std::string& path) {
+    std::string name = path_name(path);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+void forward_lines(Log_Registry& r, Log_File& f, const char* data, size_t n, bool end) {
+    if (!r.forward) return;
+    f.pending.append(data, n);
+    size_t start = 0;
+    for (size_t nl; (nl = f.pending.find('\n', start)) != std::string::npos; start = nl + 1)
+        r.forward(r.context, log_name(f.path).c_str(), f.pending.substr(start, nl - start).c_str());
+    f.pending.erase(0, start);
+    if (end && !f.pending.empty()) {
+        r.forward(r.context, log_name(f.path).c_str(), f.pending.c_str());
+        f.pending.clear();
+    }
+}
+
+ssize_t log_write(void* cookie, const char* data, size_t n) {
+    Log_Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> l(r.m);
+    Log_File& f = *static_cast<Log_File*>(cookie);
+    // Through the checked writer: a failure is the library's output error.
+    if (!f.real || !output_write(f.real, data, n) || !output_flush(f.real)) return -1;
+    forward_lines(r, f, data, n, false);
+    return static_cast<ssize_t>(n);
+}
+
+int log_close(void* cookie) {
+    Log_Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> l(r.m);
+    Log_File* f = static_cast<Log_File*>(cookie);
+    forward_lines(r, *f, "", 0, true);
+    r.open.erase(f);
+    const bool closed = output_close(f->real);
+    delete f;
+    return closed ? 0 : -1;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+// Moves one file (rename, else copy and remove); false with errno's reason.
+bool move_file(const std::string& from, const std::string& to, std::string& why) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == EXDEV && copy_file(from, to) && std::remove(from.c_str()) == 0) return true;
+    why = "cannot move " + from + " to " + to + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+FILE* MY_LOG_fopen_path(const std::string& given) {
+    // Kept absolute, so that the file is found again after the working
+    // directory changed.
+    std::string path = given;
+    char cwd[4096];
+    if (!path.empty() && path[0] != '/' && getcwd(cwd, sizeof cwd)) path = path_join(cwd, path);
+    FILE* real = output_open(given, "w", "log");  // named as given in failures
+    if (!real) return nullptr;
+    auto* f = new Log_File{real, path, {}};
+    cookie_io_functions_t io{};
+    io.write = log_write;
+    io.close = log_close;
+    FILE* stream = fopencookie(f, "w", io);
+    if (!stream) {
+        output_close(real);
+        delete f;
+        return nullptr;
+    }
+    Log_Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> l(r.m);
+    r.open.insert(f);
+    bool known = false;
+    for (const std::string& p : r.written) known = known || p == path;
+    if (!known) r.written.push_back(path);
+    return stream;
+}
+
 FILE* MY_LOG_fopen(const char* name) {
     if (!name) return nullptr;
     // A path longer than 1023 characters is not cut (that would open some
@@ -30,7 +152,53 @@ FILE* MY_LOG_fopen(const char* name) {
                        "the path is longer than 1023 characters");
         return nullptr;
     }
-    return output_open(path, "w", "log");
+    return MY_LOG_fopen_path(path);
+}
+
+bool log_folder_move(const char* folder, std::string& why) {
+    if (!folder || !*folder || std::strlen(folder) > sizeof g_log_folder - 1) {
+        why = "no folder, or a name longer than 1023 characters";
+        return false;
+    }
+    struct stat st {};
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = std::string(folder) + ": not a folder";
+        return false;
+    }
+    Log_Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> l(r.m);
+    for (std::string& path : r.written) {
+        const std::string to = path_join(folder, path_name(path));
+        struct stat a {
+        }, b{};
+        if (stat(path.c_str(), &a) != 0) continue;  // removed since: nothing to move
+        if (stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) continue;
+        Log_File* open = nullptr;
+        for (Log_File* f : r.open)
+            if (f->path == path) open = f;
+        if (!move_file(path, to, why)) return false;
+        if (open) {
+            // After a rename the open file is the moved one; after a copy it
+            // is opened again at its new place.
+            struct stat c {};
+            if (open->real && fstat(fileno(open->real), &c) == 0 && stat(to.c_str(), &b) == 0 &&
+                (c.st_dev != b.st_dev || c.st_ino != b.st_ino)) {
+                output_close(open->real);
+                open->real = output_open(to, "a", "log");
+            }
+            open->path = to;
+        }
+        path = to;
+    }
+    bounded_copy(g_log_folder, folder);
+    return true;
+}
+
+void log_forward_set(Log_Forward fn, void* context) {
+    Log_Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> l(r.m);
+    r.forward = fn;
+    r.context = context;
 }
 
 MY_LOG::~MY_LOG() {

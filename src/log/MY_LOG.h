@@ -17,6 +17,22 @@ void log_folder_store(const char* folder);
 // Joins the log folder and name and opens that file for writing,
 // truncating it. Returns the open file or nullptr.
 FILE* MY_LOG_fopen(const char* name);
+// Opens the log file at path (as given, not in the log folder) the same way.
+FILE* MY_LOG_fopen_path(const std::string& path);
+
+// Every log file opened through MY_LOG_fopen* is known to the process: its
+// writes reach the file at once (and the forward below); closing the FILE
+// with fclose is all a writer does.
+//
+// Moves every log file this process has written (open or closed) into
+// folder, which must exist, and makes folder the log folder; open logs go
+// on writing there. False, with the reason, when a file cannot be moved
+// (the files moved so far stay moved; the log folder is then unchanged).
+bool log_folder_move(const char* folder, std::string& why);
+// fn (empty: none) gets every complete line written to a log file, with
+// the log's name (the file name without ".log"), while it is set.
+using Log_Forward = void (*)(void* context, const char* log, const char* line);
+void log_forward_set(Log_Forward fn, void* context);
 
 class MY_LOG {
   public:

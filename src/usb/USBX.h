@@ -104,6 +104,7 @@ class USBX {
     std::function<bool()> watch;
     bool held() const { return held_; }
     uint32_t dropped_transfers() const { return dropped_transfers_; }
+    void hold() { held_ = true; }  // holds at once, as a watch answering false would
     void release_hold() { held_ = false; }
 
     // ---- fields (the system's names)
