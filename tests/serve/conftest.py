@@ -16,8 +16,8 @@ class Server:
     """One `zevra serve` process; resources[i] is the VISA resource of the
     i-th module in serial-number order."""
 
-    def __init__(self, sim, tmp_path, *args, realtime=False, modules=None):
-        env = dict(os.environ, ZEVRA_SIM=sim)
+    def __init__(self, sim, tmp_path, *args, realtime=False, modules=None, env=None):
+        env = dict(os.environ, ZEVRA_SIM=sim, **(env or {}))
         if realtime:
             env["ZEVRA_SIM_REALTIME"] = "1"
         self.log = open(tmp_path / "serve.err", "w+")

@@ -2,8 +2,10 @@
 properties and their refusals, blocks, the overlapped download, holds,
 limits and broken input, against virtual modules."""
 import os
+import pathlib
 import socket
 import subprocess
+import tempfile
 import time
 
 import numpy as np
@@ -22,6 +24,16 @@ def errors(session):
         if e.startswith("0,"):
             return out
         out.append(e)
+
+
+def wait_for_no_holder(s):
+    """Until the server has seen the holding session go (its end reaches the
+    server apart from this session's commands)."""
+    for _ in range(200):
+        if s.query("SYST:LOCK:OWN?") == "NONE":
+            return
+        time.sleep(0.025)
+    raise AssertionError("the module is still held: " + s.query("SYST:LOCK:OWN?"))
 
 
 def module_memory_matches_host_image(s):
@@ -86,7 +98,9 @@ def test_definition_block_download_and_module_memory(serve, open_session):
     assert errors(s) == []
     assert s.query(":DOWNload:STATe?") == "IDLE"
     s.write("!download")  # returns at once; *OPC? answers when it is done
+    s.write("*OPC")  # the operation-complete event, once it is done
     assert s.query("*OPC?") == "1"
+    assert s.query("*ESR?") == "1"
     assert s.query(":DOWNload:STATe?;:DOWNload:PROGress?") == "DONE;100"
     assert s.query(":DOWNload:FAILure?") == '""'
     assert errors(s) == []
@@ -145,11 +159,8 @@ def test_a_second_session_is_refused_while_the_first_holds_the_module(serve, ope
     first.write("SYST:LOCK:REL")
     second.write(":loop_count 5")
     assert errors(second) == [] and first.query(":loop_count?") == "5"
-    second.close()  # a session that leaves gives the module back, once the server sees it go
-    for _ in range(200):
-        if first.query("SYST:LOCK:OWN?") == "NONE":
-            break
-        time.sleep(0.01)
+    second.close()  # a session that leaves gives the module back
+    wait_for_no_holder(first)
     first.write(":loop_count 6")
     assert errors(first) == [] and first.query(":loop_count?") == "6"
 
@@ -216,10 +227,12 @@ def test_garbage_and_vanishing_sessions_leave_module_and_server_working(serve, o
     mid.close()
     dl = raw(srv.ports[0])
     dl.sendall(b":loop_count 3\n!download\n")
+    assert ask(dl, ":DOWNload:STATe?") in ("RUNNING", "DONE")
     dl.close()
     s = open_session(srv.resources[0])
-    assert s.query("*OPC?") == "1"
-    s.write(":loop_count 4")  # nobody holds the module any more
+    wait_for_no_holder(s)  # the sessions that went give the module back
+    assert s.query("*OPC?") == "1" and s.query(":DOWNload:STATe?") == "DONE"
+    s.write(":loop_count 4")
     assert errors(s) == [] and s.query(":loop_count?") == "4"
     assert srv.proc.poll() is None
 
@@ -242,6 +255,7 @@ def test_two_modules_one_answers_while_the_other_downloads(serve, open_session):
     first.write(":DOWNload:ABORt")
     assert first.query("*OPC?") == "1"
     assert first.query(":DOWNload:STATe?") == "FAILED"
+    assert int(first.query("*ESR?")) & 0x10  # an execution error event
     assert errors(first) == ['-240,"Hardware error;download failed: stopped (DOWNload:ABORt)"']
 
 
@@ -308,3 +322,53 @@ def test_the_group_example_drives_two_hosts(serve):
         (a.ports[0], ["Zevra", "AWG_KE", "7"]), (b.ports[0], ["Zevra", "AWG_KE", "8"])]
     assert lines[2:] == [(a.ports[0], "downloaded 8192 samples, status 3"),
                          (b.ports[0], "downloaded 8192 samples, status 3")]
+
+
+def closed_by_server(c, seconds=10):
+    c.settimeout(seconds)
+    try:
+        return c.recv(100) == b""
+    except ConnectionResetError:
+        return True
+
+
+def test_sessions_beyond_the_limit_and_idle_ones_are_closed(serve):
+    srv = serve("AWG_KE:7", "--max-clients", "1", "--idle-timeout", "1")
+    first = raw(srv.ports[0])
+    assert ask(first, "*IDN?").startswith("Zevra,")
+    second = raw(srv.ports[0])
+    assert closed_by_server(second)
+    t = time.monotonic()
+    assert closed_by_server(first)  # silent for more than a second
+    assert 1 <= time.monotonic() - t < 5
+    assert "refused 127.0.0.1:" in srv.errors() and "closed (idle)" in srv.errors()
+    assert ask(raw(srv.ports[0]), "*IDN?").startswith("Zevra,")  # its place is free again
+
+
+def test_a_front_on_this_host_reaches_the_worker_through_its_unix_socket(serve):
+    # A short folder: a Unix socket path holds at most 107 bytes.
+    run = pathlib.Path(tempfile.mkdtemp(prefix="zevra-run-"))
+    srv = serve("AWG_KE:7", env={"XDG_RUNTIME_DIR": str(run)})
+    path = run / f"zevra-serve-{os.getuid()}-{srv.proc.pid}" / "sn7.sock"
+    assert (path.stat().st_mode & 0o777) == 0o600
+    u = socket.socket(socket.AF_UNIX)
+    u.connect(str(path))
+    assert ask(u, "*IDN?").startswith("Zevra,AWG_KE,7,")
+    assert ask(u, ":loop_count 3;:loop_count?") == "3"
+    assert ask(u, "SYST:LOCK:OWN?") == '"local"'
+    u.close()
+    assert srv.stop() == 0
+    assert not path.parent.exists()  # sockets and folder gone with the server
+    run.rmdir()
+
+
+@pytest.mark.parametrize("line", ["reset", "status", "arm-please", "!frobnicate", "!arm now"])
+def test_module_lines_go_through_the_shell_check(serve, open_session, line):
+    srv = serve()
+    s = open_session(srv.resources[0])
+    s.write(line)
+    refused = errors(s)
+    assert len(refused) == 1 and refused[0].startswith('-100,"Command error;'), refused
+    assert s.query(":status?") == "2"  # not armed: nothing went to the module
+    s.write("!arm")
+    assert errors(s) == [] and int(s.query(":status?")) & 1

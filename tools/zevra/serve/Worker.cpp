@@ -14,6 +14,7 @@
 #include <map>
 
 #include <zevra/AWG_API.h>
+#include <zevra/Command_Check.h>
 #include <zevra/Common_API.h>
 #include <zevra/Property_Table.h>
 #include <zevra/Recent_Transfers.h>
@@ -575,7 +576,8 @@ const std::vector<Command>& commands() {
          nullptr},
         {":NAME?", "reads a property", nullptr},
         {"!... @... %... and one-letter lines",
-         "the module's own command lines, as zevra shell sends them", nullptr},
+         "the module's own command lines, checked as zevra shell checks them (-100 when refused)",
+         nullptr},
     };
     return rows;
 }
@@ -731,13 +733,17 @@ void Worker::handle(Client& c, const Unit& u) {
     if (u.text.empty()) return;
     for (const Command& cmd : commands())
         if (cmd.run && header_matches(cmd.header, u.header)) return cmd.run(*this, c, u);
-    // A property of the family's table: ":NAME value" or ":NAME?".
+    // A property of the family's table: ":NAME value" or ":NAME?" (the
+    // colon may be left out of a query; a line without it and without a
+    // question mark is a module line such as "status", which the shell's
+    // check refuses).
     std::string name = u.header;
-    if (!name.empty() && name[0] == ':') name.erase(0, 1);
+    const bool colon = !name.empty() && name[0] == ':';
+    if (colon) name.erase(0, 1);
     if (u.query) name.pop_back();
     const Module_Info::Property_Row* row = nullptr;
     for (const Module_Info::Property_Row& p : info_->properties)
-        if (lower(p.name) == lower(name)) row = &p;
+        if ((colon || u.query) && lower(p.name) == lower(name)) row = &p;
     if (row) {
         const std::string prop = row->name;
         if (u.query) {
@@ -786,7 +792,15 @@ void Worker::handle(Client& c, const Unit& u) {
         }
         if (!hold(c)) return;
         const std::string line = u.text;
-        return job(c, u, [line](Module_Access& m, Job_Reply& r) {
+        const std::string family = info_->family;
+        return job(c, u, [line, family](Module_Access& m, Job_Reply& r) {
+            // The shell's check first: a keyword no table knows, a missing or
+            // unreadable argument, or text after a keyword that takes none
+            // sends nothing.
+            MOL::Command_Context context;
+            context.asic = m.api->get_version_asic() != 0;
+            const MOL::Line_Check check = MOL::check_command_line(family, line, context);
+            if (!check.ok) return r.errors.push_back({-100, check.message});
             const uint32_t before = m.target.transfer_failures ? m.target.transfer_failures() : 0;
             m.target.parser(line + "\n");
             if (m.target.transfer_failures && m.target.transfer_failures() != before)
