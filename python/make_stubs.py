@@ -7,6 +7,7 @@ usage: make_stubs.py OUT.pyi   (with the built module on PYTHONPATH)
 """
 import re
 import sys
+import enum
 
 import zevra
 
@@ -14,6 +15,7 @@ HEADER = '''# Type stubs of the zevra module, written at build time from the mod
 # property tables and signatures (python/make_stubs.py). Do not edit.
 from typing import Any, Callable, Dict, List, Optional, Tuple, Union, overload
 import enum
+import os
 import numpy
 
 '''
@@ -29,6 +31,9 @@ OPTIONAL_ARGUMENTS = {
     "code": "Optional[int]",
     "flag": "Optional[bool]",
     "control": "Optional[numpy.ndarray]",
+    "markers": "Optional[numpy.ndarray]",
+    "samples": "numpy.ndarray",
+    "path": "Optional[Union[str, 'os.PathLike[str]']]",
 }
 # Read-only values outside the property tables.
 VALUE_TYPES = {"bound": "bool", "download_done": "bool", "download_failure": "str", "transfer_failures": "int",
@@ -99,7 +104,15 @@ def write_function(lines, obj, indent, is_static=False):
 
 
 def write_class(lines, name, cls):
-    bases = "enum.IntEnum" if hasattr(cls, "__members__") else ""
+    if isinstance(cls, type) and issubclass(cls, BaseException):
+        base = cls.__mro__[1].__name__
+        lines.append(f"class {name}({base}):")
+        lines.append(f'    """{(cls.__doc__ or "").strip().splitlines()[0]}"""')
+        lines.append("    def __init__(self, message: str, **attributes: Any) -> None: ...")
+        lines.append("")
+        return
+    bases = ("enum.IntFlag" if isinstance(cls, type) and issubclass(cls, enum.IntFlag)
+             else "enum.IntEnum" if hasattr(cls, "__members__") else "")
     lines.append(f"class {name}({bases}):" if bases else f"class {name}:")
     doc = (cls.__doc__ or "").strip().splitlines()
     if doc:

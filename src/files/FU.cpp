@@ -1,10 +1,13 @@
 #include "files/FU.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
+
+#include "files/Fast_Paths.h"
 
 namespace MOL {
 
@@ -134,6 +137,23 @@ bool FU::find_cell(const char* dir) {
 }
 
 void FU::sort() {
+    if (fast_paths()) {
+        // The same order in n log n while the folded names are distinct;
+        // names that fold alike (files differing in case) leave their order
+        // to the exchange sort below.
+        auto less = [](const FU_ENTRY& a, const FU_ENTRY& b) {
+            return name_greater(b.name, a.name);
+        };
+        std::vector<FU_ENTRY> sorted = entries;
+        std::sort(sorted.begin(), sorted.end(), less);
+        bool ties = false;
+        for (size_t i = 1; i < sorted.size() && !ties; ++i)
+            ties = sorted[i - 1].name == sorted[i].name;
+        if (!ties) {
+            entries = std::move(sorted);
+            return;
+        }
+    }
     // Exchange sort: each position in turn takes the smallest of the names
     // after it, swapping whole entries whenever its name is the greater.
     for (size_t i = 0; i + 1 < entries.size(); ++i)

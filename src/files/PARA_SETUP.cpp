@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "files/Fast_Paths.h"
@@ -94,23 +95,26 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     std::vector<uint64_t> pair_ends(65536 / 64, 0);
     auto mark_pairs = [&] {
         std::fill(pair_ends.begin(), pair_ends.end(), 0);
+        auto mark = [&pair_ends](size_t pair) {
+            pair_ends[pair >> 6] |= uint64_t{1} << (pair & 63);
+        };
         for (size_t last = 0; last < 256; ++last) {
             for (size_t i : ending_in[last]) {
                 const std::string& k = found[i].key;
-                for (size_t before = 0; before < 256; ++before) {
-                    if (k.size() >= 2 && static_cast<unsigned char>(k[k.size() - 2]) != before)
-                        continue;
-                    const size_t pair = before << 8 | last;
-                    pair_ends[pair >> 6] |= uint64_t{1} << (pair & 63);
-                }
+                if (k.size() >= 2)
+                    mark(size_t{static_cast<unsigned char>(k[k.size() - 2])} << 8 | last);
+                else
+                    for (size_t before = 0; before < 256; ++before) mark(before << 8 | last);
             }
         }
     };
     mark_pairs();
     constexpr size_t BLOCK = 65536;
-    std::vector<char> text(std::max<size_t>(longest, 1) - 1 + BLOCK);
+    // Left uninitialised: only the characters read are looked at.
+    std::unique_ptr<char[]> text_buffer(new char[std::max<size_t>(longest, 1) - 1 + BLOCK]);
+    char* const text_data = text_buffer.get();
     size_t length = 0;     // characters in text
-    size_t delivered = 0;  // characters read before text[0]
+    size_t delivered = 0;  // characters read before text_data[0]
     bool retired = false;  // a key was found in this block
     auto ends_pair = [&pair_ends](size_t before, char c) {
         const size_t pair = before << 8 | static_cast<unsigned char>(c);
@@ -119,18 +123,18 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
     while (unresolved > 0 && !reader_.END_F) {
         const size_t keep = std::min(length, longest > 0 ? longest - 1 : 0);
         delivered += length - keep;
-        std::memmove(text.data(), text.data() + length - keep, keep);
-        length = keep + reader_.read_chars(text.data() + keep, BLOCK);
+        std::memmove(text_data, text_data + length - keep, keep);
+        length = keep + reader_.read_chars(text_data + keep, BLOCK);
         const bool ended = reader_.END_F != 0;
-        size_t before = keep > 0 ? static_cast<unsigned char>(text[keep - 1]) : 0;
+        size_t before = keep > 0 ? static_cast<unsigned char>(text_data[keep - 1]) : 0;
         for (size_t pos = keep; pos < length; ++pos) {
             if (collecting.empty()) {
                 // Passes over the characters that end no pair of a key.
-                while (pos < length && !ends_pair(before, text[pos]))
-                    before = static_cast<unsigned char>(text[pos++]);
+                while (pos < length && !ends_pair(before, text_data[pos]))
+                    before = static_cast<unsigned char>(text_data[pos++]);
                 if (pos == length) break;
             }
-            const char c = text[pos];
+            const char c = text_data[pos];
             before = static_cast<unsigned char>(c);
             if (!collecting.empty()) {
                 if (c == '\n' || c == '\r') {
@@ -147,7 +151,7 @@ void PARA_SETUP::prefetch(const std::vector<std::string>& keys) {
                 // Compared from the end: most candidates part at once.
                 bool match = delivered + pos + 1 >= k.size();
                 for (size_t j = 1; match && j < k.size(); ++j)
-                    match = text[pos - j] == k[k.size() - 1 - j];
+                    match = text_data[pos - j] == k[k.size() - 1 - j];
                 if (!match) {
                     ++n;
                     continue;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <utime.h>
 
 #include "files/FU.h"
+#include "files/Fast_Paths.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;
@@ -114,6 +117,43 @@ TEST(FU, SortOrdersByFoldedName) {
     std::vector<std::string> got;
     for (const auto& e : fu.entries) got.push_back(e.name);
     EXPECT_EQ(got, (std::vector<std::string>{"A", "a", "ab", "b", "c", "\x80"}));
+}
+
+// The sort in n log n against the exchange sort it replaces, on folders of
+// short names with bytes from 0x80, also with names that fold alike.
+TEST(FU, SortGivesTheOrderOfTheExchangeSort) {
+    std::mt19937 random(5);
+    const char letters[] = "aAbB_.0\x80\xFF";
+    for (size_t size : {0u, 1u, 2u, 7u, 300u})
+        for (bool alike : {false, true}) {
+            std::vector<FU_ENTRY> entries;
+            std::vector<std::string> names;
+            while (names.size() < size) {
+                std::string n(1 + random() % 6, 'a');
+                for (char& c : n) c = letters[random() % (sizeof letters - 1)];
+                if (std::find(names.begin(), names.end(), n) != names.end() &&
+                    !(alike && names.size() % 5 == 0))
+                    continue;
+                names.push_back(n);
+                FU_ENTRY e;
+                e.name = n;
+                e.time = static_cast<int64_t>(names.size());
+                entries.push_back(e);
+            }
+            std::vector<FU_ENTRY> order[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                const MOL::Fast_Paths_Scope path(fast != 0);
+                FU fu;
+                fu.entries = entries;
+                fu.sort();
+                order[fast] = fu.entries;
+            }
+            ASSERT_EQ(order[1].size(), size);
+            for (size_t i = 0; i < size; ++i) {
+                EXPECT_EQ(order[1][i].name, order[0][i].name) << size << " names, place " << i;
+                EXPECT_EQ(order[1][i].time, order[0][i].time) << size << " names, place " << i;
+            }
+        }
 }
 
 }  // namespace

@@ -28,7 +28,13 @@ if (!chromiumPath) {
   console.log("skipped: no Chromium on PATH (install Debian's chromium, or set ZEVRA_CHROMIUM)");
   process.exit(77);
 }
-const { chromium } = await import("playwright-core");
+let chromium;
+try {
+  ({ chromium } = await import("playwright-core"));
+} catch {
+  console.log("FAIL playwright-core is not installed here: run scripts/setup-deps.sh browser");
+  process.exit(1);
+}
 
 let failures = 0;
 function check(ok, what) {
