@@ -10,6 +10,7 @@
 #include <zevra/AWG_API.h>
 
 #include "Cli_Command.h"
+#include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
@@ -68,7 +69,9 @@ int run_download(const Download_Options& o) {
     }
     api->ini(sn);
     if (api->get_firmware_name() == "No Zevra Firmware") {
-        error(cmd, "no module with serial number " + std::to_string(sn));
+        const std::string busy = MOL::busy_note();
+        error(cmd, "no module with serial number " + std::to_string(sn) +
+                       (busy.empty() ? "" : " (" + busy + ")"));
         return EXIT_FAILED;
     }
     if (!quiet)
