@@ -52,12 +52,30 @@ TEST(StatusText, NamesTheSetBits) {
     for (const auto& c : cases) EXPECT_EQ(status_text(c.status), c.text) << c.status;
 }
 
+TEST(ProgressBar, AFileOrAPipeGetsTheLastStateOnceWithoutCarriageReturns) {
+    Scratch_Dir dir;
+    FILE* f = std::fopen("bar.txt", "w+");
+    ASSERT_NE(f, nullptr);
+    unsigned p = 0;
+    Progress_Bar bar([&p] { return p; }, f, 10);  // a file: not a terminal
+    const uint8_t data[3] = {1, 2, 3};
+    USB::Trace_Transfer t;
+    t.endpoint = 0x02;
+    t.data = data;
+    t.requested = 3;
+    t.result = 3;
+    for (p = 0; p <= 100; p += 10) bar.transfer(t);
+    bar.finish(100);
+    std::fclose(f);
+    EXPECT_EQ(read_file("bar.txt"), "  [##########] 100%\n");
+}
+
 TEST(ProgressBar, RedrawsOnlyWhenThePercentageMoves) {
     Scratch_Dir dir;
     FILE* f = std::fopen("bar.txt", "w+");
     ASSERT_NE(f, nullptr);
     unsigned p = 0;
-    Progress_Bar bar([&p] { return p; }, f, 10);
+    Progress_Bar bar([&p] { return p; }, f, 10, Progress_Bar::Frames::Terminal);
     const uint8_t data[3] = {1, 2, 3};
     auto to = [&data](uint8_t endpoint) {
         USB::Trace_Transfer t;

@@ -184,7 +184,12 @@ TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
          {"", "HELLO", "EP1OUT 3: 34 01", "EP1OUT 3: 34 01 0", "EP1OUT 65:", "EP3OUT 1: 00",
           "CTRL 40 A9 10000 0000 0:", "FAIL EP1IN 64: short got 64",
           "FAIL EP1IN 64: short got 2: A0", "FAIL EP1IN 4: TIMEOUT got 5",
-          "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100"})
+          "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100",
+          // Hexadecimal fields are digits only: no blank, sign or 0x in them
+          // (the fuzzer's first find: " 2" read as a byte).
+          "EP1IN 4: FD 01  2 00", "EP1IN 2: +1 00", "EP1IN 2: -1 00", "OPEN  168:0100",
+          "OPEN 0x68:0100",
+          "CTRL 40 A9 0x10 0000 0:", "CTRL 40 A9 -010 0000 0:", "CTRL +4 A9 0010 0000 0:"})
         EXPECT_FALSE(USB::trace_parse_line(bad, ev, why)) << bad;
 }
 
