@@ -38,7 +38,7 @@ TEST_F(AWG_API_Fixture, DefinitionFileBecomesTheCurrentWaveform) {
     EXPECT_STREQ(api->test_device().wave.wf->name, "Tone");
 }
 
-TEST(StatusText, NamesTheSetBits) {
+TEST(Status_Text, NamesTheSetBits) {
     const struct {
         uint32_t status;
         const char* text;
@@ -52,7 +52,7 @@ TEST(StatusText, NamesTheSetBits) {
     for (const auto& c : cases) EXPECT_EQ(status_text(c.status), c.text) << c.status;
 }
 
-TEST(ProgressBar, AFileOrAPipeGetsTheLastStateOnceWithoutCarriageReturns) {
+TEST(Progress_Bar, AFileOrAPipeGetsTheLastStateOnceWithoutCarriageReturns) {
     Scratch_Dir dir;
     FILE* f = std::fopen("bar.txt", "w+");
     ASSERT_NE(f, nullptr);
@@ -70,7 +70,7 @@ TEST(ProgressBar, AFileOrAPipeGetsTheLastStateOnceWithoutCarriageReturns) {
     EXPECT_EQ(read_file("bar.txt"), "  [##########] 100%\n");
 }
 
-TEST(ProgressBar, RedrawsOnlyWhenThePercentageMoves) {
+TEST(Progress_Bar, RedrawsOnlyWhenThePercentageMoves) {
     Scratch_Dir dir;
     FILE* f = std::fopen("bar.txt", "w+");
     ASSERT_NE(f, nullptr);

@@ -148,7 +148,7 @@ std::vector<std::string> trace_of(const Transfer_Call& c, const char* how, int s
     return lines;
 }
 
-TEST(Trace_text, each_outcome_gives_its_own_line_form) {
+TEST(Trace_Text, each_outcome_gives_its_own_line_form) {
     Scratch_Dir dir;
     int serial = 0;
     for (const Expected& e : expected_lines()) {
@@ -160,7 +160,7 @@ TEST(Trace_text, each_outcome_gives_its_own_line_form) {
     }
 }
 
-TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
+TEST(Trace_Text, lines_read_back_as_the_records_that_wrote_them) {
     for (const Expected& e : expected_lines()) {
         for (const std::string& line : e.lines) {
             USB::Trace_Text_Event ev;
@@ -205,7 +205,7 @@ struct Recorder : USB::Trace_Writer {
     }
 };
 
-TEST(Trace_records, carry_time_endpoint_lengths_and_result) {
+TEST(Trace_Records, carry_time_endpoint_lengths_and_result) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     auto rec = std::make_shared<Recorder>();
@@ -244,7 +244,7 @@ TEST(Trace_records, carry_time_endpoint_lengths_and_result) {
     EXPECT_EQ(USB::trace_result_text(out), "ok");
 }
 
-TEST(Trace_text, a_closed_connection_traces_what_follows_as_not_sent) {
+TEST(Trace_Text, a_closed_connection_traces_what_follows_as_not_sent) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     Trace_File trace("purge.txt");
