@@ -71,6 +71,12 @@ TP::TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, c
     construct(path, mode | options, buffer_size, comment, bo, bc);
 }
 
+TP::TP(const std::string& bytes, uint32_t options, int32_t buffer_size, char comment, char bo,
+       char bc)
+    : memory_(&bytes) {
+    construct("<memory>", TP_R | options, buffer_size, comment, bo, bc);
+}
+
 TP::~TP() {
     kill();
 }
@@ -97,8 +103,9 @@ void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comm
 
 void TP::open_file() {
     if (OP_INDX & TP_R) {
-        fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
+        memory_at_ = 0;
+        if (!memory_) fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 && !memory_) {
             report("ERROR in open TP_R mode file: %s \n\n", name_.c_str());
             // An input that cannot be opened reads as an empty one.
             count = 0;
@@ -137,11 +144,19 @@ void TP::open_file() {
 
 inline void TP::refill() {
     ssize_t n;
-    do {
-        n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
-    } while (n < 0 && errno == EINTR);
+    if (memory_) {
+        n = static_cast<ssize_t>(
+            std::min(memory_->size() - memory_at_, static_cast<size_t>(BUFFER_SIZE)));
+        std::memcpy(buffer_, memory_->data() + memory_at_, static_cast<size_t>(n));
+        memory_at_ += static_cast<size_t>(n);
+    } else {
+        do {
+            n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
+        } while (n < 0 && errno == EINTR);
+    }
     count = n > 0 ? static_cast<int32_t>(n) : 0;
-    bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
+    if (!memory_)
+        bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
     if (count > 0)
         indx = 0;
     else
@@ -576,6 +591,7 @@ void TP::kill() {
     name_.clear();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    memory_ = nullptr;
     indx = 0;
     BUFFER_SIZE = 0;
     case_word = 0;
