@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-browser build demo test package install-check sanitize bench clean
+.PHONY: all deps deps-browser build demo test docs package install-check sanitize bench clean
 
 all: build
 
@@ -27,12 +27,22 @@ demo: build
 test: deps-browser build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-# The Debian package of everything installed: build/zevra_<version>_<arch>.deb
+# The user guide, warnings as errors: build/guide/html/index.html
+docs: build
+	@./scripts/setup-deps.sh docs
+	cmake --build build -j $(JOBS) --target guide
+
+# The five Debian packages (libzevra1, libzevra-dev, zevra, python3-zevra,
+# zevra-doc) into build/, each checked by lintian.
 package: build
+	@./scripts/setup-deps.sh package
+	cmake --build build -j $(JOBS) --target guide
 	cmake --build build --target package
 
-# Installs into a temporary prefix and uses the copy as a client would.
+# Installs into a temporary prefix and uses the copy as a client would, then
+# each package and the Python module through pip.
 install-check: build
+	@./scripts/setup-deps.sh package
 	./scripts/install-check.sh build
 
 sanitize: deps-browser

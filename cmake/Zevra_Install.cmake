@@ -8,9 +8,11 @@
 #   lib/pkgconfig   zevra.pc
 #   lib/udev/rules.d, share/zevra (example definition files)
 #
-# Components: Runtime (library, programs, rules, examples) and Development
-# (headers, CMake package, pkg-config file). Rules other folders add without
-# a component land in the package as well.
+# Components, one Debian package each (cmake/Zevra_Package.cmake): Runtime
+# (the library and the udev rules), Development (headers, the .so link, CMake
+# package, pkg-config file), Tools (the programs, the man page, completion,
+# dissector and example definitions), Python (the module), Doc (the guide).
+# Every install() rule names its component.
 include(CMakePackageConfigHelpers)
 
 set(ZEVRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zevra)
@@ -66,4 +68,4 @@ install(FILES ${CMAKE_BINARY_DIR}/zevra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/p
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/udev/60-zevra.rules DESTINATION lib/udev/rules.d COMPONENT Runtime)
 file(GLOB ZEVRA_EXAMPLE_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/examples/*.wfa ${CMAKE_SOURCE_DIR}/examples/*.wf ${CMAKE_SOURCE_DIR}/examples/*.wf2)
-install(FILES ${ZEVRA_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zevra COMPONENT Runtime)
+install(FILES ${ZEVRA_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/zevra COMPONENT Tools)

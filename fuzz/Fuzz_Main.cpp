@@ -4,15 +4,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "files/Time_Source.h"
+#include "log/Output_Check.h"
 #include "support/Input_Feeders.h"
 
 namespace {
 
 zevra_test::Feeder feeder = nullptr;
+std::string scratch;
+
+void remove_scratch() {
+    std::error_code ec;
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+}
+
+// The logs go nowhere: a binding opens about ten of them and writes some
+// hundred lines, which would otherwise be most of a run. They are formatted
+// and checked as ever; only the bytes are dropped, without a system call.
+ssize_t drop(void*, const char*, size_t n) {
+    return static_cast<ssize_t>(n);
+}
+
+FILE* open_output(const std::string& path, const char* mode, const char* what) {
+    if (std::strcmp(what, "log") != 0) return std::fopen(path.c_str(), mode);
+    cookie_io_functions_t io{};
+    io.write = drop;
+    return fopencookie(nullptr, "w", io);
+}
 
 // The target works in a folder of its own, so relative paths on the command
 // line (corpus folders, inputs, the dictionary, the artifact prefix) are made
@@ -53,7 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // virtual time keeps the library's waits from really sleeping.
     char dir[] = "/tmp/zevra_fuzz_XXXXXX";
     if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+    scratch = dir;
+    std::atexit(remove_scratch);
     MOL::Time_Source::instance().set_virtual(true);
+    MOL::output_set_opener(open_output);
     feeder = zevra_test::find_feeder(ZEVRA_FEEDER);
     if (feeder == nullptr) std::abort();
     return 0;

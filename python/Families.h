@@ -200,7 +200,7 @@ void add_common(Class_Builder<H>& b) {
         [](H& h, py::object progress) {
             run_long(
                 h, progress, [](A& a) { a.download(); },
-                [](A& a) { return unsigned(a.get_progress()); });
+                [](A& a) { return unsigned(a.get_download_progress()); });
         },
         py::arg("progress") = py::none(),
         "Downloads the current waveform. progress(percent) is called as the percentage changes; "

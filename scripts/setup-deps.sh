@@ -5,6 +5,9 @@
 #   scripts/setup-deps.sh           what the build and `make demo` need
 #   scripts/setup-deps.sh browser   also Chromium and the browser test's npm
 #                                   package (playwright-core), for `make test`
+#   scripts/setup-deps.sh docs      also what the guide needs (`make docs`)
+#   scripts/setup-deps.sh package   also the guide's needs and what the packages
+#                                   and their check need (`make package`, `make install-check`)
 set -euo pipefail
 profile="${1:-}"
 PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev
@@ -12,6 +15,14 @@ PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libus
   umockdev libumockdev-dev gir1.2-umockdev-1.0
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pyvisa python3-pyvisa-py
   tshark"
+DOC_PKGS="python3-sphinx python3-breathe python3-myst-parser doxygen"
+PACKAGE_PKGS="$DOC_PKGS lintian fakeroot python3-pip python3-venv python3-setuptools python3-wheel"
+case "$profile" in
+  "" | browser) ;;
+  docs) PKGS="$PKGS $DOC_PKGS" ;;
+  package) PKGS="$PKGS $PACKAGE_PKGS" ;;
+  *) echo "usage: $0 [browser|docs|package]" >&2; exit 2 ;;
+esac
 if [ "$profile" = browser ]; then
   PKGS="$PKGS chromium"
   command -v npm >/dev/null 2>&1 || PKGS="$PKGS npm"

@@ -54,6 +54,7 @@ def test_progress_callback_sees_the_download(awg):
     assert len(seen) >= 10 and seen[-1] == 100 == awg.progress
     assert all(isinstance(p, int) and 0 <= p <= 100 for p in seen)
     assert all(a != b for a, b in zip(seen, seen[1:]))  # called as the percentage changes
+    assert seen == sorted(seen) and seen[0] == 0  # one run from 0 to 100, never back
     assert awg.download_done
 
 

@@ -1,6 +1,6 @@
 // Common_API: construction, the construction steps, Dispose and the command
 // entry. The other members live by section in the Common_API_*.cpp files
-// beside this one (see docs/ARCHITECTURE.md for the index).
+// beside this one (src/api/README.md lists them).
 #include "api/Common_API.h"
 
 #include <unistd.h>

@@ -275,6 +275,9 @@ class Common_API {
     // ---- log controls and diagnostics
     void set_log_file_name(const std::string& name);  // at most 127 characters
     void set_log_on(bool on);
+    // Writes text and a line end into the function log (a front-end's note,
+    // such as the signal that stopped an operation).
+    void function_log_note(const std::string& text);
     void set_Comment(const std::string& text);  // at most 127 characters, verbatim
     void debugdump(FILE* f);
     // Writes the dump to "Debug_Dump.dat" in the program folder.
@@ -584,9 +587,20 @@ class Common_API {
     // empty exactly when the last download went in.
     bool get_download_done() const { return download_failure_.empty(); }
     const std::string& get_download_failure() const { return download_failure_; }
+    // The progress of a download as one run from 0 to 100 that never goes
+    // back (the device's own progress restarts for each stage: 25, 50, 75,
+    // then 0 upwards on an AWG): 0 until the data starts to go, then by the
+    // share of the units sent (RAM streams, passes) up to 95, 100 once the
+    // download went in; a download that did not go in stays where it
+    // stopped. Read it as often as you like (the progress bar of `zevra
+    // download` and the progress callback in Python read it after every
+    // transfer).
+    uint16_t get_download_progress();
 
   private:
     std::string download_failure_ = "no download yet";
+    bool downloading_ = false;
+    uint16_t download_progress_ = 0;
 };
 
 }  // namespace MOL

@@ -34,7 +34,10 @@ void Common_API::download() {
     const uint32_t dropped_before = device ? device->usb.dropped_transfers() : 0;
     const bool held_before = device && device->usb.held();
     if (device) device->tally.clear();
+    download_progress_ = 0;
+    downloading_ = true;
     line("!download");
+    downloading_ = false;
     if (!device) {
         download_failure_ = "no module bound (the API object is disposed)";
     } else if (!connected_before) {
@@ -70,6 +73,16 @@ void Common_API::download() {
     }
     if (!download_failure_.empty())
         record_error(API_Error_Kind::Download, "download", download_failure_);
+}
+
+uint16_t Common_API::get_download_progress() {
+    uint16_t p = download_progress_;
+    if (downloading_ && device && device->tally.unit != nullptr && device->tally.total != 0)
+        p = static_cast<uint16_t>(5 + 90 * uint64_t(device->tally.sent) / device->tally.total);
+    else if (!downloading_ && get_download_done())
+        p = 100;
+    if (p > download_progress_) download_progress_ = p;
+    return download_progress_;
 }
 
 }  // namespace MOL

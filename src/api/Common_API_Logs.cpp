@@ -24,6 +24,9 @@ void Common_API::set_log_on(bool on) {
             d.log.log_off();
     });
 }
+void Common_API::function_log_note(const std::string& text) {
+    on_device([&](auto& d) { d.log.log_report(text.c_str(), "%s\n"); });
+}
 void Common_API::set_Comment(const std::string& text) {
     on_device([&](auto& d) {
         char buf[128];

@@ -5,6 +5,7 @@
 #include "api/detail/Common_API_Helpers.h"
 #include "interpreter/MOL_Common_Parser.h"
 #include "waveform/WF.h"
+#include "waveform/WF_Text.h"
 
 namespace MOL {
 
@@ -111,7 +112,7 @@ std::string Common_API::get_user_filename() {
 void Common_API::set_user_filename(const std::string& name) {
     if (!record()) return;
     char buf[256];
-    strasgn(&record()->user_filename, cut(buf, name));
+    Waveform::replace_text(&record()->user_filename, cut(buf, name));  // the old one freed
 }
 void Common_API::set_waveform_parameter_u(int i, uint32_t v) {
     Waveform::WF* r = record();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MOL {
@@ -104,7 +105,18 @@ void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comm
 void TP::open_file() {
     if (OP_INDX & TP_R) {
         memory_at_ = 0;
-        if (!memory_) fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!memory_) {
+            // Opened without waiting (a FIFO's open would wait for a writer);
+            // what is not a regular file reads as an input that cannot be
+            // opened.
+            fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat st;
+            if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+            if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        }
         if (fd_ < 0 && !memory_) {
             report("ERROR in open TP_R mode file: %s \n\n", name_.c_str());
             // An input that cannot be opened reads as an empty one.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace MOL {
 
 uint32_t bit(uint32_t value, int n) {
@@ -71,7 +73,8 @@ std::string path_join(const std::string& folder, const std::string& name) {
 
 std::string path_folder(const std::string& path) {
     for (size_t i = path.size(); i > 0; --i) {
-        if (is_path_sep(path[i - 1])) return path.substr(0, i - 1);
+        // A name right under the root is in the root folder, not in none.
+        if (is_path_sep(path[i - 1])) return path.substr(0, i == 1 ? 1 : i - 1);
     }
     return "";
 }
@@ -81,6 +84,13 @@ std::string path_name(const std::string& path) {
         if (is_path_sep(path[i - 1])) return path.substr(i);
     }
     return path;
+}
+
+bool regular_file(const char* path, uint64_t* length) {
+    struct stat st;
+    if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (length) *length = static_cast<uint64_t>(st.st_size);
+    return true;
 }
 
 std::string native_path(const std::string& path) {

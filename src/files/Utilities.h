@@ -33,8 +33,14 @@ constexpr char PATH_SEP = '/';
 std::string path_join(const std::string& folder, const std::string& name);
 // Treats both '/' and '\\' as separators.
 bool is_path_sep(char c);
-std::string path_folder(const std::string& path);  // "" when there is none
+// The folder before the last separator ("" when there is none; the root
+// separator itself for a name right under the root: "/" of "/x.wfa").
+std::string path_folder(const std::string& path);
 std::string path_name(const std::string& path);
+// True when path names a regular file (following links); its length in
+// bytes into *length when given (0 for files whose length the system does
+// not know, such as those under /proc).
+bool regular_file(const char* path, uint64_t* length = nullptr);
 // Rewrites backslashes as the platform separator (for Windows-style settings).
 std::string native_path(const std::string& path);
 

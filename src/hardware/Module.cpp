@@ -63,68 +63,73 @@ enum class Module::Run : uint8_t {
 
 namespace {
 
-constexpr Command_Form bare(uint8_t cmd) {
-    return {cmd, false, 0, 0, true, false};
+// Each form takes its bytes from the command table by name (constant
+// evaluation of RUN_COMMANDS refuses a name the table lacks).
+constexpr Command_Form bare(const char* name) {
+    return {USB::ep1_byte(name), false, 0, 0, true, false};
 }
-constexpr Command_Form value(uint8_t cmd) {
-    return {cmd, false, 0, 1, true, false};
+constexpr Command_Form value(const char* name) {
+    return {USB::ep1_byte(name), false, 0, 1, true, false};
 }
-constexpr Command_Form extended(uint8_t sub, uint8_t nargs) {
-    return {0xC8, true, sub, nargs, true, false};
+constexpr Command_Form answering(const char* name) {
+    return {USB::ep1_byte(name), false, 0, 0, true, true};
+}
+constexpr Command_Form extended(const char* name, uint8_t nargs) {
+    return {USB::ep1_byte(name), true, USB::ep1_sub(name), nargs, true, false};
 }
 
 // Indexed by Module::Run.
 constexpr Command_Form RUN_COMMANDS[] = {
-    bare(0x05),                       // ready for restart
-    value(0x09),                      // doff
-    value(0x0D),                      // marker enable
-    value(0x0E),                      // sync-in enable
-    value(0x0F),                      // sync-out enable
-    value(0x12),                      // data-length enable
-    value(0x13),                      // automatic trigger
-    {0x14, false, 0, 0, true, true},  // module status (answers)
-    value(0x16),                      // sync T1
-    value(0x17),                      // sync T2
-    value(0x18),                      // loop count
-    value(0x19),                      // sync-in ki
-    value(0x1A),                      // uPage count
-    value(0x1E),                      // kc1
-    value(0x36),                      // flush (sent with 1)
-    value(0x3C),                      // reference voltage
-    value(0x3D),                      // data-N reference voltage
-    value(0x46),                      // page
-    value(0x48),                      // uPage start
-    value(0x5A),                      // sleep
-    value(0x5B),                      // clock reset
-    value(0x5C),                      // INTNP output enable
-    value(0x5D),                      // INT5 output enable
-    value(0x5E),                      // INT5 select
-    value(0x5F),                      // marker output enable
-    value(0x60),                      // marker select
-    value(0x61),                      // marker 1 output enable
-    value(0x64),                      // BWSL
-    value(0x65),                      // BWSH
-    value(0x66),                      // BWS0
-    value(0x67),                      // BWS1
-    bare(0x7B),                       // trigger
-    extended(0x01, 2),                // multi-marker enable: C8 01 n on 00
-    extended(0x02, 2),                // multi-marker polarity
-    value(0x34),                      // ASIC PE line
-    bare(0x15),                       // arm
-    bare(0x7C),                       // free run
-    bare(0x78),                       // restart
-    value(0x7A),                      // slave
-    value(0x79),                      // stop
-    value(0x50),                      // GAL reset
-    value(0x51),                      // GAL preset
-    value(0x52),                      // GAL rsel
-    value(0x53),                      // GAL resel
-    value(0x54),                      // GAL sesel
-    {0x55, false, 0, 0, true, true},  // GAL state (answers)
-    extended(0x0A, 1),                // JTAG TMS
-    extended(0x0B, 1),                // JTAG TCK
-    extended(0x0C, 1),                // JTAG TDI
-    extended(0x0D, 1),                // JTAG TDO
+    bare("ready for restart"),
+    value("doff"),
+    value("marker enable"),
+    value("sync-in enable"),
+    value("sync-out enable"),
+    value("data-length enable"),
+    value("automatic trigger"),
+    answering("module status"),
+    value("sync T1"),
+    value("sync T2"),
+    value("loop count"),
+    value("sync-in ki"),
+    value("uPage count"),
+    value("kc1"),
+    value("flush"),  // sent with 1
+    value("reference voltage"),
+    value("data-N reference voltage"),
+    value("page"),
+    value("uPage start"),
+    value("sleep"),
+    value("clock reset"),
+    value("INTNP output enable"),
+    value("INT5 output enable"),
+    value("INT5 select"),
+    value("marker output enable"),
+    value("marker select"),
+    value("marker 1 output enable"),
+    value("BWSL strobe"),
+    value("BWSH strobe"),
+    value("BWS0 strobe"),
+    value("BWS1 strobe"),
+    bare("trigger"),
+    extended("multi-marker enable", 2),  // C8 01 n on 00
+    extended("multi-marker polarity", 2),
+    value("ASIC PE line"),
+    bare("arm"),
+    bare("free run"),
+    bare("restart"),
+    value("slave"),
+    value("stop"),
+    value("GAL reset"),
+    value("GAL preset"),
+    value("GAL rsel"),
+    value("GAL resel"),
+    value("GAL sesel"),
+    answering("GAL state"),
+    extended("JTAG TMS", 1),
+    extended("JTAG TCK", 1),
+    extended("JTAG TDI", 1),
+    extended("JTAG TDO", 1),
 };
 static_assert(sizeof(RUN_COMMANDS) / sizeof(RUN_COMMANDS[0]) ==
                   static_cast<size_t>(Module::Run::COUNT),

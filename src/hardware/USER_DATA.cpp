@@ -1,8 +1,12 @@
 #include "hardware/USER_DATA.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <unistd.h>
 
 #include "files/Fast_Paths.h"
 #include "files/TP.h"
@@ -106,7 +110,7 @@ void parse_header(const char* line, Uda_Header& h) {
 struct Sample {
     uint32_t word = 0;
     uint32_t marker = 0;
-    bool parsed = false;  // false: the value did not parse and reads as 0
+    bool parsed = false;  // false: the value did not parse (the one before stands)
 };
 
 // Splits the next blank- or tab-separated column off p into tok.
@@ -137,7 +141,10 @@ bool parse_dec(const char* tok, uint32_t& v) {
     return true;
 }
 
-Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_t full_scale) {
+// previous: the word of the sample line before (0 for the first), which a
+// line whose value does not parse keeps.
+Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_t full_scale,
+                    uint32_t previous) {
     const char* p = line;
     while (is_separator(*p)) ++p;
     char value_tok[LINE_SIZE], marker_tok[LINE_SIZE];
@@ -159,7 +166,10 @@ Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_
         parse_dec(value_tok, integer);
         if (h.type & MARKER_BIT) parse_dec(marker_tok, s.marker);
     }
-    if (!parsed) return s;  // a value that does not parse gives 0
+    if (!parsed) {  // the value of the line before stands
+        s.word = previous;
+        return s;
+    }
     s.parsed = true;
 
     switch (h.type & ~static_cast<int64_t>(MARKER_BIT)) {
@@ -178,12 +188,11 @@ Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_
     return s;
 }
 
-bool can_open(const char* file) {
-    if (!file) return false;
-    FILE* probe = std::fopen(file, "rb");
-    if (!probe) return false;
-    std::fclose(probe);
-    return true;
+// A file the importers read: a regular file that opens. A directory, a FIFO
+// (whose open would wait for a writer) or a device counts as one that cannot
+// be opened.
+bool can_open(const char* file, uint64_t* length = nullptr) {
+    return file != nullptr && regular_file(file, length) && access(file, R_OK) == 0;
 }
 
 // Counting pass: the lines after the header that are samples.
@@ -270,17 +279,26 @@ void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Cont
         // A refused file is still counted, for the size line.
         const bool keep = h.refusal[0] == '\0';
         out.has_control = (h.type & MARKER_BIT) != 0;
-        do {
-            ++out.count;
-            if (!keep) continue;
-            const Sample smp = parse_sample(line, h, clock, full_scale);
-            if (!smp.parsed && out.unparsed.empty()) {
-                out.unparsed_at = out.count - 1;
-                out.unparsed = line;
-            }
-            out.data.push_back(smp.word);
-            if (out.has_control) out.control.push_back(smp.marker);
-        } while (next_sample_line(reader, line));
+        try {
+            do {
+                ++out.count;
+                if (!keep) continue;
+                const Sample smp = parse_sample(line, h, clock, full_scale,
+                                                out.data.empty() ? 0 : out.data.back());
+                if (!smp.parsed && out.unparsed.empty()) {
+                    out.unparsed_at = out.count - 1;
+                    out.unparsed = line;
+                }
+                out.data.push_back(smp.word);
+                if (out.has_control) out.control.push_back(smp.marker);
+            } while (next_sample_line(reader, line));
+        } catch (const std::bad_alloc&) {
+            // More samples than memory holds: none are kept.
+            std::vector<uint32_t>().swap(out.data);
+            std::vector<uint32_t>().swap(out.control);
+            out.count = 0;
+            out.out_of_memory = true;
+        }
     }
     out.refusal = h.refusal;
 }
@@ -302,6 +320,7 @@ int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock,
         read_uda(reader, clock, full_scale, u);
         reader.kill();
     }
+    if (u.out_of_memory) log_.log_report("import_user_data: out of memory\n");
     log_.log_report(u.count, "import_user_data::size = %d\n");
     if (u.count == 0) {
         c.size = 0;
@@ -345,61 +364,78 @@ int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock,
         return 0;
     }
 
-    c.data.assign(count, 0);
     c.has_control = (h.type & MARKER_BIT) != 0;
-    if (c.has_control)
-        c.control.assign(count, 0);
-    else
-        c.control.clear();
+    try {
+        c.data.assign(count, 0);
+        if (c.has_control)
+            c.control.assign(count, 0);
+        else
+            c.control.clear();
+    } catch (const std::bad_alloc&) {
+        // More samples than memory holds: none are kept.
+        c.size = 0;
+        log_.log_report("import_user_data: out of memory\n");
+        reader.kill();
+        return 0;
+    }
     c.size = count;
 
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0) have_line = next_sample_line(reader, line);
-        if (!have_line) break;  // the passes agree, so this does not happen
-        Sample s = parse_sample(line, h, clock, full_scale);
+        if (!have_line) {  // the file shrank since it was counted: what it held
+            c.size = i;
+            break;
+        }
+        Sample s = parse_sample(line, h, clock, full_scale, i > 0 ? c.data[i - 1] : 0);
         c.data[i] = s.word;
         if (c.has_control) c.control[i] = s.marker;
     }
     reader.kill();
-    return static_cast<int32_t>(count);
+    return static_cast<int32_t>(c.size);
 }
 
 int32_t USER_DATA::import_user_data_stream(int32_t ch, const char* file) {
     if (!begin_import("import_user_data_stream", ch, file)) return 0;
     User_Data_Channel& c = channels_[ch];
 
-    uint32_t count = 0;
-    if (FILE* probe = file ? std::fopen(file, "rb") : nullptr) {
-        if (std::fseek(probe, 0, SEEK_END) == 0) {
-            long length = std::ftell(probe);
-            if (length > 0) count = static_cast<uint32_t>(length / 2);
+    // The file is read to its end rather than measured first: a length
+    // taken beforehand is wrong for a file that shrinks meanwhile, for files
+    // whose length reads as 0 (under /proc) and for what is no regular file.
+    std::vector<uint32_t> data, control;
+    bool complete = true;
+    uint64_t length = 0;
+    if (can_open(file, &length)) {
+        TP reader(file, TP_R, TP_NOCMT, STREAM_BUFFER);
+        constexpr uint32_t UNITS = 8192;
+        char block[2 * UNITS];
+        try {
+            // The length only sizes the arrays ahead (capped at 2^32 units).
+            const uint64_t units = std::min<uint64_t>(length / 2, UINT32_MAX);
+            data.reserve(static_cast<size_t>(units));
+            control.reserve(static_cast<size_t>(units));
+            while (data.size() < UINT32_MAX) {
+                const size_t got = reader.read_chars(block, sizeof block);
+                for (size_t k = 0; k + 1 < got && data.size() < UINT32_MAX; k += 2) {
+                    const uint8_t lo = static_cast<uint8_t>(block[k]);
+                    const uint8_t hi = static_cast<uint8_t>(block[k + 1]);
+                    data.push_back(lo + (hi & 0x0Fu) * 256u);
+                    control.push_back(hi >> 4);
+                }
+                if (got < sizeof block) break;  // the end (an odd last byte is ignored)
+            }
+        } catch (const std::bad_alloc&) {
+            complete = false;  // more samples than memory holds: none are kept
         }
-        std::fclose(probe);
+        reader.kill();
     }
+    const uint32_t count = complete ? static_cast<uint32_t>(data.size()) : 0;
     c.size = count;
     log_.log_report(count, "import_user_data_stream::size = %d\n");
+    if (!complete) log_.log_report("import_user_data_stream: out of memory\n");
     if (count == 0) return 0;
-
-    c.data.assign(count, 0);
-    c.control.assign(count, 0);
+    c.data = std::move(data);
+    c.control = std::move(control);
     c.has_control = true;
-    TP reader(file, TP_R, TP_NOCMT, STREAM_BUFFER);
-    // The units in blocks; a file that shrank since it was measured ends in
-    // the reader's repeats of its last byte, as unit-by-unit reading would.
-    constexpr uint32_t UNITS = 8192;
-    char block[2 * UNITS];
-    for (uint32_t i = 0; i < count;) {
-        const uint32_t units = count - i < UNITS ? count - i : UNITS;
-        size_t got = reader.read_chars(block, 2u * units);
-        while (got < 2u * units) block[got++] = static_cast<char>(reader.getcc());
-        for (uint32_t k = 0; k < units; ++k, ++i) {
-            const uint8_t lo = static_cast<uint8_t>(block[2 * k]);
-            const uint8_t hi = static_cast<uint8_t>(block[2 * k + 1]);
-            c.data[i] = lo + (hi & 0x0Fu) * 256u;
-            c.control[i] = hi >> 4;
-        }
-    }
-    reader.kill();
     return static_cast<int32_t>(count);
 }
 

@@ -36,10 +36,12 @@ struct Uda_Content {
     std::vector<uint32_t> control;  // marker words, when has_control
     bool has_control = false;
     std::string refusal;  // what is wrong with the header ("" when nothing)
-    // The first sample line whose value does not parse (it reads as 0), and
+    // The first sample line whose value does not parse (the value before it
+    // stands), and
     // its index; "" when every value parsed.
     std::string unparsed;
     uint32_t unparsed_at = 0;
+    bool out_of_memory = false;  // more samples than memory holds: none kept
 };
 
 class USER_DATA : public User_Data_Source {

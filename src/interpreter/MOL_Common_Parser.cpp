@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/MODULE_ID.h"
 #include "files/Time_Source.h"
 #include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
@@ -422,10 +423,10 @@ void MOL_Common_Parser::trigger(bool has_count, int64_t count) {
 
 void MOL_Common_Parser::module_flush_sequence() {
     switch (module_0.module_id) {
-        case MODULE_ID_AWG_KB:
+        case AWG_KB:  // these two have their own flush sequence
             run_flush(*this, FLUSH_AWG_KB);
             break;
-        case MODULE_ID_DSM_KB:
+        case DSM_KB:
             module.module_flush();
             break;
         default:

@@ -26,9 +26,6 @@ namespace MOL {
 
 class MOL_Common_Parser : public DEVICE {
   public:
-    // Module ids with their own flush sequence.
-    static constexpr uint32_t MODULE_ID_AWG_KB = 0x1400;
-    static constexpr uint32_t MODULE_ID_DSM_KB = 0x3300;
     static constexpr uint32_t ASIC_VERSION_3A2 = 0x3A2;
     static constexpr uint32_t TRIGGER_SPACING_MS = 10;
 

@@ -50,13 +50,23 @@ Registry& registry() {
 
 }  // namespace
 
+namespace {
+Output_Opener g_opener = nullptr;
+}
+
+void output_set_opener(Output_Opener opener) {
+    g_opener = opener;
+}
+
 FILE* output_open(const std::string& path, const char* mode, const char* what) {
-    FILE* f = std::fopen(path.c_str(), mode);
+    errno = 0;
+    FILE* f = g_opener ? g_opener(path, mode, what) : std::fopen(path.c_str(), mode);
     const int error = errno;
     Registry& r = registry();
     std::lock_guard<std::mutex> l(r.m);
     if (!f) {
-        r.fail(std::string("cannot open the ") + what + " " + path + ": " + std::strerror(error));
+        r.fail(std::string("cannot open the ") + what + " " + path + ": " +
+               (error ? std::strerror(error) : "refused"));
         return nullptr;
     }
     r.files[f] = Output{path, what, false};

@@ -28,6 +28,12 @@ bool output_close(FILE* f);
 // True when f has failed since it was opened.
 bool output_failed(FILE* f);
 
+// Replaces fopen for the files opened here (nullptr: fopen again). A harness
+// that runs the library many thousand times a second keeps its logs in
+// memory or drops them this way; what the opener returns is checked alike.
+using Output_Opener = FILE* (*)(const std::string& path, const char* mode, const char* what);
+void output_set_opener(Output_Opener opener);
+
 // "cannot write the log /x/AWG_KE_SN007_API.log: No space left on device";
 // "" while every output went through.
 std::string output_error();

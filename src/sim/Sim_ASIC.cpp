@@ -7,7 +7,7 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t LINE_RESET = 0x28;
+constexpr uint8_t LINE_RESET = USB::ep1_byte("ASIC reset line");
 
 Sim_ASIC& asic(Virtual_Module& m) {
     return m.state<Sim_ASIC>();
@@ -68,31 +68,31 @@ void reg_status(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ZEVRA_SIM_EP1(0x01, go_k);
-ZEVRA_SIM_EP1(0x02, go_conf);
-ZEVRA_SIM_EP1(0x03, go_di);
-ZEVRA_SIM_EP1(0x04, go_reg);
-ZEVRA_SIM_EP1(0x08, go_cycle_k);
-ZEVRA_SIM_EP1(0x06, kbus);
-ZEVRA_SIM_EP1(0x0C, line);
-ZEVRA_SIM_EP1(0x28, line);
-ZEVRA_SIM_EP1(0x29, line);
-ZEVRA_SIM_EP1(0x2A, line);
-ZEVRA_SIM_EP1(0x2B, line);
-ZEVRA_SIM_EP1(0x2C, line);
-ZEVRA_SIM_EP1(0x2D, line);
-ZEVRA_SIM_EP1(0x2E, line);
-ZEVRA_SIM_EP1(0x2F, line);
-ZEVRA_SIM_EP1(0x30, line);
-ZEVRA_SIM_EP1(0x31, line);
-ZEVRA_SIM_EP1(0x32, line);
-ZEVRA_SIM_EP1(0x33, line);
-ZEVRA_SIM_EP1(0x34, line);
-ZEVRA_SIM_EP1(0x35, line);
-ZEVRA_SIM_EP1(0x47, line);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x03, status);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x04, reset_status);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x05, reset_into);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x06, reg_status);
+ZEVRA_SIM_COMMAND("ASIC K write", go_k);
+ZEVRA_SIM_COMMAND("ASIC CONF write", go_conf);
+ZEVRA_SIM_COMMAND("ASIC DI write", go_di);
+ZEVRA_SIM_COMMAND("ASIC REG write", go_reg);
+ZEVRA_SIM_COMMAND("ASIC K cycling", go_cycle_k);
+ZEVRA_SIM_COMMAND("ASIC K bus enable", kbus);
+ZEVRA_SIM_COMMAND("ASIC IE line", line);
+ZEVRA_SIM_COMMAND("ASIC reset line", line);
+ZEVRA_SIM_COMMAND("ASIC stop line", line);
+ZEVRA_SIM_COMMAND("ASIC write line", line);
+ZEVRA_SIM_COMMAND("ASIC ATE line", line);
+ZEVRA_SIM_COMMAND("ASIC KE line", line);
+ZEVRA_SIM_COMMAND("ASIC divider line", line);
+ZEVRA_SIM_COMMAND("ASIC KS line", line);
+ZEVRA_SIM_COMMAND("ASIC HSPC line", line);
+ZEVRA_SIM_COMMAND("ASIC HSTC line", line);
+ZEVRA_SIM_COMMAND("ASIC RPSS line", line);
+ZEVRA_SIM_COMMAND("ASIC CK2S line", line);
+ZEVRA_SIM_COMMAND("ASIC CKIE line", line);
+ZEVRA_SIM_COMMAND("ASIC PE line", line);
+ZEVRA_SIM_COMMAND("ASIC null line", line);
+ZEVRA_SIM_COMMAND("ASIC initial page", line);
+ZEVRA_SIM_COMMAND("ASIC status", status);
+ZEVRA_SIM_COMMAND("ASIC reset status", reset_status);
+ZEVRA_SIM_COMMAND("ASIC reset into", reset_into);
+ZEVRA_SIM_COMMAND("ASIC register status", reg_status);
 
 }  // namespace Sim

@@ -10,7 +10,9 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t PORT_WRITE = 0xB5, PORT_READ = 0xBB, GAL_RSEL = 0x52, JTAG_FIRST = 0x0A;
+constexpr uint8_t PORT_WRITE = USB::ep1_byte("CPU port A write"),
+                  PORT_READ = USB::ep1_byte("CPU port A read"),
+                  GAL_RSEL = USB::ep1_byte("GAL rsel"), JTAG_FIRST = USB::ep1_sub("JTAG TMS");
 constexpr uint8_t GAL_RSEL_BIT = 2;
 
 Sim_CPU& cpu(Virtual_Module& m) {
@@ -69,29 +71,29 @@ void jtag(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ZEVRA_SIM_EP1(0xB5, port_write);
-ZEVRA_SIM_EP1(0xB6, port_write);
-ZEVRA_SIM_EP1(0xB7, port_write);
-ZEVRA_SIM_EP1(0xB8, port_write);
-ZEVRA_SIM_EP1(0xB9, port_write);
-ZEVRA_SIM_EP1(0xBB, port_read);
-ZEVRA_SIM_EP1(0xBC, port_read);
-ZEVRA_SIM_EP1(0xBD, port_read);
-ZEVRA_SIM_EP1(0xBE, port_read);
-ZEVRA_SIM_EP1(0xBF, port_read);
-ZEVRA_SIM_EP1(0x14, status_word);
-ZEVRA_SIM_EP1(0xDC, usb_status);
-ZEVRA_SIM_EP1_SUB(0xE6, 0x04, message);
-ZEVRA_SIM_EP1(0xEF, purge);
-ZEVRA_SIM_EP1(0x50, gal_line);
-ZEVRA_SIM_EP1(0x51, gal_line);
-ZEVRA_SIM_EP1(0x52, gal_line);
-ZEVRA_SIM_EP1(0x53, gal_line);
-ZEVRA_SIM_EP1(0x54, gal_line);
-ZEVRA_SIM_EP1(0x55, gal_state);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x0A, jtag);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x0B, jtag);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x0C, jtag);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x0D, jtag);
+ZEVRA_SIM_COMMAND("CPU port A write", port_write);
+ZEVRA_SIM_COMMAND("CPU port B write", port_write);
+ZEVRA_SIM_COMMAND("CPU port C write", port_write);
+ZEVRA_SIM_COMMAND("CPU port D write", port_write);
+ZEVRA_SIM_COMMAND("CPU port E write", port_write);
+ZEVRA_SIM_COMMAND("CPU port A read", port_read);
+ZEVRA_SIM_COMMAND("CPU port B read", port_read);
+ZEVRA_SIM_COMMAND("CPU port C read", port_read);
+ZEVRA_SIM_COMMAND("CPU port D read", port_read);
+ZEVRA_SIM_COMMAND("CPU port E read", port_read);
+ZEVRA_SIM_COMMAND("module status", status_word);
+ZEVRA_SIM_COMMAND("USB status", usb_status);
+ZEVRA_SIM_COMMAND("module message", message);
+ZEVRA_SIM_COMMAND("USB purge", purge);
+ZEVRA_SIM_COMMAND("GAL reset", gal_line);
+ZEVRA_SIM_COMMAND("GAL preset", gal_line);
+ZEVRA_SIM_COMMAND("GAL rsel", gal_line);
+ZEVRA_SIM_COMMAND("GAL resel", gal_line);
+ZEVRA_SIM_COMMAND("GAL sesel", gal_line);
+ZEVRA_SIM_COMMAND("GAL state", gal_state);
+ZEVRA_SIM_COMMAND("JTAG TMS", jtag);
+ZEVRA_SIM_COMMAND("JTAG TCK", jtag);
+ZEVRA_SIM_COMMAND("JTAG TDI", jtag);
+ZEVRA_SIM_COMMAND("JTAG TDO", jtag);
 
 }  // namespace Sim

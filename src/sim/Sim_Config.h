@@ -9,7 +9,7 @@
 // Keys: aux=, cat=, subcat=, pid=, vid=, fwaux=, fwcat=, fwver=, fwsubver=,
 // name=, alias=, fwname=, fwalias= (numbers decimal or 0x hex, bytes 0..255,
 // ids 0..0xFFFF), fault= (faults on the wire, see "Faults on the wire" in
-// docs/ARCHITECTURE.md; may be given several times), plus the keys
+// src/sim/README.md; may be given several times), plus the keys
 // subsystems register (Sim::register_entry_key).
 // SN is 0..255; "SN>MODEL" names what the module becomes after its firmware
 // load (Identity::after_load), e.g. "FX2:7>AWG_KE" (key form: after=MODEL,

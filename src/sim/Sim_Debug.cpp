@@ -55,10 +55,10 @@ void clock_change(Virtual_Module& m, const uint8_t*, size_t) {
 
 }  // namespace
 
-ZEVRA_SIM_EP1_SUB(0xE6, 0x00, state);
-ZEVRA_SIM_EP1_SUB(0xE6, 0x01, block);
-ZEVRA_SIM_EP1_SUB(0xE6, 0x02, ram);
-ZEVRA_SIM_EP1_SUB(0xE6, 0x03, rom);
-ZEVRA_SIM_EP1_SUB(0xE6, 0x05, clock_change);
+ZEVRA_SIM_COMMAND("debug state", state);
+ZEVRA_SIM_COMMAND("debug block read", block);
+ZEVRA_SIM_COMMAND("debug RAM read", ram);
+ZEVRA_SIM_COMMAND("debug ROM read", rom);
+ZEVRA_SIM_COMMAND("debug clock", clock_change);
 
 }  // namespace Sim

@@ -76,9 +76,9 @@ Signature_Slots& signature_slots(Virtual_Module& m) {
     return m.state<Signature_Slots>();
 }
 
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF2, record_load);
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF5, signature_store);
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF6, signature_read);
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF7, signature_apply);
+ZEVRA_SIM_COMMAND("stored record load", record_load);
+ZEVRA_SIM_COMMAND("signature slot set", signature_store);
+ZEVRA_SIM_COMMAND("signature slot get", signature_read);
+ZEVRA_SIM_COMMAND("signature slot update", signature_apply);
 
 }  // namespace Sim

@@ -53,8 +53,8 @@ void block_read(Virtual_Module& m, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ZEVRA_SIM_EP1(0xF9, presence);
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF0, block_write);
-ZEVRA_SIM_EP1_SUB(0xC8, 0xF1, block_read);
+ZEVRA_SIM_COMMAND("EEPROM presence", presence);
+ZEVRA_SIM_COMMAND("EEPROM block write", block_write);
+ZEVRA_SIM_COMMAND("EEPROM block read", block_read);
 
 }  // namespace Sim

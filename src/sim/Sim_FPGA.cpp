@@ -139,26 +139,26 @@ uint8_t Sim_FPGA::hsr_value(uint32_t reg) const {
     return reg < REGS ? hsr[reg] : 0;
 }
 
-ZEVRA_SIM_EP1(0xCA, cpu_line);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x17, sfr_write);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x18, sfr_read);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x19, hsr_read);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1A, status_read);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1B, hsr_map);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1C, sfr_map);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1D, cpu_sfr_map);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x0D, ssh_sfr_write);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x0E, ssh_sfr_read);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x0F, ssh_hsr_read);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x10, ssh_hsr_map);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x11, ssh_sfr_map);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1E, bus_attention);
-ZEVRA_SIM_EP1_SUB(0xCA, 0x1F, bus_status_or_ckoe);
-ZEVRA_SIM_EP1_SUB(0xCB, 0x03, clock_readback);
-ZEVRA_SIM_EP1_SUB(0xCB, 0x04, clock_detect);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x14, auto_sgn_set);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x15, auto_sgn_get);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x16, freq_change_ack);
-ZEVRA_SIM_EP1_SUB(0xC8, 0x17, restart_request);
+ZEVRA_SIM_EXTENDED("FPGA access", cpu_line);
+ZEVRA_SIM_COMMAND("FPGA register write", sfr_write);
+ZEVRA_SIM_COMMAND("FPGA register read", sfr_read);
+ZEVRA_SIM_COMMAND("FPGA HSR read", hsr_read);
+ZEVRA_SIM_COMMAND("FPGA status", status_read);
+ZEVRA_SIM_COMMAND("FPGA HSR map", hsr_map);
+ZEVRA_SIM_COMMAND("FPGA SFR map", sfr_map);
+ZEVRA_SIM_COMMAND("CPU SFR map", cpu_sfr_map);
+ZEVRA_SIM_COMMAND("second bank SFR write / multiplexer 2 select", ssh_sfr_write);
+ZEVRA_SIM_COMMAND("second bank SFR read / multiplexer 3 select", ssh_sfr_read);
+ZEVRA_SIM_COMMAND("second bank HSR read", ssh_hsr_read);
+ZEVRA_SIM_COMMAND("second bank HSR map", ssh_hsr_map);
+ZEVRA_SIM_COMMAND("second bank SFR map", ssh_sfr_map);
+ZEVRA_SIM_COMMAND("bus attention", bus_attention);
+ZEVRA_SIM_COMMAND("bus status / multiplexer clock output enable", bus_status_or_ckoe);
+ZEVRA_SIM_COMMAND("clock readback", clock_readback);
+ZEVRA_SIM_COMMAND("clock-frequency detect enable", clock_detect);
+ZEVRA_SIM_COMMAND("automatic signature", auto_sgn_set);
+ZEVRA_SIM_COMMAND("automatic signature read", auto_sgn_get);
+ZEVRA_SIM_COMMAND("clock-frequency change ack", freq_change_ack);
+ZEVRA_SIM_COMMAND("need to restart", restart_request);
 
 }  // namespace Sim

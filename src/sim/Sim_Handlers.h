@@ -11,8 +11,16 @@
 //       uint8_t* r = m.reply();                 // exactly one 64-byte reply
 //       r[1] = regs.value[p[2]];
 //   }
-//   ZEVRA_SIM_EP1_SUB(0xCA, 0x01, fpga_read);
-//   ZEVRA_SIM_EP1(0x14, some_handler);
+//   ZEVRA_SIM_COMMAND("FPGA register read", fpga_read);   // CA 18
+//   ZEVRA_SIM_COMMAND("module status", some_handler);     // 14
+//   ZEVRA_SIM_EXTENDED("FPGA access", other_sub);         // CA, any sub-command
+//
+// The handlers of the virtual module take their command bytes from the
+// endpoint-1 command table (usb/EP1_Commands.h) by name, as the library's
+// components do: the entry gives the command byte and, for an extended
+// command, the sub-command; a name missing from the table fails to compile.
+// ZEVRA_SIM_EP1(cmd, fn) and ZEVRA_SIM_EP1_SUB(cmd, sub, fn) take raw bytes,
+// for commands the table does not list (tests of the dispatch itself).
 //
 // p is the packet as sent (n bytes, 1 <= n <= 64). A handler that answers
 // calls m.reply() once; a handler that does not answer leaves the reply alone.
@@ -51,6 +59,7 @@
 #include <vector>
 
 #include "sim/Virtual_Module.h"
+#include "usb/EP1_Commands.h"
 #include "usb/USB_Backend.h"
 
 namespace Sim {
@@ -116,6 +125,16 @@ struct Registrar {
     ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP1_SUB(cmd, sub, fn) \
     ZEVRA_SIM_REGISTER(::Sim::register_ep1((cmd), (sub), (fn), ZEVRA_SIM_WHERE))
+// The constexpr local forces the look-up at compile time.
+#define ZEVRA_SIM_COMMAND(name, fn)                                                               \
+    ZEVRA_SIM_REGISTER(                                                                           \
+        constexpr ::USB::EP1_Command zevra_sim_entry = ::USB::ep1_entry(name);                    \
+        ::Sim::register_ep1(zevra_sim_entry.cmd,                                                  \
+                            zevra_sim_entry.sub < 0 ? ::Sim::ANY_SUB : zevra_sim_entry.sub, (fn), \
+                            ZEVRA_SIM_WHERE))
+#define ZEVRA_SIM_EXTENDED(name, fn)                                                     \
+    ZEVRA_SIM_REGISTER(constexpr uint8_t zevra_sim_cmd = ::USB::ep1_extended_byte(name); \
+                       ::Sim::register_ep1(zevra_sim_cmd, ::Sim::ANY_SUB, (fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP1_OBSERVER(fn) \
     ZEVRA_SIM_REGISTER(::Sim::register_ep1_observer((fn), ZEVRA_SIM_WHERE))
 #define ZEVRA_SIM_EP2(fn) ZEVRA_SIM_REGISTER(::Sim::register_ep2((fn), ZEVRA_SIM_WHERE))

@@ -49,7 +49,7 @@ void device_information(Virtual_Module& m, const uint8_t*, size_t) {
 
 }  // namespace
 
-ZEVRA_SIM_EP1(0xFF, firmware_information);
-ZEVRA_SIM_EP1(0xFD, device_information);
+ZEVRA_SIM_COMMAND("firmware information", firmware_information);
+ZEVRA_SIM_COMMAND("device information", device_information);
 
 }  // namespace Sim

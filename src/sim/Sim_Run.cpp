@@ -67,12 +67,12 @@ uint16_t run_status(Virtual_Module& m) {
     return s;
 }
 
-ZEVRA_SIM_EP1(0x15, start);
-ZEVRA_SIM_EP1(0x78, start);
-ZEVRA_SIM_EP1(0x7C, start);
-ZEVRA_SIM_EP1(0x7A, slave);
-ZEVRA_SIM_EP1(0x79, stop);
-ZEVRA_SIM_EP1(0x7B, trigger);
-ZEVRA_SIM_EP1(0x13, trigger_auto);
+ZEVRA_SIM_COMMAND("arm", start);
+ZEVRA_SIM_COMMAND("restart", start);
+ZEVRA_SIM_COMMAND("free run", start);
+ZEVRA_SIM_COMMAND("slave", slave);
+ZEVRA_SIM_COMMAND("stop", stop);
+ZEVRA_SIM_COMMAND("trigger", trigger);
+ZEVRA_SIM_COMMAND("automatic trigger", trigger_auto);
 
 }  // namespace Sim

@@ -20,10 +20,10 @@ class Virtual_Module;
 struct Sim_Run {
     bool armed = false;
     bool slave = false;
-    bool trigger_auto = false;  // command 13
-    uint32_t triggers = 0;      // command 7B
+    bool trigger_auto = false;  // "automatic trigger"
+    uint32_t triggers = 0;      // "trigger"
     uint32_t starts = 0;        // arm, restart, free run and slave commands
-    uint32_t stops = 0;         // command 79
+    uint32_t stops = 0;         // "stop"
 };
 
 // The status bits (MOL::MODULE_STATUS) of the run state and the FPGA

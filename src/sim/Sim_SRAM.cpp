@@ -10,10 +10,10 @@ static_assert(Word_Memory::CHUNK_BYTES == BLOCK_BYTES, "a memory block is one bl
 
 namespace {
 
-constexpr uint8_t ASIC_INITIAL_PAGE = 0x47;
-constexpr uint8_t USB_STATUS = 0xDC;
-constexpr uint8_t FPGA_ACCESS = 0xCA;
-constexpr uint8_t SFR_WRITE = 0x17;
+constexpr uint8_t ASIC_INITIAL_PAGE = USB::ep1_byte("ASIC initial page");
+constexpr uint8_t USB_STATUS = USB::ep1_byte("USB status");
+constexpr uint8_t FPGA_ACCESS = USB::ep1_byte("FPGA register write");
+constexpr uint8_t SFR_WRITE = USB::ep1_sub("FPGA register write");
 constexpr uint8_t SFR_UPAGE_LENGTH_LOW = 0x10;
 constexpr uint8_t SFR_UPAGE_LENGTH_HIGH = 0x0F;
 

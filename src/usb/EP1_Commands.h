@@ -25,8 +25,17 @@ struct EP1_Command {
                        // separated; "SFR" and "HSR" name an FPGA register number
 };
 
-// Command bytes that carry a sub-command in byte 1.
-constexpr uint8_t EP1_EXTENDED[] = {0xC8, 0xCA, 0xCB, 0xCC, 0xE6};
+// Command bytes that carry a sub-command in byte 1, each with the name of its
+// group of sub-commands.
+struct EP1_Extended {
+    uint8_t cmd;
+    const char* name;  // unique among the extended bytes
+};
+constexpr EP1_Extended EP1_EXTENDED[] = {
+    {0xC8, "extended CPU command"},      {0xCA, "FPGA access"},
+    {0xCB, "clock-frequency detection"}, {0xCC, "module-specific control"},
+    {0xE6, "debug and boot-up"},
+};
 
 // clang-format off
 constexpr EP1_Command EP1_COMMANDS[] = {
@@ -213,8 +222,8 @@ constexpr size_t EP2_HEADER_BYTES = 3;
 constexpr size_t EP2_WORD_BYTES = 3;
 
 constexpr bool ep1_is_extended(uint8_t cmd) {
-    for (uint8_t c : EP1_EXTENDED)
-        if (c == cmd) return true;
+    for (const EP1_Extended& e : EP1_EXTENDED)
+        if (e.cmd == cmd) return true;
     return false;
 }
 
@@ -232,10 +241,15 @@ constexpr const EP1_Command& find(const char* name) {
     // Not in the table: in a constant expression this stops the build.
     throw "unknown endpoint-1 command name";
 }
+constexpr const EP1_Extended& find_extended(const char* name) {
+    for (const EP1_Extended& e : EP1_EXTENDED)
+        if (same(e.name, name)) return e;
+    throw "unknown extended endpoint-1 command name";
+}
 }  // namespace ep1_detail
 
 // Each (command, sub-command) and each name once; sub-commands exactly on the
-// extended command bytes.
+// extended command bytes; each extended byte and its name once.
 constexpr bool ep1_table_sound() {
     for (size_t i = 0; i < EP1_COMMAND_COUNT; i++) {
         const EP1_Command& a = EP1_COMMANDS[i];
@@ -246,6 +260,9 @@ constexpr bool ep1_table_sound() {
                 return false;
         }
     }
+    for (const EP1_Extended& a : EP1_EXTENDED)
+        for (const EP1_Extended& b : EP1_EXTENDED)
+            if (&a != &b && (a.cmd == b.cmd || ep1_detail::same(a.name, b.name))) return false;
     return true;
 }
 static_assert(ep1_table_sound(),
@@ -258,6 +275,14 @@ constexpr uint8_t ep1_byte(const char* name) {
 }
 constexpr uint8_t ep1_sub(const char* name) {
     return static_cast<uint8_t>(ep1_detail::find(name).sub);
+}
+// The entry itself (command byte and sub-command, -1 for none).
+constexpr EP1_Command ep1_entry(const char* name) {
+    return ep1_detail::find(name);
+}
+// The command byte of a named group of sub-commands ("FPGA access": 0xCA).
+constexpr uint8_t ep1_extended_byte(const char* name) {
+    return ep1_detail::find_extended(name).cmd;
 }
 
 // The entry of a command packet's first bytes, or nullptr.

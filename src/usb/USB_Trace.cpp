@@ -244,7 +244,10 @@ Trace_Transfer Trace_Text_Event::record(uint64_t time_us) const {
 namespace {
 
 bool parse_hex_field(const std::string& text, unsigned long max, unsigned long& value) {
-    if (text.empty() || text.size() > 4) return false;
+    // Digits only: strtoul would also take blanks, a sign and "0x".
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+        return false;
     char* end = nullptr;
     value = std::strtoul(text.c_str(), &end, 16);
     return *end == 0 && value <= max;

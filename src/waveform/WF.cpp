@@ -60,21 +60,13 @@ void WFU::release_common() {
 
 void WFU::set_filename(const char* p) {
     if (!p) return;
-    std::string text(p);
-    size_t cut = std::string::npos;
-    for (size_t i = text.size(); i > 0; --i) {
-        if (is_path_sep(text[i - 1])) {
-            cut = i - 1;
-            break;
-        }
-    }
-    if (cut == std::string::npos) {
+    const std::string text(p);
+    const std::string file = path_name(text);
+    if (file.size() == text.size()) {  // no folder: the record's stays
         replace_text(&filename, text.c_str());
         return;
     }
-    std::string folder = text.substr(0, cut);
-    std::string file = text.substr(cut + 1);
-    replace_text(&dir, folder.c_str());
+    replace_text(&dir, path_folder(text).c_str());  // "/" for a file under the root
     replace_text(&filename, file.c_str());
 }
 

@@ -22,7 +22,7 @@ struct Category_Case {
     bool lcd;
 };
 
-TEST(AwgCategorisation, RowsChosenBySubcatThenAux) {
+TEST(AWG_Categorisation, RowsChosenBySubcatThenAux) {
     const Category_Case cases[] = {
         {5, 1, AWG_KE, "AWG_KE", 16, 64, 0x80000, 16, Fpga_Setting::Version_1, true},
         {5, 2, AWG_KE, "AWG_KE", 16, 64, 0x80000, 16, Fpga_Setting::Version_1, true},
@@ -51,7 +51,7 @@ TEST(AwgCategorisation, RowsChosenBySubcatThenAux) {
     }
 }
 
-TEST(AwgCategorisation, IdentitiesWithoutARowChangeNothing) {
+TEST(AWG_Categorisation, IdentitiesWithoutARowChangeNothing) {
     const uint32_t no_row[][2] = {{7, 0}, {7, 1}, {3, 1}, {0, 0}, {1, 2}, {9, 0}, {200, 1}};
     for (const auto& k : no_row)
         EXPECT_EQ(awg_category(k[0], k[1]), nullptr) << k[0] << "." << k[1];
@@ -59,7 +59,7 @@ TEST(AwgCategorisation, IdentitiesWithoutARowChangeNothing) {
     EXPECT_EQ(awg_category(0, 0), nullptr);
 }
 
-TEST(AwgCategorisation, WordsPerAddressIsFourTimesMuxExceptTheKbWithoutFpga) {
+TEST(AWG_Categorisation, WordsPerAddressIsFourTimesMuxExceptTheKbWithoutFpga) {
     size_t n = 0;
     const AWG_Category* rows = awg_categories(&n);
     ASSERT_EQ(n, 10u);
@@ -75,7 +75,7 @@ TEST(AwgCategorisation, WordsPerAddressIsFourTimesMuxExceptTheKbWithoutFpga) {
     EXPECT_EQ(awg_category(5, 1)->first_log, nullptr);
 }
 
-TEST(MemoryDepthLine, FirstStepAtOrAboveTheDepthByAsicVersion) {
+TEST(Memory_Depth_Line, FirstStepAtOrAboveTheDepthByAsicVersion) {
     struct Case {
         uint32_t asic, v;
         const char* line;  // nullptr: nothing is sent
@@ -96,7 +96,7 @@ TEST(MemoryDepthLine, FirstStepAtOrAboveTheDepthByAsicVersion) {
     }
 }
 
-TEST(OverSampling, OnlyOneTwoAndFourHaveTheirOwnDivider) {
+TEST(Over_Sampling, OnlyOneTwoAndFourHaveTheirOwnDivider) {
     struct Case {
         int16_t rate;
         const char* line;
@@ -110,7 +110,7 @@ TEST(OverSampling, OnlyOneTwoAndFourHaveTheirOwnDivider) {
     }
 }
 
-TEST(SignatureRecordCount, ByModuleId) {
+TEST(Signature_Record_Count, ByModuleId) {
     const uint32_t cases[][2] = {
         {AWG_KE, 41}, {AWG_KB, 41}, {AWG_KC, 41},   {AWG_KA, 26}, {AWG_KD, 26},
         {DSM_KA, 31}, {DSM_KB, 31}, {DSM_KB_4, 31}, {DSM_KD, 31}, {DST_KA, 21},
@@ -119,7 +119,7 @@ TEST(SignatureRecordCount, ByModuleId) {
     for (const auto& c : cases) EXPECT_EQ(signature_record_count(c[0]), c[1]) << std::hex << c[0];
 }
 
-TEST(ClockReadback, ScaledByModuleAndAux) {
+TEST(Clock_Readback, ScaledByModuleAndAux) {
     const uint32_t cases[][4] = {
         // id, aux, measured, expected
         {AWG_KA, 0, 1000, 500}, {AWG_KA, 5, 1001, 500}, {AWG_KD, 0, 800, 400},
@@ -131,7 +131,7 @@ TEST(ClockReadback, ScaledByModuleAndAux) {
             << std::hex << c[0] << " aux " << c[1];
 }
 
-TEST(FullScale, BitCountRoundTrip) {
+TEST(Full_Scale, BitCountRoundTrip) {
     const struct {
         int32_t bits;
         uint32_t full_scale;

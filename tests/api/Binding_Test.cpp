@@ -22,7 +22,7 @@ using namespace zevra_test;
 
 namespace {
 
-TEST(AwgApiConstruction, VersionsAndDescriptionBeforeBinding) {
+TEST(AWG_API_Construction, VersionsAndDescriptionBeforeBinding) {
     Scratch_Dir dir;
     Sim::reset();
     ASSERT_TRUE(Sim::configure("AWG_KE:7"));
@@ -55,10 +55,14 @@ struct Row_Case {
     bool fpga;
     bool lcd_lines;
 };
+void PrintTo(const Row_Case& c, std::ostream* os) {
+    *os << c.entry;
+}
 
-class AwgCategorisation : public AWG_API_Fixture, public ::testing::WithParamInterface<Row_Case> {};
+class AWG_Categorisation : public AWG_API_Fixture,
+                           public ::testing::WithParamInterface<Row_Case> {};
 
-TEST_P(AwgCategorisation, ModelSettingsFromTheReportedIdentity) {
+TEST_P(AWG_Categorisation, ModelSettingsFromTheReportedIdentity) {
     const Row_Case& c = GetParam();
     bind(c.entry, static_cast<int32_t>(c.sn));
     EXPECT_EQ(api->get_module_id(), c.id);
@@ -83,14 +87,15 @@ TEST_P(AwgCategorisation, ModelSettingsFromTheReportedIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, AwgCategorisation,
+    Rows, AWG_Categorisation,
     ::testing::Values(
         Row_Case{"AWG_KE:7", 7, AWG_KE, "AWG_KE", 16, 64, 16, 0x80000, true, true},
         Row_Case{"AWG_KE:8:aux=3", 8, AWG_KE, "AWG_KE", 16, 64, 8, 0x80000, true, false},
         Row_Case{"AWG_KB:5:subcat=2:aux=2", 5, AWG_KB, "AWG_KB", 8, 64, 16, 0x100000, false, false},
         Row_Case{"AWG_KB:6", 6, AWG_KB, "AWG_KB", 8, 32, 16, 0x100000, true, false},
         Row_Case{"AWG_KC:4", 4, AWG_KC, "AWG_KC", 8, 32, 16, 0x80000, true, false},
-        Row_Case{"AWG_KA:3", 3, AWG_KA, "AWG_KA", 4, 16, 16, 0x100000, false, false}));
+        Row_Case{"AWG_KA:3", 3, AWG_KA, "AWG_KA", 4, 16, 16, 0x100000, false, false}),
+    [](const ::testing::TestParamInfo<Row_Case>& i) { return test_name_of(i.param.entry); });
 
 TEST_F(AWG_API_Fixture, SubcatSevenKeepsModelButStillLogsTheIdentity) {
     bind("AWG_KA:3:subcat=7", 3);
@@ -216,7 +221,7 @@ TEST_F(AWG_API_Fixture, ReconnectReopensTheSameModule) {
     EXPECT_FALSE(wire().empty());
 }
 
-TEST(AwgApiWithItsDevice, BindsAndTagsTheCommandLog) {
+TEST(AWG_API_With_Its_Device, BindsAndTagsTheCommandLog) {
     Scratch_Dir dir;
     Sim::reset();
     ASSERT_TRUE(Sim::configure("AWG_KB:6"));
@@ -238,7 +243,7 @@ namespace {
 
 // Each family class takes its waveform extension, INI file and (DSM2, SYN)
 // module name from its intermediate class before any module is bound.
-TEST(FamilyApiConstruction, ExtensionIniFileAndModuleName) {
+TEST(Family_API_Construction, ExtensionIniFileAndModuleName) {
     Scratch_Dir dir;
     Sim::reset();
     struct Case {

@@ -38,7 +38,7 @@ TEST_F(AWG_API_Fixture, DefinitionFileBecomesTheCurrentWaveform) {
     EXPECT_STREQ(api->test_device().wave.wf->name, "Tone");
 }
 
-TEST(StatusText, NamesTheSetBits) {
+TEST(Status_Text, NamesTheSetBits) {
     const struct {
         uint32_t status;
         const char* text;
@@ -52,12 +52,30 @@ TEST(StatusText, NamesTheSetBits) {
     for (const auto& c : cases) EXPECT_EQ(status_text(c.status), c.text) << c.status;
 }
 
-TEST(ProgressBar, RedrawsOnlyWhenThePercentageMoves) {
+TEST(Progress_Bar, AFileOrAPipeGetsTheLastStateOnceWithoutCarriageReturns) {
     Scratch_Dir dir;
     FILE* f = std::fopen("bar.txt", "w+");
     ASSERT_NE(f, nullptr);
     unsigned p = 0;
-    Progress_Bar bar([&p] { return p; }, f, 10);
+    Progress_Bar bar([&p] { return p; }, f, 10);  // a file: not a terminal
+    const uint8_t data[3] = {1, 2, 3};
+    USB::Trace_Transfer t;
+    t.endpoint = 0x02;
+    t.data = data;
+    t.requested = 3;
+    t.result = 3;
+    for (p = 0; p <= 100; p += 10) bar.transfer(t);
+    bar.finish(100);
+    std::fclose(f);
+    EXPECT_EQ(read_file("bar.txt"), "  [##########] 100%\n");
+}
+
+TEST(Progress_Bar, RedrawsOnlyWhenThePercentageMoves) {
+    Scratch_Dir dir;
+    FILE* f = std::fopen("bar.txt", "w+");
+    ASSERT_NE(f, nullptr);
+    unsigned p = 0;
+    Progress_Bar bar([&p] { return p; }, f, 10, Progress_Bar::Frames::Terminal);
     const uint8_t data[3] = {1, 2, 3};
     auto to = [&data](uint8_t endpoint) {
         USB::Trace_Transfer t;

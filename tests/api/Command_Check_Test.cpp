@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/Test_Support.h"
+
 using namespace MOL;
+using zevra_test::test_name_of;
 
 namespace {
 
@@ -113,11 +115,8 @@ const Line_Case LINE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, Check_Line, ::testing::ValuesIn(LINE_CASES),
                          [](const ::testing::TestParamInfo<Line_Case>& i) {
-                             std::string n =
-                                 std::string(i.param.family) + "_" + std::to_string(i.index) + "_";
-                             for (const char* p = i.param.line; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
+                             return std::string(i.param.family) + "_" + std::to_string(i.index) +
+                                    "_" + test_name_of(i.param.line);
                          });
 
 TEST(Check_Line, a_module_without_the_asic_has_the_fpga_sub_parser_alone) {

@@ -2,6 +2,7 @@
 // And the clocks the API refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -246,6 +247,76 @@ TEST_F(Download_Outcome, ClockMustBeFinitePositiveAndWithinTheSignatureSlots) {
         api.set_Clock(c.hz);
         EXPECT_DOUBLE_EQ(api.get_Clock(), c.accepted ? c.hz : 2e9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The progress a caller reads after every transfer, as the progress bar and
+// the Python callback read it.
+template <class A>
+std::vector<unsigned> progress_seen(A& api, std::vector<unsigned>* raw = nullptr) {
+    std::vector<unsigned> seen;
+    api.set_transfer_watch([&] {
+        const unsigned p = api.get_download_progress();
+        if (seen.empty() || seen.back() != p) seen.push_back(p);
+        if (raw && (raw->empty() || raw->back() != api.get_progress()))
+            raw->push_back(api.get_progress());
+        return true;
+    });
+    api.download();
+    api.set_transfer_watch({});
+    seen.push_back(api.get_download_progress());
+    return seen;
+}
+
+TEST(Download_Progress, RunsOnceFrom0To100OverAWholeDownload) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("AWG_KE:7,DSM_KB:3"));
+    {
+        AWG::AWG_API awg;
+        awg.ini(7);
+        awg.set_data_length(0x800);
+        std::vector<unsigned> raw;
+        const std::vector<unsigned> seen = progress_seen(awg, &raw);
+        // The device's own percentage restarts for each stage ...
+        EXPECT_FALSE(std::is_sorted(raw.begin(), raw.end()));
+        // ... the download's does not.
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+        EXPECT_EQ(seen.front(), 0u);
+        EXPECT_EQ(seen.back(), 100u);
+        EXPECT_GE(seen.size(), 12u);  // a step per RAM stream
+        // A second download starts from 0 again.
+        EXPECT_EQ(progress_seen(awg).front(), 0u);
+        awg.Dispose();
+    }
+    {
+        DSM::DSMX dsm;
+        dsm.ini(3);
+        const std::vector<unsigned> seen = progress_seen(dsm);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+        EXPECT_EQ(seen.back(), 100u);
+        dsm.Dispose();
+    }
+    Sim::reset();
+}
+
+TEST(Download_Progress, ADownloadThatDidNotGoInStaysWhereItStopped) {
+    Scratch_Dir dir;
+    ASSERT_TRUE(Sim::configure("AWG_KE:7"));
+    AWG::AWG_API awg;
+    awg.ini(7);
+    awg.set_data_length(0x800);
+    int transfers = 0;
+    awg.set_transfer_watch([&] { return ++transfers < 40; });
+    awg.download();
+    awg.set_transfer_watch({});
+    EXPECT_FALSE(awg.get_download_done());
+    EXPECT_LT(awg.get_download_progress(), 100u);
+    awg.resume_transfers();
+    awg.Dispose();
+    Sim::reset();
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(AWG_API_Fixture, DebugDumpGoesToTheProgramFolder) {
          "API_DESCRIPTION", "MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"}));
 }
 
-TEST(AwgGroup, EmptyBusAndScanOrder) {
+TEST(AWG_Group, EmptyBusAndScanOrder) {
     Scratch_Dir dir;
     Sim::reset();
     ASSERT_TRUE(Sim::configure("DSM_KA:1"));

@@ -30,7 +30,7 @@ TEST_F(AWG_API_Fixture, WaveformStyleOfEveryCodeIsTheTableEntrysStyle) {
     EXPECT_EQ(api->style(), "Unknown");
 }
 
-TEST(ModuleStatusBits, AreSingleDistinctBitsOfOneByte) {
+TEST(Module_Status_Bits, AreSingleDistinctBitsOfOneByte) {
     uint32_t all = 0;
     for (const Module_Status_Entry& b : MODULE_STATUS_BITS) {
         EXPECT_EQ(b.bit & (b.bit - 1), 0u) << b.name << " is not one bit";

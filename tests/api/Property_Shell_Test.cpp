@@ -74,7 +74,7 @@ struct Probe : Base_Part {
     }
 };
 
-TEST(PropertyTable, TypesFollowTheMembers) {
+TEST(Property_Table, TypesFollowTheMembers) {
     const Property_Table<Probe>& t = Probe::table();
     const struct {
         const char* name;
@@ -98,7 +98,7 @@ TEST(PropertyTable, TypesFollowTheMembers) {
     EXPECT_EQ(t.find("loop"), nullptr);
 }
 
-TEST(PropertyParse, ValuesAreCheckedAgainstTheirType) {
+TEST(Property_Parse, ValuesAreCheckedAgainstTheirType) {
     const struct {
         Property_Type type;
         const char* text;
@@ -229,7 +229,7 @@ std::vector<std::string> names_of() {
     return out;
 }
 
-TEST(FamilyPropertyTables, SharedMembersOnceInEveryFamily) {
+TEST(Family_Property_Tables, SharedMembersOnceInEveryFamily) {
     const std::vector<std::vector<std::string>> tables = {
         names_of<AWG::AWG_API>(), names_of<DSM::DSMX>(),  names_of<DSM2::DSMX2>(),
         names_of<SYN::SYN>(),     names_of<WM::WM_API>(), names_of<FHM::FHM_API>(),

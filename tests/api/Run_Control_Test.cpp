@@ -294,7 +294,7 @@ TEST_F(AWG_API_Fixture, AutoArmedReachesTriggerAutoNotTrigger) {
     EXPECT_TRUE(api->get_auto_armed());
 }
 
-TEST(AwgPropertyTable, NamesAreUniqueAndEveryRowCanBeUsed) {
+TEST(AWG_Property_Table, NamesAreUniqueAndEveryRowCanBeUsed) {
     const auto& rows = AWG::AWG_API::property_table().rows();
     std::vector<std::string> names;
     for (const auto& r : rows) {

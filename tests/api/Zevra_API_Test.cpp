@@ -21,13 +21,13 @@ std::string cwd() {
     return getcwd(b, sizeof b) ? b : "";
 }
 
-class LogFolder : public ::testing::Test {
+class Log_Folder : public ::testing::Test {
   protected:
     void TearDown() override { log_folder_store("."); }
     zevra_test::Scratch_Dir dir;
 };
 
-TEST_F(LogFolder, ExistingFolderIsTakenAndNewLogsGoThere) {
+TEST_F(Log_Folder, ExistingFolderIsTakenAndNewLogsGoThere) {
     std::filesystem::create_directory("logs");
     const std::string here = cwd();
     EXPECT_FALSE(Zevra_API::log_folder_set(std::string("logs")));
@@ -39,7 +39,7 @@ TEST_F(LogFolder, ExistingFolderIsTakenAndNewLogsGoThere) {
     EXPECT_TRUE(zevra_test::file_exists("logs/probe.log"));
 }
 
-TEST_F(LogFolder, MissingFolderIsRefusedAndLogsStayWhereTheyWere) {
+TEST_F(Log_Folder, MissingFolderIsRefusedAndLogsStayWhereTheyWere) {
     std::filesystem::create_directory("first");
     ASSERT_FALSE(Zevra_API::log_folder_set("first"));
     const std::string here = cwd();
@@ -56,7 +56,7 @@ TEST_F(LogFolder, MissingFolderIsRefusedAndLogsStayWhereTheyWere) {
     EXPECT_TRUE(zevra_test::file_exists("first/probe.log"));
 }
 
-TEST_F(LogFolder, OverlongFolderIsCutBeforeItIsTried) {
+TEST_F(Log_Folder, OverlongFolderIsCutBeforeItIsTried) {
     // 1023 characters of "./" pairs and a final "." name the scratch folder
     // itself; anything past them would be cut off, so appending a missing
     // name beyond the limit still selects a folder that exists.

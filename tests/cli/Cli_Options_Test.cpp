@@ -261,7 +261,7 @@ TEST(Cli_Options, ShellExitCodes) {
 
 // Logs of a command that binds a module go to $XDG_STATE_HOME/zevra unless
 // --log-dir says otherwise; the working directory stays clean.
-TEST(Cli_Options, LogFolder) {
+TEST(Cli_Options, Log_Folder) {
     Scratch_Dir dir;
     Cli_Env env;
     env.input = ":module_name_string\n";

@@ -28,7 +28,7 @@ Combined zevra(const std::string& args, const std::string& input = "",
     return Combined{r.rc, r.out};
 }
 
-TEST(ZevraShell, PropertyLinesAndParserLines) {
+TEST(Zevra_Shell, PropertyLinesAndParserLines) {
     Scratch_Dir dir;
     const Combined r =
         zevra("shell awg 7 --log-dir .",
@@ -55,7 +55,7 @@ TEST(ZevraShell, PropertyLinesAndParserLines) {
     EXPECT_NE(read_file("AWG_KE_SN007_API.log").find("AWG CMD: !arm\n"), std::string::npos);
 }
 
-TEST(ZevraShell, PlainErrors) {
+TEST(Zevra_Shell, PlainErrors) {
     Scratch_Dir dir;
     const struct {
         const char* args;
@@ -82,7 +82,7 @@ TEST(ZevraShell, PlainErrors) {
     EXPECT_NE(unbound.out.find("module_id = 0\n"), std::string::npos);
 }
 
-TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
+TEST(Zevra_Shell, ClockOutsideTheModuleRangeIsRefused) {
     Scratch_Dir dir;
     const Combined r = zevra("shell awg 7",
                              ":Clock_Frequency 1e300\n:Clock_Frequency -5\n:Clock_Frequency 0\n"
@@ -97,7 +97,7 @@ TEST(ZevraShell, ClockOutsideTheModuleRangeIsRefused) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
-TEST(ZevraDownload, LoadsDownloadsAndArms) {
+TEST(Zevra_Download, LoadsDownloadsAndArms) {
     Scratch_Dir dir;
     const Combined r =
         zevra("download " ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa awg 7 --clock 2e9");
@@ -136,7 +136,7 @@ TEST(ZevraDownload, LoadsDownloadsAndArms) {
 // --samples FILE takes FILE's place: the samples of a .csv, .npy or .uda
 // file are uploaded and downloaded as a definition is; a refused file, a
 // code beyond the DAC or a usage slip says so and sends nothing.
-TEST(ZevraDownload, SamplesOfAFileGoIn) {
+TEST(Zevra_Download, SamplesOfAFileGoIn) {
     Scratch_Dir dir;
     write_file("s.csv", "n,code\n0,0\n1,4095\n2,2048\n3,100\n");
     write_file("m.uda", "#type=5\n#hex=1\n800 1\nFFF 7\n");
@@ -181,7 +181,7 @@ TEST(ZevraDownload, SamplesOfAFileGoIn) {
     }
 }
 
-TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
+TEST(Zevra_Demo, RunsToTheEndAndLeavesThePlot) {
     Scratch_Dir dir;
     const Combined r = zevra("demo", "", "");  // no ZEVRA_SIM: the default AWG_KE:7
     EXPECT_EQ(r.rc, 0) << r.out;
@@ -215,7 +215,7 @@ TEST(ZevraDemo, RunsToTheEndAndLeavesThePlot) {
     EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
 }
 
-TEST(ZevraDemo, AnotherBusFromTheEnvironment) {
+TEST(Zevra_Demo, AnotherBusFromTheEnvironment) {
     Scratch_Dir dir;
     const Combined r = zevra("demo", "", "AWG_KE:12");
     EXPECT_EQ(r.rc, 0) << r.out;

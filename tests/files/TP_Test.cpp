@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -318,6 +320,29 @@ TEST(TP_Writer, CloseWritesTheRestAndKillDiscardsIt) {
     }
     EXPECT_EQ(read_file("closed.bin"), "123456");
     EXPECT_EQ(read_file("killed.bin"), "1234");
+}
+
+// A directory or a FIFO is no input: refused at once as a missing file is
+// (a FIFO's open once waited for a writer; a directory opened and read as
+// empty without a word).
+TEST(TP_Failures, WhatIsNotARegularFileIsNoInput) {
+    Scratch_Dir dir;
+    ASSERT_EQ(::mkdir("folder", 0700), 0);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    for (const char* name : {"folder", "pipe"}) {
+        testing::internal::CaptureStdout();
+        TP r(name, TP_R, TEXT, 16384);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("ERROR in open TP_R mode file: ") + name + " \n\n");
+        EXPECT_FALSE(r.is_open()) << name;
+        EXPECT_TRUE(r.END_F) << name;
+        r.kill();
+    }
+    write_file("plain.txt", "abc");
+    TP r("plain.txt", TP_R, TEXT, 16384);  // a regular file reads as ever
+    EXPECT_EQ(r.getcc(), 'a');
+    EXPECT_EQ(r.getcc(), 'b');
+    r.kill();
 }
 
 TEST(TP_Failures, MissingInputReadsAsEmpty) {

@@ -64,7 +64,9 @@ TEST(Text_Helpers, PathsSplitOnEitherSeparator) {
     } const cases[] = {{"a/b/c.wf", "a/b", "c.wf"},
                        {"D:\\Data\\x.wfa", "D:\\Data", "x.wfa"},
                        {"mixed\\dir/file", "mixed\\dir", "file"},
-                       {"plain.txt", "", "plain.txt"}};
+                       {"plain.txt", "", "plain.txt"},
+                       {"/x.wfa", "/", "x.wfa"},  // right under the root
+                       {"\\x.wfa", "\\", "x.wfa"}};
     for (const auto& c : cases) {
         EXPECT_EQ(path_folder(c.path), c.folder) << c.path;
         EXPECT_EQ(path_name(c.path), c.name) << c.path;

@@ -32,6 +32,9 @@ struct Run_Case {
     const char* bus;
     const char* args;
 };
+void PrintTo(const Run_Case& c, std::ostream* os) {
+    *os << c.name << " on " << c.bus;
+}
 
 constexpr Run_Case CASES[] = {
     {"demo", "AWG_KE:7", "demo"},       {"awg", "AWG_KE:5", "shell awg 5"},

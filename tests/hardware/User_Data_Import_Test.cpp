@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
+#include "files/Fast_Paths.h"
 #include "hardware/USER_DATA.h"
 #include "log/MY_LOG.h"
 #include "support/File_Capture.h"
@@ -82,7 +85,17 @@ TEST_F(User_Data_Import, HeaderColumnsAndConversions) {
         {"decimal type 1 truncates", "#hex=0\n12.7\n-5\n", {12, 0xFFFFFFFB}, false, {}},
         {"decimal marker column", "#type=7\n#hex=0\n0 10\n", {1638}, true, {10}},
         {"blank-only lines are not samples", "1\n   \t \n,,\n2\n \n", {1, 2}, false, {}},
-        {"value that does not parse gives 0", "zz\n5\n#type=5\n6\n", {0, 5, 0, 6}, false, {}},
+        {"value that does not parse keeps the one before",
+         "7FF\nzz\n801\n",
+         {0x7FF, 0x7FF, 0x801},
+         false,
+         {}},
+        {"a first value that does not parse gives 0",
+         "zz\n5\n#type=5\n6\n",
+         {0, 5, 5, 6},
+         false,
+         {}},
+        {"the converted word is kept", "#type=3\n#hex=0\n0\nx\n", {1638, 1638}, false, {}},
         {"unknown keys are ignored", "#name=abc\n#type\n#hex=1\n7\n", {7}, false, {}},
     };
     for (const Case& c : cases) {
@@ -160,6 +173,42 @@ TEST_F(User_Data_Import, StreamFileOfTwoByteUnits) {
         "import_user_data_stream filename: in.udas\nimport_user_data_stream ch: 1\n"
         "import_user_data_stream::size = 2\n";
     EXPECT_EQ(text.substr(0, first.size()), first);
+}
+
+// What is not a regular file imports as one that cannot be opened: 0
+// samples and the size line, the channel as it was, and no wait on a FIFO.
+// A stream's length once came from seeking to its end: a directory gave a
+// count of 0xFFFFFFFF and an allocation of 32 GB. A file whose length reads
+// as 0 (under /proc) is read to its end.
+TEST_F(User_Data_Import, WhatIsNotARegularFileImportsNothing) {
+    ASSERT_EQ(import_text("1\n2\n"), 2);
+    ASSERT_EQ(::mkdir("folder.udas", 0700), 0);
+    ASSERT_EQ(::mkdir("folder.uda", 0700), 0);
+    ASSERT_EQ(::mkfifo("pipe.udas", 0600), 0);
+    ASSERT_EQ(::mkfifo("pipe.uda", 0600), 0);
+    for (const char* f : {"folder.udas", "pipe.udas"}) {
+        EXPECT_EQ(ud.import_user_data_stream(0, f), 0) << f;
+        EXPECT_EQ(ud.user_size(0), 0u) << f;
+    }
+    for (const char* f : {"folder.uda", "pipe.uda"}) {
+        for (const bool fast : {true, false}) {
+            MOL::set_fast_paths(fast);
+            EXPECT_EQ(ud.import_user_data(0, f, CLOCK_2GHZ, FULL_SCALE), 0) << f;
+        }
+    }
+    MOL::set_fast_paths(true);
+    const std::string text = log_text();
+    EXPECT_NE(text.find("import_user_data_stream filename: folder.udas\nimport_user_data_stream "
+                        "ch: 0\nimport_user_data_stream::size = 0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("size = -1"), std::string::npos) << text;
+
+    std::string status = zevra_test::read_file("/proc/self/status");
+    ASSERT_GT(status.size(), 2u);
+    const int32_t n = ud.import_user_data_stream(1, "/proc/self/status");
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(ud.user_sample(1, 0), static_cast<uint8_t>(status[0]) + (status[1] & 0x0F) * 256u);
 }
 
 TEST_F(User_Data_Import, BulkCopies) {

@@ -24,6 +24,8 @@
 #include "sim/Sim.h"
 #include "sim/Sim_Handlers.h"
 #include "usb/UIDC2.h"
+#include "usb/USB_Pcapng.h"
+#include "usb/USB_Trace.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/WF.h"
 
@@ -577,6 +579,50 @@ std::string feed_module_replies(const uint8_t* data, size_t size) {
     return "";
 }
 
+std::string feed_trace_text(const uint8_t* data, size_t size) {
+    // Every line the reader takes is written back by the text writer and
+    // read again: the two readings agree, and the completed form comes back
+    // byte for byte.
+    const std::string text = text_of(data, size);
+    size_t start = 0;
+    bool every_line = true;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line == "\r") continue;
+        USB::Trace_Text_Event e;
+        std::string why;
+        if (!USB::trace_parse_line(line, e, why)) {
+            every_line = false;
+            if (why.empty()) return "a refused trace line without a reason";
+            continue;
+        }
+        if (e.kind != USB::Trace_Text_Event::TRANSFER) continue;
+        if (e.bytes.size() > 0xFFFF) return "a transfer longer than any length field";
+        const USB::Trace_Transfer t = e.record(0);
+        const std::string again = USB::trace_text_line(t);
+        USB::Trace_Text_Event back;
+        if (!USB::trace_parse_line(again, back, why))
+            return "the text writer's line is refused by the reader: " + again + " (" + why + ")";
+        if (back.bytes != e.bytes || back.result != e.result || back.sent != e.sent ||
+            back.endpoint != e.endpoint || back.control != e.control)
+            return "a trace line reads differently once written back: " + again;
+        std::string cut = line;
+        if (!cut.empty() && cut.back() == '\r') cut.pop_back();
+        if (t.complete() && again != cut)
+            return "a completed transfer is written back differently: " + again;
+    }
+    write_bytes("in_trace.txt", data, size);
+    std::string why;
+    const bool converted = USB::trace_convert_text_to_pcapng("in_trace.txt", "/dev/null", why);
+    if (converted != every_line)
+        return converted ? "a trace with a refused line was converted"
+                         : "a trace of readable lines was refused: " + why;
+    return "";
+}
+
 const Named_Feeder* feeders(size_t& count) {
     static const Named_Feeder table[] = {
         {"tp", feed_tp},
@@ -591,6 +637,7 @@ const Named_Feeder* feeders(size_t& count) {
         {"command_lines", feed_command_lines},
         {"family_lines", feed_family_lines},
         {"module_replies", feed_module_replies},
+        {"trace_text", feed_trace_text},
     };
     count = sizeof table / sizeof table[0];
     return table;

@@ -45,6 +45,11 @@ std::string feed_family_lines(const uint8_t* data, size_t size);
 // wrapping) while an object binds to it and runs the commands that answer.
 std::string feed_module_replies(const uint8_t* data, size_t size);
 
+// A text traffic trace: every line the reader takes reads the same once the
+// text writer has written it back; `trace convert` converts exactly the
+// traces whose every line is taken.
+std::string feed_trace_text(const uint8_t* data, size_t size);
+
 const Named_Feeder* feeders(size_t& count);
 Feeder find_feeder(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,13 @@ Scratch_Dir::~Scratch_Dir() {
     std::error_code ec;
     fs::current_path(previous_, ec);
     fs::remove_all(path_, ec);
+}
+
+std::string test_name_of(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return out;
 }
 
 std::string read_file(const std::string& path) {

@@ -20,6 +20,9 @@ class Scratch_Dir {
 };
 
 std::string read_file(const std::string& path);
+// text with every character but letters and digits made '_': a name for a
+// parameterised test (as the name generators of INSTANTIATE_TEST_SUITE_P give).
+std::string test_name_of(const std::string& text);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 

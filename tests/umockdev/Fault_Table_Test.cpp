@@ -182,10 +182,10 @@ uint64_t now_ms() {
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-    std::string s = std::string(info.param.op) + "_" + info.param.fault;
-    for (char& c : s)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return s;
+    return test_name_of(std::string(info.param.op) + "_" + info.param.fault);
+}
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.op << " under " << r.fault;
 }
 
 // Checks what a run under the fault left: it fired once, it was logged by

@@ -32,6 +32,9 @@ struct Case {
 std::string print_case(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << " on " << c.entries;
+}
 
 class Same_Bytes : public ::testing::TestWithParam<Case> {};
 

@@ -11,7 +11,7 @@
 
 using namespace zevra_test;
 
-TEST(Transfer_failures, counted_and_named_per_connection_and_never_reset) {
+TEST(Transfer_Failures, counted_and_named_per_connection_and_never_reset) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     USB::UIDC2 usb;
@@ -44,7 +44,7 @@ TEST(Transfer_failures, counted_and_named_per_connection_and_never_reset) {
     EXPECT_EQ(usb.failed_transfers(), 43u);
 }
 
-TEST(Transfer_failures, the_api_object_reports_a_module_that_vanished) {
+TEST(Transfer_Failures, the_api_object_reports_a_module_that_vanished) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     MOL::AWG::AWG_API api;
@@ -65,7 +65,7 @@ TEST(Transfer_failures, the_api_object_reports_a_module_that_vanished) {
     EXPECT_EQ(api.get_last_transfer_error(), "EP1IN: failed, TRANSFER_NO_DEVICE");
 }
 
-TEST(Transfer_failures, a_download_cut_by_an_unplug_is_detected_from_the_api) {
+TEST(Transfer_Failures, a_download_cut_by_an_unplug_is_detected_from_the_api) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7:fault=unplug@ep2#12");
     MOL::AWG::AWG_API api;

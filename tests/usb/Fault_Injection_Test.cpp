@@ -13,7 +13,7 @@
 
 using namespace zevra_test;
 
-TEST(Fault_keys, accepted_and_refused_forms) {
+TEST(Fault_Keys, accepted_and_refused_forms) {
     const char* good[] = {"unplug@ep2#12",      "replug@ep1in#3/200", "timeout@ep1in#40",
                           "timeout@ep1out#1/7", "stall@ep2#3",        "stall@ctrl#2",
                           "short@ep1in#5/10",   "garbage@ep1in#100",  "unplug@ms#0",
@@ -78,7 +78,7 @@ struct Bound {
 
 // The search itself takes endpoint-1 transfers 1 and 2 (0xFD and its reply)
 // and 3 and 4 (0xFF); a test's own transfers start at 3 (OUT) and 3 (IN).
-TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
+TEST(Fault_Effects, each_kind_on_the_transfer_it_hits_and_after) {
     {
         Bound b("AWG_KE:7:fault=stall@ep1out#3");
         b.usb.cpu_command0(0x14);  // stalls
@@ -151,7 +151,7 @@ TEST(Fault_effects, each_kind_on_the_transfer_it_hits_and_after) {
     }
 }
 
-TEST(Fault_effects, a_replugged_module_is_back_after_its_time) {
+TEST(Fault_Effects, a_replugged_module_is_back_after_its_time) {
     Bound b("AWG_KE:7:fault=replug@ep1out#3/200");
     b.usb.cpu_command0(0x14);
     EXPECT_EQ(b.usb.last_transfer_error(), "EP1OUT: failed, TRANSFER_NO_DEVICE");
@@ -186,14 +186,14 @@ void expect_unplug_after_an_hour() {
 }
 }  // namespace
 
-TEST(Fault_effects, a_timed_fault_waits_its_time_on_the_first_configuration) {
+TEST(Fault_Effects, a_timed_fault_waits_its_time_on_the_first_configuration) {
     Scratch_Dir dir;
     ASSERT_TRUE(Sim::configure("AWG_KE:7:fault=unplug@ms#3600000"));
     expect_unplug_after_an_hour();
     Sim::reset();
 }
 
-TEST(Fault_effects, a_timed_fault_waits_its_time_after_a_reset) {
+TEST(Fault_Effects, a_timed_fault_waits_its_time_after_a_reset) {
     Scratch_Dir dir;
     ASSERT_TRUE(Sim::configure("AWG_KE:7"));
     MOL::my_sleep(5000);

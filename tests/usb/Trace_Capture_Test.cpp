@@ -87,7 +87,7 @@ size_t transfer_lines(const std::vector<std::string>& lines) {
 #define REQUIRE_TSHARK() \
     if (!have_tshark()) GTEST_SKIP() << "tshark is not installed"
 
-TEST(Trace_capture, shell_session_reads_in_tshark_as_the_text_trace_says) {
+TEST(Trace_Capture, shell_session_reads_in_tshark_as_the_text_trace_says) {
     REQUIRE_TSHARK();
     Scratch_Dir dir;
     const std::string session = "!arm\n:status\n!usb_purge\n!stop\n";
@@ -132,7 +132,7 @@ TEST(Trace_capture, shell_session_reads_in_tshark_as_the_text_trace_says) {
               "fd010501074157475f4b45005a65767261");  // FD, cat 1.5 aux 1 SN 7, "AWG_KE", "Zevra"
 }
 
-TEST(Trace_capture, download_carries_every_data_packet_and_the_dissector_names_them) {
+TEST(Trace_Capture, download_carries_every_data_packet_and_the_dissector_names_them) {
     REQUIRE_TSHARK();
     Scratch_Dir dir;
     const std::string wfa = ZEVRA_SOURCE_DIR "/examples/sine_markers.wfa";
@@ -170,7 +170,7 @@ TEST(Trace_capture, download_carries_every_data_packet_and_the_dissector_names_t
     EXPECT_EQ(arm[0], "0x15");
 }
 
-TEST(Trace_capture, control_transfers_carry_their_setup_packet) {
+TEST(Trace_Capture, control_transfers_carry_their_setup_packet) {
     REQUIRE_TSHARK();
     Scratch_Dir dir;
     // The loader stage and a two-record firmware file.
@@ -189,7 +189,7 @@ TEST(Trace_capture, control_transfers_carry_their_setup_packet) {
             .empty());
 }
 
-TEST(Trace_capture, converting_the_text_form_gives_the_capture_of_the_same_traffic) {
+TEST(Trace_Capture, converting_the_text_form_gives_the_capture_of_the_same_traffic) {
     REQUIRE_TSHARK();
     Scratch_Dir dir;
     ASSERT_EQ(zevra("AWG_KE:7", "s.txt", "shell awg 7", "!arm\n").rc, 0);
@@ -207,7 +207,7 @@ TEST(Trace_capture, converting_the_text_form_gives_the_capture_of_the_same_traff
 
 // Faults of the virtual module's wire, as the text and the capture record
 // them: a reply that times out after three bytes, a short command, a stall.
-TEST(Trace_capture, faults_on_the_wire_are_failed_transfers_in_both_forms) {
+TEST(Trace_Capture, faults_on_the_wire_are_failed_transfers_in_both_forms) {
     Scratch_Dir dir;
     const std::string bus =
         "AWG_KE:7:fault=timeout@ep1in#3/3:fault=short@ep1out#5/1:fault=stall@ep1out#6";
@@ -238,7 +238,7 @@ TEST(Trace_capture, faults_on_the_wire_are_failed_transfers_in_both_forms) {
               1u);
 }
 
-TEST(Trace_capture, format_follows_the_name_unless_forced) {
+TEST(Trace_Capture, format_follows_the_name_unless_forced) {
     Scratch_Dir dir;
     const std::string magic("\x0A\x0D\x0D\x0A", 4);
     zevra("AWG_KE:7", "a.pcapng", "shell awg 7", "!arm\n");
@@ -251,7 +251,7 @@ TEST(Trace_capture, format_follows_the_name_unless_forced) {
 
 // Every command packet the library sends in sessions of every family is in
 // the wire-protocol table, so the dissector names it.
-TEST(Wire_protocol_table, lists_every_command_the_library_sends) {
+TEST(Wire_Protocol_Table, lists_every_command_the_library_sends) {
     Scratch_Dir dir;
     const struct {
         const char* bus;

@@ -148,7 +148,7 @@ std::vector<std::string> trace_of(const Transfer_Call& c, const char* how, int s
     return lines;
 }
 
-TEST(Trace_text, each_outcome_gives_its_own_line_form) {
+TEST(Trace_Text, each_outcome_gives_its_own_line_form) {
     Scratch_Dir dir;
     int serial = 0;
     for (const Expected& e : expected_lines()) {
@@ -160,7 +160,7 @@ TEST(Trace_text, each_outcome_gives_its_own_line_form) {
     }
 }
 
-TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
+TEST(Trace_Text, lines_read_back_as_the_records_that_wrote_them) {
     for (const Expected& e : expected_lines()) {
         for (const std::string& line : e.lines) {
             USB::Trace_Text_Event ev;
@@ -184,7 +184,12 @@ TEST(Trace_text, lines_read_back_as_the_records_that_wrote_them) {
          {"", "HELLO", "EP1OUT 3: 34 01", "EP1OUT 3: 34 01 0", "EP1OUT 65:", "EP3OUT 1: 00",
           "CTRL 40 A9 10000 0000 0:", "FAIL EP1IN 64: short got 64",
           "FAIL EP1IN 64: short got 2: A0", "FAIL EP1IN 4: TIMEOUT got 5",
-          "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100"})
+          "FAIL EP1IN 4: TIMEOUT got 1: 00 00", "OPEN 5168-0100",
+          // Hexadecimal fields are digits only: no blank, sign or 0x in them
+          // (the fuzzer's first find: " 2" read as a byte).
+          "EP1IN 4: FD 01  2 00", "EP1IN 2: +1 00", "EP1IN 2: -1 00", "OPEN  168:0100",
+          "OPEN 0x68:0100",
+          "CTRL 40 A9 0x10 0000 0:", "CTRL 40 A9 -010 0000 0:", "CTRL +4 A9 0010 0000 0:"})
         EXPECT_FALSE(USB::trace_parse_line(bad, ev, why)) << bad;
 }
 
@@ -200,7 +205,7 @@ struct Recorder : USB::Trace_Writer {
     }
 };
 
-TEST(Trace_records, carry_time_endpoint_lengths_and_result) {
+TEST(Trace_Records, carry_time_endpoint_lengths_and_result) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     auto rec = std::make_shared<Recorder>();
@@ -239,7 +244,7 @@ TEST(Trace_records, carry_time_endpoint_lengths_and_result) {
     EXPECT_EQ(USB::trace_result_text(out), "ok");
 }
 
-TEST(Trace_text, a_closed_connection_traces_what_follows_as_not_sent) {
+TEST(Trace_Text, a_closed_connection_traces_what_follows_as_not_sent) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     Trace_File trace("purge.txt");

@@ -211,7 +211,7 @@ TEST_F(Open_Connection, control_transfers_and_their_messages) {
     EXPECT_EQ(r[0].data, (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST(Transport_without_module, control_transfers_are_refused_with_a_message) {
+TEST(Transport_Without_Module, control_transfers_are_refused_with_a_message) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     Trace_File trace(dir.file("trace.txt"));
@@ -243,7 +243,7 @@ TEST(Transport_without_module, control_transfers_are_refused_with_a_message) {
     for (const std::string& l : trace.lines()) EXPECT_NE(l.rfind("CTRL", 0), 0u) << l;
 }
 
-TEST(Transport_without_module, commands_go_nowhere_and_read_zeros) {
+TEST(Transport_Without_Module, commands_go_nowhere_and_read_zeros) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KE:7");
     USB::UIDC2 usb;  // never searched
@@ -257,7 +257,7 @@ TEST(Transport_without_module, commands_go_nowhere_and_read_zeros) {
     EXPECT_EQ(usb.EP1IN_batch_count, 1u);
 }
 
-TEST(Trace_format, lines_of_each_kind) {
+TEST(Trace_Format, lines_of_each_kind) {
     Scratch_Dir dir;
     Sim_Bus bus("AWG_KA:3");
     Trace_File trace(dir.file("trace.txt"));

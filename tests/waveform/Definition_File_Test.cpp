@@ -260,7 +260,8 @@ TEST(Definition_File_Test, SetFilenameSplitsAtTheLastSeparator) {
         const char* file;
     } cases[] = {{"C:\\lib\\sine.wfa", "C:\\lib", "sine.wfa"},
                  {"sine.wfa", "keep", "sine.wfa"},
-                 {"\\sine.wfa", "", "sine.wfa"},
+                 {"\\sine.wfa", "\\", "sine.wfa"},  // the root, not no folder
+                 {"/sine.wfa", "/", "sine.wfa"},
                  {"/data/lib/b.wf", "/data/lib", "b.wf"}};
     for (const Case& c : cases) {
         WF w;

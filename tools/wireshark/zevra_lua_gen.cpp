@@ -51,7 +51,7 @@ std::string tables() {
     std::ostringstream o;
     o << "-- Generated from the library's wire-protocol and register tables; do not edit.\n";
     o << "local EXTENDED = {";
-    for (uint8_t c : USB::EP1_EXTENDED) o << "[" << hex(c) << "] = true, ";
+    for (const USB::EP1_Extended& e : USB::EP1_EXTENDED) o << "[" << hex(e.cmd) << "] = true, ";
     o << "}\n";
     o << "local COMMANDS = {\n";
     for (const USB::EP1_Command& c : USB::EP1_COMMANDS)
@@ -60,7 +60,8 @@ std::string tables() {
               << "},\n";
     o << "}\n";
     o << "local SUBCOMMANDS = {\n";
-    for (uint8_t ext : USB::EP1_EXTENDED) {
+    for (const USB::EP1_Extended& e : USB::EP1_EXTENDED) {
+        const uint8_t ext = e.cmd;
         o << "    [" << hex(ext) << "] = {\n";
         for (const USB::EP1_Command& c : USB::EP1_COMMANDS)
             if (c.cmd == ext && c.sub >= 0)

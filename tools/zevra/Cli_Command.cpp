@@ -134,11 +134,17 @@ CLI::Validator one_of(std::vector<std::string> names, const char* what) {
         "{" + known + "}");
 }
 
-bool input_file_ok(const std::string& cmd, const std::string& path, const char* what) {
+std::string input_file_problem(const std::string& path, const char* what) {
     std::string why;
-    if (MOL::readable_file(path, why)) return true;
-    error(cmd, path + ": " + why +
-                   (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)"));
+    if (MOL::readable_file(path, why)) return "";
+    return path + ": " + why +
+           (why == "no such file" ? "" : std::string(" (a ") + what + " is needed)");
+}
+
+bool input_file_ok(const std::string& cmd, const std::string& path, const char* what) {
+    const std::string problem = input_file_problem(path, what);
+    if (problem.empty()) return true;
+    error(cmd, problem);
     return false;
 }
 

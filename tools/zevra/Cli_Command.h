@@ -80,6 +80,8 @@ CLI::Validator one_of(std::vector<std::string> names,
 // A file a command reads: false, after a one-line message naming cmd and the
 // file, when it is missing, not a regular file, or cannot be read.
 bool input_file_ok(const std::string& cmd, const std::string& path, const char* what);
+// The same check: "" for a readable file, else the message.
+std::string input_file_problem(const std::string& path, const char* what);
 
 // "3 transfers to the module failed, the last: EP2OUT: failed, ..."
 std::string transfer_failure_text(uint32_t failures, const std::string& last);

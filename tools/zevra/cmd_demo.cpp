@@ -21,6 +21,7 @@
 #include "Cli_Command.h"
 #include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
+#include "frontend/Stop_Signals.h"
 #include "frontend/Demo_Steps.h"
 
 namespace zevra_cli {
@@ -130,7 +131,19 @@ int run_demo(const Demo_Options& o) {
         MOL::In_Folder here(logs);
         owned = std::make_unique<MOL::AWG::AWG_API>();
     }
+    // A signal stops the demo after the current transfer; the temporary
+    // folder of the example goes with the Example_Folder on the way out.
+    MOL::Stop_Signals signals;
+    auto stopped = [&] {
+        const int rc =
+            MOL::report_stop(signals, CMD, owned.get(), MOL::stopped_module_state(owned.get()));
+        owned.reset();
+        MOL::finish_trace();
+        return rc;
+    };
+    owned->set_transfer_watch(signals.watch());
     owned->ini(static_cast<int32_t>(sn));
+    owned->set_transfer_watch(signals.watch());
     MOL::AWG::AWG_API& api = *owned;
     if (api.get_firmware_name() == "No Zevra Firmware") {
         error(CMD, "module SN " + std::to_string(sn) + " did not answer");
@@ -160,11 +173,13 @@ int run_demo(const Demo_Options& o) {
                 api.get_data_length(), api.get_memory_depth());
 
     std::printf("\n== 5. download\n");
+    std::fflush(stdout);  // a pipe sees the step before the download runs
     MOL::AWG::AWG_API* a = &api;
-    auto bar = std::make_unique<MOL::Download_Meter>([a] { return unsigned(a->get_progress()); },
-                                                     quiet ? nullptr : stdout);
+    auto bar = std::make_unique<MOL::Download_Meter>(
+        [a] { return unsigned(a->get_download_progress()); }, quiet ? nullptr : stdout);
     api.download();
-    bar->finish(api.get_progress());
+    bar->finish(api.get_download_progress());
+    if (signals.stopped()) return stopped();
     if (!api.get_download_done()) {
         std::fflush(stdout);
         error(CMD, "download failed: " + api.get_download_failure());
@@ -210,11 +225,13 @@ int run_demo(const Demo_Options& o) {
     else
         std::printf("no plot: %s does not pack with six words\n",
                     api.get_module_name_string().c_str());
+    if (signals.stopped()) return stopped();
     const uint32_t failed = api.get_transfer_failures();
     if (failed) {
         std::fflush(stdout);
         error(CMD, transfer_failure_text(failed, api.get_last_transfer_error()));
     }
+    api.set_transfer_watch({});
     api.Dispose();
     return same && plotted != 1 && failed == 0 ? EXIT_OK : EXIT_FAILED;
 }

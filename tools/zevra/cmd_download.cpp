@@ -14,6 +14,7 @@
 
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
+#include "frontend/Stop_Signals.h"
 
 namespace zevra_cli {
 namespace {
@@ -54,80 +55,83 @@ void print_json(const std::string& file, const Download_Result& r) {
         json_or_null(r.last_failure).c_str());
 }
 
-// Makes the sample file the current waveform; false after saying why.
-bool upload_samples(const char* cmd, MOL::AWG::AWG_API& api, const std::string& path) {
+// Makes the sample file the current waveform; false with the reason.
+bool upload_samples(MOL::AWG::AWG_API& api, const std::string& path, std::string& why) {
     MOL::Sample_File file;
-    std::string why;
-    if (!MOL::read_sample_file_at(path, file, why, api.sample_file_setup())) {
-        error(cmd, why);
-        return false;
-    }
-    if (!api.upload(file)) {
-        error(cmd, path + ": " + api.get_last_error().why);
-        return false;
-    }
-    return true;
+    if (!MOL::read_sample_file_at(path, file, why, api.sample_file_setup())) return false;
+    if (api.upload(file)) return true;
+    why = path + ": " + api.get_last_error().why;
+    return false;
 }
 
 int run_download(const Download_Options& o) {
     const char* cmd = "zevra download";
     const bool samples = !o.samples.empty();
     const std::string& input = samples ? o.samples : o.file;
-    if (!input_file_ok(cmd, input, samples ? "sample file" : "waveform definition file"))
+    MOL::Stop_Signals signals;
+    // Every refusal before the download: one line on standard error and,
+    // with --json, the result object all the same.
+    auto refuse = [&](const std::string& why) {
+        error(cmd, why);
+        if (o.json)
+            std::printf("{\"file\": %s, \"downloaded\": false, \"error\": %s}\n",
+                        json_text(input).c_str(), json_text(why).c_str());
         return EXIT_FAILED;
+    };
+    std::string logs, why;
+    if (const std::string problem =
+            input_file_problem(input, samples ? "sample file" : "waveform definition file");
+        !problem.empty())
+        return refuse(problem);
     const int32_t sn = static_cast<int32_t>(std::strtol(o.sn.c_str(), nullptr, 0));
     const bool quiet = o.verbosity == Verbosity::Quiet || o.json;
-    std::string logs, why;
-    if (!MOL::use_log_folder(o.log_dir, logs, why)) {
-        error(cmd, why);
-        return EXIT_FAILED;
-    }
+    if (!MOL::use_log_folder(o.log_dir, logs, why)) return refuse(why);
     if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
     std::unique_ptr<MOL::AWG::AWG_API> api;
     {
         MOL::In_Folder here(logs);
         api = std::make_unique<MOL::AWG::AWG_API>();
     }
+    api->set_transfer_watch(signals.watch());
     api->ini(sn);
-    if (api->get_firmware_name() == "No Zevra Firmware") {
-        error(cmd, "no module with serial number " + std::to_string(sn));
-        return EXIT_FAILED;
-    }
+    if (api->get_firmware_name() == "No Zevra Firmware")
+        return refuse("no module with serial number " + std::to_string(sn));
+    api->set_transfer_watch(signals.watch());  // the bound connection's
     if (!quiet)
         std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(),
                     api->get_device_sn());
     api->set_Clock_Frequency(o.clock);
     if (samples) {
-        if (!upload_samples(cmd, *api, o.samples)) {
+        if (!upload_samples(*api, o.samples, why)) {
             api->Dispose();
-            return EXIT_FAILED;
+            return refuse(why);
         }
     } else if (!MOL::load_definition(*api, o.file, why)) {
-        error(cmd, why);
-        return EXIT_FAILED;
+        return refuse(why);
     }
     if (o.page >= 0) {
         const uint64_t errors_before = api->get_last_error().serial;
         api->set_user_page(static_cast<int16_t>(o.page));
         const MOL::API_Error& e = api->get_last_error();
         if (e.serial != errors_before && e.kind == MOL::API_Error_Kind::Refused) {
-            error(cmd, "--page " + std::to_string(o.page) + ": " + e.why);
+            const std::string refusal = "--page " + std::to_string(o.page) + ": " + e.why;
             api->Dispose();
-            return EXIT_FAILED;
+            return refuse(refusal);
         }
     }
     if (!quiet)
         std::printf("downloading %s (%u samples) at %g Hz\n", input.c_str(), api->get_data_length(),
                     o.clock);
+    std::fflush(stdout);
     MOL::AWG::AWG_API* a = api.get();
-    auto meter = std::make_unique<MOL::Download_Meter>([a] { return unsigned(a->get_progress()); },
-                                                       quiet ? nullptr : stdout);
+    auto meter = std::make_unique<MOL::Download_Meter>(
+        [a] { return unsigned(a->get_download_progress()); }, quiet ? nullptr : stdout);
     api->download();
-    meter->finish(api->get_progress());
+    meter->finish(api->get_download_progress());
     Download_Result r;
     r.words = meter->words();
     r.packets = meter->packets();
-    r.downloaded = api->get_download_done();
+    r.downloaded = api->get_download_done() && !signals.stopped();
     if (!r.downloaded) r.download_failure = api->get_download_failure();
     if (r.downloaded) api->arm();  // a failed download is not played
     r.status = api->get_status();
@@ -142,8 +146,18 @@ int run_download(const Download_Options& o) {
     else if (r.downloaded)
         std::printf("status 0x%02X: %s\n", r.status, MOL::status_text(r.status).c_str());
     std::fflush(stdout);
+    if (signals.stopped()) {
+        const std::string state = MOL::stopped_module_state(api.get());
+        api->set_transfer_watch({});
+        const int rc = MOL::report_stop(signals, cmd, api.get(), state);
+        api->Dispose();
+        api.reset();  // the logs close here
+        MOL::finish_trace();
+        return rc;
+    }
     if (!r.downloaded) error(cmd, "download failed: " + r.download_failure);
     if (r.failures) error(cmd, transfer_failure_text(r.failures, r.last_failure));
+    api->set_transfer_watch({});
     api->Dispose();
     return r.downloaded && r.failures == 0 ? EXIT_OK : EXIT_FAILED;
 }

@@ -11,6 +11,7 @@
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Firmware_Steps.h"
+#include "frontend/Stop_Signals.h"
 
 namespace zevra_cli {
 namespace {
@@ -51,8 +52,16 @@ int firmware_load(const Load_Options& o) {
         return 1;
     }
     if (o.verbosity == Verbosity::Verbose) std::printf("logs in %s\n", logs.c_str());
+    MOL::Stop_Signals signals;
     MOL::Firmware_Loaded loaded;
-    if (!MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded)) {
+    const bool ok =
+        MOL::firmware_load(pid, sn, file, o.verbosity == Verbosity::Quiet, loaded, &signals);
+    if (!loaded.stopped.empty()) {
+        const int rc = MOL::report_stop(signals, cmd, nullptr, loaded.stopped);
+        MOL::finish_trace();
+        return rc;
+    }
+    if (!ok) {
         std::fflush(stdout);  // what the installer printed comes first
         std::fprintf(
             stderr,

@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include <zevra/Common_API.h>
+
 #include "Cli_Command.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
 #include "frontend/Shell_Targets.h"
 #include "frontend/Shell_Terminal.h"
+#include "frontend/Stop_Signals.h"
 
 namespace zevra_cli {
 namespace {
@@ -51,6 +54,7 @@ int run_shell(const Shell_Options& o) {
         error("zevra shell", why);
         return EXIT_FAILED;
     }
+    MOL::Stop_Signals signals;
     MOL::Shell_Target target;
     std::string banner;
     std::shared_ptr<void> api;
@@ -61,6 +65,15 @@ int run_shell(const Shell_Options& o) {
     const bool bound = target.connected && target.connected();
     const auto failures = target.transfer_failures;
     const auto last_error = target.last_transfer_error;
+    // SIGINT and SIGTERM stop the line under way after the current transfer
+    // and end the session; on a terminal Ctrl-C belongs to the line editor
+    // (it clears the line, or stops a running download and the session
+    // goes on).
+    MOL::Common_API* common = target.api;
+    auto go_on = signals.watch();
+    if (common)
+        common->set_transfer_watch([go_on] { return go_on() && !MOL::shell_interrupted(); });
+    target.go_on = go_on;
     MOL::Shell_Session session(std::move(target), std::cout, std::cerr, {o.raw, o.echo});
     int refused = 0;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -69,6 +82,14 @@ int run_shell(const Shell_Options& o) {
     } else {
         refused = session.run(std::cin);
     }
+    if (signals.stopped()) {
+        const std::string state = MOL::stopped_module_state(common);
+        const int rc = MOL::report_stop(signals, "zevra shell", common, state);
+        api.reset();  // the logs close here
+        MOL::finish_trace();
+        return rc;
+    }
+    if (common) common->set_transfer_watch({});
     const uint32_t failed = failures ? failures() : 0;
     if (failed) error("zevra shell", transfer_failure_text(failed, last_error ? last_error() : ""));
     return refused == 0 && bound && failed == 0 ? EXIT_OK : EXIT_FAILED;

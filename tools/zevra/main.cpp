@@ -84,7 +84,7 @@ const CLI::App* innermost(const CLI::App& app) {
 void build_app(CLI::App& app) {
     app.set_version_flag("--version", version_text());
     app.require_subcommand(0, 1);
-    app.footer(std::string(EXIT_CODE_TEXT) + "\n" + LOG_FOLDER_TEXT + "\n" + ENVIRONMENT_TEXT +
+    app.footer(std::string(EXIT_CODE_TEXT) + "\n" + LOG_FOLDER_TEXT + "\n" + environment_text() +
                "\n'zevra COMMAND --help' shows the options and examples of one command.");
     std::vector<Cli_Command> sorted = commands();
     std::stable_sort(sorted.begin(), sorted.end(), [](const Cli_Command& a, const Cli_Command& b) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/MODULE_ID.h"
 #include "families/awg/AWG_Model.h"
 #include "families/shared/AWG_Words.h"
 #include "files/Fast_Paths.h"
@@ -202,7 +203,7 @@ void AWG_Download::dump_data_prelude() {
     const uint32_t id = ports_.module_id();
     if (id == 3)
         ports_.module_datan(1800);
-    else if (id != 0x1400)
+    else if (id != AWG_KB)
         ports_.ckrst(1);
 
     my_delay(500);

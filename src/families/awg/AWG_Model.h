@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "files/MODULE_ID.h"
+
 namespace MOL::AWG {
 
 struct AWG_Model {
@@ -28,14 +30,14 @@ struct AWG_Model {
 // Geometry of model 2 beyond mux_factor and intnp_bit is the run-control
 // component's default (one RAM, one pass, control RAM 2 of pass 0).
 inline constexpr AWG_Model AWG_MODELS[] = {
-    {0x1000, "AWG_KA", 4, 3, 1, 2, 0, 15, 0.0, false, false},
+    {AWG_KA, "AWG_KA", 4, 3, 1, 2, 0, 15, 0.0, false, false},
     {0x0001, "AWG", 4, 3, 1, 2, 0, 15, 0.0, false, false},
     {0x0002, "AWG model 2", 4, 1, 1, 2, 0, 15, 0.0, false, false},
-    {0x1400, "AWG_KB", 8, 6, 1, 5, 0, 2, 16.666666666666668, false, false},
-    {0x1600, "AWG_KC", 8, 6, 2, 2, 1, 0, 0.0, true, true},
-    {0x1700, "AWG_KD", 4, 6, 1, 5, 0, 2, 0.0, true, false},
-    {0x1800, "AWG_KE", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
-    {0x2200, "DWG_KB_T", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
+    {AWG_KB, "AWG_KB", 8, 6, 1, 5, 0, 2, 16.666666666666668, false, false},
+    {AWG_KC, "AWG_KC", 8, 6, 2, 2, 1, 0, 0.0, true, true},
+    {AWG_KD, "AWG_KD", 4, 6, 1, 5, 0, 2, 0.0, true, false},
+    {AWG_KE, "AWG_KE", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
+    {DWG_KB_T, "DWG_KB_T", 16, 6, 2, 2, 1, 0, 8.333333333333334, false, true},
 };
 
 // The row of module_id, or nullptr for a module the table does not name.

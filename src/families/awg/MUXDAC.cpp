@@ -1,5 +1,6 @@
 #include "families/awg/MUXDAC.h"
 
+#include "files/MODULE_ID.h"
 #include "hardware/Module_FPGA.h"
 #include "usb/UIDC2.h"
 #include "usb/EP1_Commands.h"
@@ -9,7 +10,6 @@ namespace MOL::AWG {
 namespace {
 constexpr uint32_t MSG_DAC_SELECT = USB::ep1_byte("DAC select");
 constexpr uint32_t MSG_DAC_RESET = USB::ep1_byte("DAC reset");
-constexpr uint32_t ID_AWG_KD = 0x1700;
 constexpr Fpga_Field DAC_SEL{46, 0, 2};
 constexpr Fpga_Field DAC_SEL_B{47, 2, 2};
 constexpr Fpga_Field DAC_RESET{25, 5, 1};
@@ -32,7 +32,7 @@ void MUXDAC::DAC_select(uint32_t sel) {
         return;
     }
     fpga_.field_set(DAC_SEL, sel & 3);
-    if (module_id_ == ID_AWG_KD) fpga_.field_set(DAC_SEL_B, sel & 3);
+    if (module_id_ == AWG_KD) fpga_.field_set(DAC_SEL_B, sel & 3);
 }
 
 void MUXDAC::DAC_select_offset(uint32_t offset) {

@@ -6,8 +6,8 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t CMD_BWS0 = 0x66;
-constexpr uint8_t CMD_BWS1 = 0x67;
+constexpr uint8_t CMD_BWS0 = USB::ep1_byte("BWS0 strobe");
+constexpr uint8_t CMD_BWS1 = USB::ep1_byte("BWS1 strobe");
 
 void switch_lane(Virtual_Module& m, Sim_AWG& a, bool high) {
     if (a.high_lane == high) return;

@@ -1,5 +1,6 @@
 #include "families/dsm/DSMX.h"
 
+#include "files/MODULE_ID.h"
 #include "families/dsm/DSM_CLR.h"
 #include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
@@ -21,7 +22,6 @@ constexpr uint32_t DSM_RAM_WORDS = 0x80000;
 constexpr uint32_t DSM_UPAGES = 8;
 constexpr uint32_t FIRMWARE_AUX_RENUMERATE = 255;
 constexpr uint32_t OPTION_RENUMERATE = 0x2;
-constexpr uint32_t MODULE_ID_DSM_KB_4 = 0x3301;
 
 enum class Fpga : uint8_t { Keep, Absent, Present, Present_By_Aux };
 enum class Sgn : uint8_t { Keep, In_Eprom, None };
@@ -40,14 +40,15 @@ struct DSM_Category {
 };
 
 constexpr DSM_Category DSM_CATEGORIES[] = {
-    {3, 1, 0x3300, "DSM_KB", 0x3A2, 4.0, Fpga::Present, Sgn::In_Eprom, Extra::None},
-    {3, 2, 0x3700, "DSM_KD", 0x3A2, 4.0, Fpga::Keep, Sgn::Keep, Extra::KD_Reset_Bits},
-    {3, 3, 0x3301, "DSM_KB-4", 0x3A2, 4.0, Fpga::Present_By_Aux, Sgn::In_Eprom,
+    {3, 1, DSM_KB, "DSM_KB", 0x3A2, 4.0, Fpga::Present, Sgn::In_Eprom, Extra::None},
+    {3, 2, DSM_KD, "DSM_KD", 0x3A2, 4.0, Fpga::Keep, Sgn::Keep, Extra::KD_Reset_Bits},
+    {3, 3, DSM_KB_4, "DSM_KB-4", 0x3A2, 4.0, Fpga::Present_By_Aux, Sgn::In_Eprom,
      Extra::KB4_Geometry},
-    {3, ANY, 0x3001, "DSM_KA", 0x3A2, KEEP_APP, Fpga::Absent, Sgn::None, Extra::None},
-    {5, 1, 0x5001, "DST_KA", 0x3A2, KEEP_APP, Fpga::Present, Sgn::In_Eprom, Extra::None},
+    {3, ANY, DSM_KA, "DSM_KA", 0x3A2, KEEP_APP, Fpga::Absent, Sgn::None, Extra::None},
+    {5, 1, DST_KA, "DST_KA", 0x3A2, KEEP_APP, Fpga::Present, Sgn::In_Eprom, Extra::None},
     {5, ANY, 0, "DSM_Unknown", 0x3A2, KEEP_APP, Fpga::Keep, Sgn::Keep, Extra::None},
-    {ANY, ANY, 0x3000, "DSM_Engine", 0x396, KEEP_APP, Fpga::Keep, Sgn::Keep, Extra::None},
+    {ANY, ANY, DSM_Engine::MODULE_ID_DSM_ENGINE, "DSM_Engine", 0x396, KEEP_APP, Fpga::Keep,
+     Sgn::Keep, Extra::None},
 };
 
 const DSM_Category& dsm_category(uint32_t cat, uint32_t subcat) {
@@ -249,7 +250,7 @@ uint64_t DSMX::memory_data(uint32_t address) {
 
 void DSMX::set_Clock_Frequency(double f) {
     Common_API::set_Clock_Frequency(f);
-    if (!device || get_module_id() != MODULE_ID_DSM_KB_4 || !device->common.signature) return;
+    if (!device || get_module_id() != DSM_KB_4 || !device->common.signature) return;
     set_synci_delay(device->common.signature->dds_synci_delay);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/MODULE_ID.h"
 #include "families/shared/AWG_Words.h"
 #include "files/MODULE_CODES.h"
 #include "files/TP.h"
@@ -31,7 +32,7 @@ DSM_Engine::DSM_Engine() {
 uint32_t DSM_Engine::wave_function(uint32_t user, uint32_t i) {
     const uint32_t f = wave_function1(user, i);
     const uint32_t id = module_0.module_id;
-    return (id == MODULE_ID_DSM_KD || id == MODULE_ID_DST_KA) ? f >> 8 : f;
+    return (id == DSM_KD || id == DST_KA) ? f >> 8 : f;
 }
 
 uint32_t DSM_Engine::wave_function1(uint32_t user, uint32_t i) {
@@ -242,8 +243,7 @@ void DSM_Engine::dump_data_prelude() {
 
     const uint32_t id = module_0.module_id;
     if (common.version_asic == ASIC_VERSION_3A2)
-        module.module_vref((id == MODULE_ID_DSM_KB || id == MODULE_ID_DST_KA) ? module.VREF_write
-                                                                              : 550);
+        module.module_vref((id == DSM_KB || id == DST_KA) ? module.VREF_write : 550);
     else
         module.module_vref(750);
     module.module_datan(1800);

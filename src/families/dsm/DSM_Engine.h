@@ -26,9 +26,6 @@ namespace MOL::DSM {
 class DSM_Engine : public MOL_Common_Parser {
   public:
     static constexpr uint32_t MODULE_ID_DSM_ENGINE = 0x3000;
-    static constexpr uint32_t MODULE_ID_DSM_KB = 0x3300;
-    static constexpr uint32_t MODULE_ID_DSM_KD = 0x3700;
-    static constexpr uint32_t MODULE_ID_DST_KA = 0x5001;
     static constexpr uint32_t CODE_USER_DATA = AWG::USER_DEFINED;
     static constexpr uint32_t DDS_RESET_BIT = 0x4000;
     static constexpr uint32_t INTNP_PULSE = 0x8000;

@@ -8,8 +8,8 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t BWS_LOW = 0x64;
-constexpr uint8_t BWS_HIGH = 0x65;
+constexpr uint8_t BWS_LOW = USB::ep1_byte("BWSL strobe");
+constexpr uint8_t BWS_HIGH = USB::ep1_byte("BWSH strobe");
 constexpr uint8_t CAT_DSM = 3;
 constexpr uint8_t CAT_DST = 5;
 constexpr uint32_t DSM_RAM_WORDS = 0x80000;

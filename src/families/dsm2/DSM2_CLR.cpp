@@ -1,5 +1,6 @@
 #include "families/dsm2/DSM2_CLR.h"
 
+#include "files/MODULE_ID.h"
 #include "families/shared/Family_Front.h"
 #include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
@@ -38,7 +39,7 @@ constexpr K DSM2_KEYWORDS[] = {
      }},
     {"!datan", FORM::DEC, "data count := N (not on SYN_KA)",
      [](DSM2_Engine& e, const Args& a) {
-         if (e.module_0.module_id != DSM2_Engine::MODULE_ID_SYN_KA) e.module.module_datan(a.u(0));
+         if (e.module_0.module_id != SYN_KA) e.module.module_datan(a.u(0));
      }},
     {"!triangle", FORM::DEC, "triangle chirp on (1) or off (0)",
      [](DSM2_Engine& e, const Args& a) { e.triangle_chirp(a.i[0] != 0); }},

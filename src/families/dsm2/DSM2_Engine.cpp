@@ -1,5 +1,6 @@
 #include "families/dsm2/DSM2_Engine.h"
 
+#include "files/MODULE_ID.h"
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
 
@@ -9,7 +10,7 @@ DSM2_Engine::DSM2_Engine() {
     common.dump_directory = ".";
     module.status = 0;
     wave.Clock = 2000000000.0;
-    module_0.module_id = MODULE_ID_DSM_KC;
+    module_0.module_id = DSM_KC;
     with_full_length_marker = false;
     log.log_on();
     log.log_report("DSM2_Engine INI\n");

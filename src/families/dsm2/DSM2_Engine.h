@@ -36,9 +36,6 @@ constexpr uint8_t HSR_CLOCK_FREQ = 9;
 
 class DSM2_Engine : public MOL_Common_Parser {
   public:
-    static constexpr uint32_t MODULE_ID_DSM_KC = 0x3200;
-    static constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
-
     DSM2_Engine();
 
     // ---- device slots: nothing to download in this family (the device

@@ -1,5 +1,6 @@
 #include "families/dsm2/DSMX2.h"
 
+#include "files/MODULE_ID.h"
 #include "families/dsm2/DSM2_CLR.h"
 #include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
@@ -12,7 +13,6 @@ namespace DSM2 {
 
 namespace {
 constexpr uint32_t CAT_DSM2 = 4;
-constexpr uint32_t MODULE_ID_DSM_KC = 0x3200;
 
 // The DSM2 models of category 4, by subcat: level control, full-length
 // marker. Other subcats have neither.
@@ -41,7 +41,7 @@ void DSMX2::ini(uint32_t sn) {
 void DSMX2::module_ini() {
     if (!device) return;
     const USB::USB_DEVICE_INFO& di = device->usb.di;
-    if (API_Family::take_single_model(*this, CAT_DSM2, MODULE_ID_DSM_KC, "DSM_KC")) {
+    if (API_Family::take_single_model(*this, CAT_DSM2, DSM_KC, "DSM_KC")) {
         for (const DSM2_Category& c : DSM2_CATEGORIES) {
             if (c.subcat != di.subcat) continue;
             with_level_control = c.level_control;

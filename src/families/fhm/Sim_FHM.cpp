@@ -7,7 +7,9 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t GAIN = 0xCC, GAIN_I = 0x01, GAIN_Q = 0x02;
+constexpr uint8_t GAIN = USB::ep1_extended_byte("module-specific control"),
+                  GAIN_I = USB::ep1_sub("module-specific 1 (AVC, LADCC, I gain)"),
+                  GAIN_Q = USB::ep1_sub("module-specific 2 (DCTL, LADLY, Q gain)");
 enum Type : uint8_t { FIRST = 0, MIDDLE = 1, LAST = 2, ONLY = 3 };
 
 bool is_fhm(const Virtual_Module& m) {

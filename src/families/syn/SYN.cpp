@@ -1,5 +1,6 @@
 #include "families/syn/SYN.h"
 
+#include "files/MODULE_ID.h"
 #include "api/detail/Family_Binding.h"
 #include "api/detail/Family_Entry.h"
 #include "families/syn/SYN_CLR.h"
@@ -10,7 +11,6 @@ namespace SYN {
 
 namespace {
 constexpr uint32_t CAT_SYN = 6;
-constexpr uint32_t MODULE_ID_SYN_KA = 0x3100;
 }  // namespace
 
 SYN::SYN() : Common_API_SYN(std::make_unique<SYN_CLR>()) {
@@ -34,7 +34,7 @@ void SYN::ini(uint32_t sn) {
 
 void SYN::module_ini() {
     if (!device) return;
-    if (!API_Family::take_single_model(*this, CAT_SYN, MODULE_ID_SYN_KA, "SYN_KA"))
+    if (!API_Family::take_single_model(*this, CAT_SYN, SYN_KA, "SYN_KA"))
         device->module_0.assign_module_name("Unknown Device");
     API_Family::log_device_category(device->log, device->usb.di);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "interpreter/MOL_Common_Parser.h"
+#include "files/MODULE_ID.h"
 #include "waveform/DDS.h"
 
 namespace MOL::SYN {
@@ -25,7 +26,7 @@ constexpr uint8_t PHASE_B = 44;  // 44, 45 (bits 8-11)
 
 class SYN_Engine : public MOL_Common_Parser {
   public:
-    static constexpr uint32_t MODULE_ID_DEFAULT = 0x3200;
+    static constexpr uint32_t MODULE_ID_DEFAULT = DSM_KC;
 
     // One step of a load sequence.
     enum class Step : uint8_t {

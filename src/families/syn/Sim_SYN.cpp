@@ -8,8 +8,8 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t FPGA_ACCESS = 0xCA;
-constexpr uint8_t SFR_WRITE = 0x17;
+constexpr uint8_t FPGA_ACCESS = USB::ep1_byte("FPGA register write");
+constexpr uint8_t SFR_WRITE = USB::ep1_sub("FPGA register write");
 constexpr uint8_t STROBE_REG = 11;
 constexpr uint8_t CAT_SYN = 6;
 constexpr uint8_t FREQ_REG[2] = {30, 40};

@@ -8,7 +8,8 @@ namespace Sim {
 
 namespace {
 
-constexpr uint8_t FPGA_ACCESS = 0xCA, SFR_WRITE = 0x17;
+constexpr uint8_t FPGA_ACCESS = USB::ep1_byte("FPGA register write"),
+                  SFR_WRITE = USB::ep1_sub("FPGA register write");
 constexpr uint8_t GATE = 11, TIMING = 14, HSR_PHASES = 12;
 constexpr uint8_t GATE_RUN = 1, GATE_DOWNLOAD = 4;
 enum Type : uint8_t { FIRST = 0, MIDDLE = 1, LAST = 2, ONLY = 3 };

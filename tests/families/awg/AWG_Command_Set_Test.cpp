@@ -59,7 +59,7 @@ class Recording_Commands : public AWG_Commands {
     }
 };
 
-class AwgCommandSet : public ::testing::Test {
+class AWG_Command_Set : public ::testing::Test {
   protected:
     void SetUp() override { log.ini("awg_cmd"); }
     int32_t run(const char* text) {
@@ -72,7 +72,7 @@ class AwgCommandSet : public ::testing::Test {
     Recording_Commands cmd;
 };
 
-TEST_F(AwgCommandSet, EveryFamilyKeywordRunsItsActionAndReachesTheCommonInterpreter) {
+TEST_F(AWG_Command_Set, EveryFamilyKeywordRunsItsActionAndReachesTheCommonInterpreter) {
     struct Case {
         const char* line;
         const char* calls;
@@ -113,7 +113,7 @@ TEST_F(AwgCommandSet, EveryFamilyKeywordRunsItsActionAndReachesTheCommonInterpre
     }
 }
 
-TEST_F(AwgCommandSet, UnknownLinesReturnTheCommonResultAndRunNothing) {
+TEST_F(AWG_Command_Set, UnknownLinesReturnTheCommonResultAndRunNothing) {
     const char* lines[] = {"!arm", "!download", "@xyz 1", "Wq", "W",
                            "m2",   "mx",        "r2 1F",  "",   "!mux"};
     for (const char* l : lines) {
@@ -129,7 +129,7 @@ TEST_F(AwgCommandSet, UnknownLinesReturnTheCommonResultAndRunNothing) {
     }
 }
 
-TEST_F(AwgCommandSet, LineIsCutAtItsFirstLineEndInPlace) {
+TEST_F(AWG_Command_Set, LineIsCutAtItsFirstLineEndInPlace) {
     char line[] = "!mux_sel 2\r\nWF 123";
     EXPECT_EQ(awg_family_parser(cmd, log, line), 1);
     EXPECT_STREQ(line, "!mux_sel 2");
@@ -138,7 +138,7 @@ TEST_F(AwgCommandSet, LineIsCutAtItsFirstLineEndInPlace) {
     EXPECT_EQ(awg_family_parser(cmd, log, nullptr), 0);
 }
 
-TEST_F(AwgCommandSet, LogsEntryCatchAndTheDacResetFpgaFlag) {
+TEST_F(AWG_Command_Set, LogsEntryCatchAndTheDacResetFpgaFlag) {
     run("@dac_reset 1");
     cmd.fpga = false;
     run("@dac_reset 0\n");
@@ -153,7 +153,7 @@ TEST_F(AwgCommandSet, LogsEntryCatchAndTheDacResetFpgaFlag) {
               "AWG_Parser::parser( !arm )\n");
 }
 
-TEST_F(AwgCommandSet, ValueLinesWithoutAValueLeaveTheSettingAlone) {
+TEST_F(AWG_Command_Set, ValueLinesWithoutAValueLeaveTheSettingAlone) {
     run("!aaa 2.5");
     EXPECT_DOUBLE_EQ(awg_aliasing_factor(), 2.5);
     run("!aaa");

@@ -54,7 +54,7 @@ const char* const RECORD_NAMES[] = {
     "sine", "pulse with markers",  "user data with markers", "PNS with filter",
     "QPSK", "PNS of chip length 0"};
 
-class AwgDevice : public ::testing::Test {
+class AWG_Device : public ::testing::Test {
   protected:
     void SetUp() override { Time_Source::instance().set_virtual(true); }
     void TearDown() override {
@@ -256,7 +256,7 @@ class AwgDevice : public ::testing::Test {
     Sim::Virtual_Module* vm = nullptr;
 };
 
-TEST_F(AwgDevice, DownloadLeavesTheHostWordsInEveryModelsMemory) {
+TEST_F(AWG_Device, DownloadLeavesTheHostWordsInEveryModelsMemory) {
     for (const Model_Case& c : MODELS) {
         for (Record rec : {SINE, PULSE_MARKERS, USER_MARKERS, PNS_FILTER}) {
             bind(c);
@@ -290,7 +290,7 @@ TEST_F(AwgDevice, DownloadLeavesTheHostWordsInEveryModelsMemory) {
 
 // Codes whose generator keeps state: the module holds, in every RAM and pass,
 // the words of the whole sample group of each address.
-TEST_F(AwgDevice, StatefulCodesDownloadTheWordsOfTheWholeSampleGroups) {
+TEST_F(AWG_Device, StatefulCodesDownloadTheWordsOfTheWholeSampleGroups) {
     for (const Model_Case& c : MODELS) {
         for (Record rec : {QPSK, PNS_STEP_EVERY_CALL}) {
             bind(c);
@@ -312,7 +312,7 @@ TEST_F(AwgDevice, StatefulCodesDownloadTheWordsOfTheWholeSampleGroups) {
     }
 }
 
-TEST_F(AwgDevice, OutOfUpagesLeavesProgress100AndTheFinaleUndone) {
+TEST_F(AWG_Device, OutOfUpagesLeavesProgress100AndTheFinaleUndone) {
     bind(MODELS[3]);                    // AWG_KB, 16 uPages of 0xFFF0 words
     set_record(SINE, 17 * 0xFFF0 * 8);  // needs 17 uPages
     dev->parser("!download");
@@ -325,7 +325,7 @@ TEST_F(AwgDevice, OutOfUpagesLeavesProgress100AndTheFinaleUndone) {
     EXPECT_EQ(dev->module.VREF, dev->module.VREF_write);
 }
 
-TEST_F(AwgDevice, ConstructionLogsAndBindingLines) {
+TEST_F(AWG_Device, ConstructionLogsAndBindingLines) {
     Sim::reset();
     ASSERT_TRUE(Sim::configure("AWG_KA:3"));
     {
@@ -349,7 +349,7 @@ TEST_F(AwgDevice, ConstructionLogsAndBindingLines) {
     }
 }
 
-TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
+TEST_F(AWG_Device, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
     bind(MODELS[6]);  // AWG_KD with FPGA
     dev->log.log_purge();
     vm->clear_received();
@@ -393,7 +393,7 @@ TEST_F(AwgDevice, FamilyLinesReachTheModuleAndTheCommonInterpreter) {
               std::string::npos);
 }
 
-TEST_F(AwgDevice, DacControlsWithoutFpgaAreEndpointMessages) {
+TEST_F(AWG_Device, DacControlsWithoutFpgaAreEndpointMessages) {
     bind(MODELS[0]);  // AWG_KA, no FPGA
     vm->clear_received();
     dev->muxdac.DAC_select(6);
@@ -408,7 +408,7 @@ TEST_F(AwgDevice, DacControlsWithoutFpgaAreEndpointMessages) {
 
 namespace {
 
-TEST_F(AwgDevice, StreamFileImportsBackAsTheRecordsSamplesAndMarkers) {
+TEST_F(AWG_Device, StreamFileImportsBackAsTheRecordsSamplesAndMarkers) {
     bind(MODELS[7]);  // AWG_KE, 16 samples an address
     dev->module_0.assign_module_name("X");
     set_record(PULSE_MARKERS, 200);
@@ -432,7 +432,7 @@ TEST_F(AwgDevice, StreamFileImportsBackAsTheRecordsSamplesAndMarkers) {
     EXPECT_GT(marked, 0u);
 }
 
-TEST_F(AwgDevice, ImageFileAndFirmwareTablesFromTheCommandLanguage) {
+TEST_F(AWG_Device, ImageFileAndFirmwareTablesFromTheCommandLanguage) {
     bind(MODELS[3]);               // AWG_KB
     set_record(SINE, 8 * 12 - 3);  // 12 words a RAM
     dev->parser("%fw_data");

@@ -24,7 +24,7 @@ using zevra_test::Scratch_Dir;
 
 namespace {
 
-class AwgDownload : public ::testing::Test {
+class AWG_Download_Test : public ::testing::Test {
   protected:
     void SetUp() override {
         Time_Source::instance().set_virtual(true);
@@ -64,7 +64,7 @@ class AwgDownload : public ::testing::Test {
     AWG_Download dl{ports, log};
 };
 
-TEST_F(AwgDownload, RamSetsProgressStepsAndStrobesPerModel) {
+TEST_F(AWG_Download_Test, RamSetsProgressStepsAndStrobesPerModel) {
     struct Case {
         uint32_t id;
         uint8_t channel;
@@ -128,7 +128,7 @@ TEST_F(AwgDownload, RamSetsProgressStepsAndStrobesPerModel) {
     }
 }
 
-TEST_F(AwgDownload, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
+TEST_F(AWG_Download_Test, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
     for (uint32_t id : {0x1000u, 0x1400u, 0x1600u, 0x1800u}) {
         std::vector<std::vector<uint32_t>> streams[2];
         std::vector<std::string> events[2];
@@ -172,7 +172,7 @@ TEST_F(AwgDownload, StreamsPackedWordsAndMarksTheControlRamInBothWordPaths) {
     }
 }
 
-TEST_F(AwgDownload, ReferenceWalkTakesOverWhenTheFastPathIsNotOffered) {
+TEST_F(AWG_Download_Test, ReferenceWalkTakesOverWhenTheFastPathIsNotOffered) {
     model(0x1400);
     ports.offers_fast_words = false;
     dl.dump_data();
@@ -184,7 +184,7 @@ TEST_F(AwgDownload, ReferenceWalkTakesOverWhenTheFastPathIsNotOffered) {
     EXPECT_EQ(ports.count("release_fast"), 0u);
 }
 
-TEST_F(AwgDownload, OutOfUpagesStopsAfterThePreludeAtProgress100) {
+TEST_F(AWG_Download_Test, OutOfUpagesStopsAfterThePreludeAtProgress100) {
     model(0x1400);
     ports.out_of_upages = true;
     dl.dump_data();
@@ -200,7 +200,7 @@ TEST_F(AwgDownload, OutOfUpagesStopsAfterThePreludeAtProgress100) {
     EXPECT_EQ(log_text().find("End of Writing DATA"), std::string::npos);
 }
 
-TEST_F(AwgDownload, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
+TEST_F(AWG_Download_Test, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
     struct Case {
         uint32_t busy;
         size_t status_lines;
@@ -237,7 +237,7 @@ TEST_F(AwgDownload, StatusPollsUntilTheServiceBitClearsOrGivesUpAfter100) {
     }
 }
 
-TEST_F(AwgDownload, PreludeParksTheAnalogSettingsAndFinaleRestoresThem) {
+TEST_F(AWG_Download_Test, PreludeParksTheAnalogSettingsAndFinaleRestoresThem) {
     struct Case {
         uint32_t id, asic, vref;
         size_t ckrst_on;
@@ -283,7 +283,7 @@ TEST_F(AwgDownload, PreludeParksTheAnalogSettingsAndFinaleRestoresThem) {
     }
 }
 
-TEST_F(AwgDownload, GuardPageWrittenBeforeTheDataWhenTheClockChanged) {
+TEST_F(AWG_Download_Test, GuardPageWrittenBeforeTheDataWhenTheClockChanged) {
     model(0x1000);
     ports.need_aux = true;
     ports.sgn_delay = 21;
@@ -303,7 +303,7 @@ TEST_F(AwgDownload, GuardPageWrittenBeforeTheDataWhenTheClockChanged) {
     EXPECT_GT(ports.index_of("dac_reset 1"), ports.index_of("aux 5 9"));
 }
 
-TEST_F(AwgDownload, DownloadReportLinesInOrder) {
+TEST_F(AWG_Download_Test, DownloadReportLinesInOrder) {
     model(0x1800);
     ports.rec.memory_depth = 0x2000;
     ports.rec.delay = 0x10;
@@ -326,7 +326,7 @@ TEST_F(AwgDownload, DownloadReportLinesInOrder) {
     EXPECT_EQ(log_text(), expected);
 }
 
-TEST_F(AwgDownload, MemoryDumpFileNamedBySerialHoldsEveryRam) {
+TEST_F(AWG_Download_Test, MemoryDumpFileNamedBySerialHoldsEveryRam) {
     model(0x1000);
     ports.rec.data_length = 8;  // 2 addresses, padded to 4 words
     ports.dump = true;
@@ -344,7 +344,7 @@ TEST_F(AwgDownload, MemoryDumpFileNamedBySerialHoldsEveryRam) {
     EXPECT_TRUE(ports.dump);
 }
 
-TEST_F(AwgDownload, FirmwareTablesBreakLinesAfterFiveThenEverySix) {
+TEST_F(AWG_Download_Test, FirmwareTablesBreakLinesAfterFiveThenEverySix) {
     model(0x1000);
     ports.rec.data_length = 48;  // 12 words per RAM
     dl.fw_data();
@@ -373,7 +373,7 @@ TEST_F(AwgDownload, FirmwareTablesBreakLinesAfterFiveThenEverySix) {
     EXPECT_EQ(std::count(first.begin(), first.end(), 'x') - 1, 5 * 3);
 }
 
-TEST_F(AwgDownload, FirmwareTablesNameTheHighPassOnTwoPassModels) {
+TEST_F(AWG_Download_Test, FirmwareTablesNameTheHighPassOnTwoPassModels) {
     model(0x1800);
     ports.rec.data_length = 64;
     dl.fw_data();
@@ -384,7 +384,7 @@ TEST_F(AwgDownload, FirmwareTablesNameTheHighPassOnTwoPassModels) {
     EXPECT_EQ(read_file("AWG_FW.bin").size(), 2u * 6u * 4u * 3u);
 }
 
-TEST_F(AwgDownload, StreamFileHoldsSamplesAndMarkersOfTheRecord) {
+TEST_F(AWG_Download_Test, StreamFileHoldsSamplesAndMarkersOfTheRecord) {
     model(0x1000);
     ports.name = "X";
     ports.serial = 7;
@@ -406,7 +406,7 @@ TEST_F(AwgDownload, StreamFileHoldsSamplesAndMarkersOfTheRecord) {
     EXPECT_TRUE(zevra_test::file_exists("X_SN007_.._up_and_away.udas"));
 }
 
-TEST_F(AwgDownload, ImageFileWalksEveryRamWithoutSkippingAtFullSteps) {
+TEST_F(AWG_Download_Test, ImageFileWalksEveryRamWithoutSkippingAtFullSteps) {
     model(0x1700);
     ports.channel = 1;
     ports.rec.data_length = 16;  // 4 words

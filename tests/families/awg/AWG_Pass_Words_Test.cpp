@@ -68,13 +68,13 @@ void apply(WAVEFORM& g, Waveform::WF& wf, uint32_t code, uint8_t ch, uint32_t le
     }
 }
 
-class AwgPassWords : public ::testing::Test {
+class AWG_Pass_Words : public ::testing::Test {
   protected:
     zevra_test::Scratch_Dir dir;
     MY_LOG log;
 };
 
-TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
+TEST_F(AWG_Pass_Words, EqualsTheWalkForEveryModelPassAndCode) {
     const Code_Setup setups[] = {
         {"sine", SINE, false},        {"sine+filter", SINE, true},   {"pns", PNS, false},
         {"pns+filter", PNS, true},    {"qpsk", QPSK, false},         {"qpsk+filter", QPSK, true},
@@ -134,7 +134,7 @@ TEST_F(AwgPassWords, EqualsTheWalkForEveryModelPassAndCode) {
 // flag and both INT1 edges, with all three markers switching inside blocks:
 // every RAM's words, and runs of addresses across block edges, equal the
 // walk's on every packing.
-TEST_F(AwgPassWords, LongRecordsWithEveryMarkerEqualTheWalk) {
+TEST_F(AWG_Pass_Words, LongRecordsWithEveryMarkerEqualTheWalk) {
     struct Model {
         uint32_t id, aux, rams;
     } models[] = {
@@ -190,7 +190,7 @@ TEST_F(AwgPassWords, LongRecordsWithEveryMarkerEqualTheWalk) {
         }
 }
 
-TEST_F(AwgPassWords, OfferedOnlyForAPackingAndARamCountThatFitsIt) {
+TEST_F(AWG_Pass_Words, OfferedOnlyForAPackingAndARamCountThatFitsIt) {
     WAVEFORM dsm(log);
     dsm.module_type = 0x3300;  // no packing
     EXPECT_FALSE(pass_words_offered(dsm));

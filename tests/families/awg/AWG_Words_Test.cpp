@@ -9,7 +9,7 @@ using namespace MOL::AWG;
 
 namespace {
 
-TEST(AwgWords, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
+TEST(AWG_Words, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
     struct Case {
         uint32_t length, delay, mux;
         uint64_t words;
@@ -32,7 +32,7 @@ TEST(AwgWords, PaddingRoundsToWholeAddressesAndMultiplesOfFour) {
             << c.length << "+" << c.delay << " / " << c.mux;
 }
 
-TEST(AwgWords, PackMovesBits16And17ToTheTopByteAndUnpackInverts) {
+TEST(AWG_Words, PackMovesBits16And17ToTheTopByteAndUnpackInverts) {
     struct Case {
         uint32_t word, transfer;
     } cases[] = {
@@ -46,12 +46,12 @@ TEST(AwgWords, PackMovesBits16And17ToTheTopByteAndUnpackInverts) {
     EXPECT_EQ(pack(0xFC0000u | 0x1ABCD), 0x40ABCDu);
 }
 
-TEST(AwgWords, DumpLineGroupsBitsAfter16_12_8_4) {
+TEST(AWG_Words, DumpLineGroupsBitsAfter16_12_8_4) {
     EXPECT_EQ(dump_line(0x12, 0x2A5C3), "000012 02A5C3 10 1010 0101 1100 0011\n");
     EXPECT_EQ(dump_line(0xABCDEF, 0x3FFFF), "ABCDEF 03FFFF 11 1111 1111 1111 1111\n");
 }
 
-TEST(AwgWords, StreamFileNameKeepsBlankRuleAndNeutralisesPathCharacters) {
+TEST(AWG_Words, StreamFileNameKeepsBlankRuleAndNeutralisesPathCharacters) {
     struct Case {
         const char* name;
         const char* file;
@@ -71,7 +71,7 @@ TEST(AwgWords, StreamFileNameKeepsBlankRuleAndNeutralisesPathCharacters) {
               "X_SN007_" + std::string(127, 'q') + ".udas");
 }
 
-TEST(AwgModels, TwoChannelModelsSkipTheOtherChannelsRams) {
+TEST(AWG_Models, TwoChannelModelsSkipTheOtherChannelsRams) {
     const AWG_Model* kd = awg_model(0x1700);
     const AWG_Model* kb = awg_model(0x1400);
     ASSERT_NE(kd, nullptr);

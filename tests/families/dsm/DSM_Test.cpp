@@ -11,6 +11,7 @@
 
 #include "families/dsm/DSM_CLR.h"
 #include "families/dsm/Sim_DSM.h"
+#include "files/MODULE_ID.h"
 #include "sim/Sim_SRAM.h"
 #include "support/DDS_Family_Fixture.h"
 #include "support/Sim_Test_Support.h"
@@ -27,7 +28,7 @@ struct Chirp {
 
 class DSM_Test : public zevra_test::DDS_Family_Fixture<DSM_CLR> {
   protected:
-    void SetUp() override { model("DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB); }
+    void SetUp() override { model("DSM_KB:3", 3, MOL::DSM_KB); }
 
     // Binds and sets what the DSM categorisation sets for the model.
     void model(const std::string& entry, uint32_t sn, uint32_t id) {
@@ -38,7 +39,7 @@ class DSM_Test : public zevra_test::DDS_Family_Fixture<DSM_CLR> {
         dev->module.intnp_bit = 22;
         dev->upages.ram_size_set(0x80000);
         dev->upages.total_pn_set(8);
-        if (id == DSM_Engine::MODULE_ID_DSM_KD) dev->dds_reset_bit = 0x6000;
+        if (id == MOL::DSM_KD) dev->dds_reset_bit = 0x6000;
     }
     void set(const Chirp& c) {
         MOL::Waveform::WF& w = *dev->wave.wf;
@@ -154,7 +155,7 @@ TEST_F(DSM_Test, PagePathDownloadLandsInBothBanks) {
 TEST_F(DSM_Test, DirectPathDownloadForCodes253To255) {
     for (uint32_t code : {253u, 254u, 255u}) {
         SCOPED_TRACE(code);
-        model("DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB);
+        model("DSM_KB:3", 3, MOL::DSM_KB);
         const Chirp c{code, 0, 1, 2, 0, 0x20000000u, 0x20000000u + 30 * 0x3000, 0x3000, 30, 4.0};
         set(c);
         dev->wave.wf->markers[1].start = 10;
@@ -185,12 +186,12 @@ TEST_F(DSM_Test, UserDataDownloadCarriesControlWordsAndTheModelShift) {
         uint32_t high14, low18, bits;  // bits 14, 15 (INTNP at sample 0), 17
     };
     const Case cases[] = {
-        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 3, 0x12345678u >> 18,
-         0x12345678u & 0x3FFFF, 0x2C000},
-        {"DSM_KB:3", 3, DSM_Engine::MODULE_ID_DSM_KB, 0x12345678, 1, 0x12345678u >> 18,
-         0x12345678u & 0x3FFFF, 0x28000},
-        {"DSM_KD:6", 6, DSM_Engine::MODULE_ID_DSM_KD, 0x12345678, 0, 0x4, 0x23456, 0x8000},
-        {"DST_KA:8", 8, DSM_Engine::MODULE_ID_DST_KA, 0x12345678, 2, 0x4, 0x23456, 0xC000},
+        {"DSM_KB:3", 3, MOL::DSM_KB, 0x12345678, 3, 0x12345678u >> 18, 0x12345678u & 0x3FFFF,
+         0x2C000},
+        {"DSM_KB:3", 3, MOL::DSM_KB, 0x12345678, 1, 0x12345678u >> 18, 0x12345678u & 0x3FFFF,
+         0x28000},
+        {"DSM_KD:6", 6, MOL::DSM_KD, 0x12345678, 0, 0x4, 0x23456, 0x8000},
+        {"DST_KA:8", 8, MOL::DST_KA, 0x12345678, 2, 0x4, 0x23456, 0xC000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "families/dsm2/DSM2_CLR.h"
+#include "files/MODULE_ID.h"
 #include "sim/Sim_FPGA.h"
 #include "support/DDS_Family_Fixture.h"
 #include "support/Sim_Test_Support.h"
@@ -241,7 +242,7 @@ TEST_F(DSM2_Test, DatanIsSkippedOnSynKa) {
     EXPECT_EQ(dev->module.DATAN, 900u);
     const std::vector<std::string> on_kc = wire();
     ASSERT_FALSE(on_kc.empty());
-    dev->module_0.module_id = DSM2_Engine::MODULE_ID_SYN_KA;
+    dev->module_0.module_id = MOL::SYN_KA;
     clear();
     dev->parser("!datan 900");
     EXPECT_EQ(dev->module.DATAN, 900u);

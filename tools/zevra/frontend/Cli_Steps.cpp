@@ -160,10 +160,19 @@ void Progress_Bar::transfer(const USB::Trace_Transfer& t) {
     draw(progress_());
 }
 
+Progress_Bar::Progress_Bar(std::function<unsigned()> progress, FILE* out, unsigned width,
+                           Frames frames)
+    : progress_(std::move(progress)),
+      out_(out),
+      width_(width),
+      terminal_(frames == Frames::Terminal ||
+                (frames == Frames::Auto && out != nullptr && isatty(fileno(out)))) {}
+
 void Progress_Bar::draw(unsigned p) {
     if (p > 100) p = 100;
     if (static_cast<int>(p) == last_ || !out_) return;
     last_ = static_cast<int>(p);
+    if (!terminal_) return;  // a file or a pipe gets the final line only
     ++drawn_;
     const unsigned full = p * width_ / 100;
     std::fprintf(out_, "\r  [%s%s] %3u%%", std::string(full, '#').c_str(),
@@ -172,8 +181,17 @@ void Progress_Bar::draw(unsigned p) {
 }
 
 void Progress_Bar::finish(unsigned p) {
-    draw(p);
-    if (out_) std::fprintf(out_, "\n");
+    if (!out_) return;
+    if (terminal_) {
+        draw(p);
+        std::fprintf(out_, "\n");
+        return;
+    }
+    if (p > 100) p = 100;
+    ++drawn_;
+    const unsigned full = p * width_ / 100;
+    std::fprintf(out_, "  [%s%s] %3u%%\n", std::string(full, '#').c_str(),
+                 std::string(width_ - full, ' ').c_str(), p);
 }
 
 }  // namespace MOL

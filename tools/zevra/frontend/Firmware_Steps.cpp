@@ -1,4 +1,5 @@
 #include "frontend/Firmware_Steps.h"
+#include "frontend/Stop_Signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,15 +92,25 @@ class Silenced_Stdout {
 }  // namespace
 
 bool firmware_load(uint32_t pid, uint32_t sn, const std::string& file, bool quiet,
-                   Firmware_Loaded& out) {
+                   Firmware_Loaded& out, const Stop_Signals* signals) {
     std::unique_ptr<Silenced_Stdout> silence;
     if (quiet) silence = std::make_unique<Silenced_Stdout>();
     USB::USB_IDC device;
+    if (signals) device.watch = signals->watch();
     device.ini_sn(pid, sn);
     MY_LOG log;
     log.ini("zevra_firmware");
     FW_Installer installer;
-    if (!installer.load_hex(device, log, pid, sn, file.c_str())) return false;
+    if (signals) installer.connection().watch = signals->watch();
+    const bool loaded = installer.load_hex(device, log, pid, sn, file.c_str());
+    if (signals && signals->stopped()) {
+        out.stopped =
+            "the firmware load did not finish: the module's microcontroller may hold part of the "
+            "image and is not running it (load it again)";
+        log.log_report(stop_text(*signals, out.stopped).c_str(), "zevra firmware load: %s\n");
+        return false;
+    }
+    if (!loaded) return false;
     out.device_name = device.di.name;
     out.firmware_name = device.fw_name;
     out.firmware_version = device.fw_ver;

@@ -11,13 +11,16 @@
 
 namespace MOL {
 
-// Draws "[####      ]  42%" on one terminal line, redrawn on every data
-// transfer to the module while the percentage changes (out nullptr: draws
-// nothing). Counts the memory words the SRAM packets carried.
+// Draws "[####      ]  42%" on one terminal line, redrawn with "\r" on every
+// data transfer to the module while the percentage changes. Where out is not
+// a terminal (a file, a pipe) only the last state is written, once, as a
+// line of its own (out nullptr: draws nothing). Counts the memory words the
+// SRAM packets carried.
 class Progress_Bar : public USB::Trace_Writer {
   public:
-    Progress_Bar(std::function<unsigned()> progress, FILE* out, unsigned width = 40)
-        : progress_(std::move(progress)), out_(out), width_(width) {}
+    enum class Frames { Auto, Terminal, Final_Line };  // Auto: Terminal when out is a tty
+    Progress_Bar(std::function<unsigned()> progress, FILE* out, unsigned width = 40,
+                 Frames frames = Frames::Auto);
     void open(uint16_t, uint16_t) override {}
     void close() override {}
     void transfer(const USB::Trace_Transfer& t) override;
@@ -33,6 +36,7 @@ class Progress_Bar : public USB::Trace_Writer {
     std::function<unsigned()> progress_;
     FILE* out_;
     unsigned width_;
+    bool terminal_;
     int last_ = -1;
     int drawn_ = 0;
     uint64_t words_ = 0;

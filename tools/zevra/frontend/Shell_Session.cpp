@@ -303,6 +303,7 @@ int Shell_Session::run(std::istream& in) {
         if (!line(text)) ++refused;
         out_.flush();
         err_.flush();
+        if (stopped()) break;
     }
     return refused;
 }

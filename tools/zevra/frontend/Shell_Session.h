@@ -32,6 +32,9 @@ struct Shell_Target {
     // The API object itself, for the members every family shares (identity,
     // download, run control); nullptr when the target was built by hand.
     Common_API* api = nullptr;
+    // Asked after every line: false ends the session (a signal came);
+    // empty: the session runs to the end of its input.
+    std::function<bool()> go_on{};
     // "awg", "dsm", ...: the command set lines are checked against ("": a
     // target built by hand, whose lines go to the parser unchecked).
     std::string family{};
@@ -83,10 +86,12 @@ class Shell_Session {
     // are skipped. After each line, Talk and Talk2 are printed when they are
     // not empty. Returns false when the line was refused.
     bool line(const std::string& text);
-    // Lines from the stream until its end or a quit. Returns the number
-    // refused.
+    // Lines from the stream until its end, a quit, or go_on answering
+    // false. Returns the number refused.
     int run(std::istream& in);
     bool finished() const { return finished_; }
+    // True once the target's go_on answered false (a signal came).
+    bool stopped() const { return target_.go_on && !target_.go_on(); }
 
     // "awg AWG_KE SN 7 ARMED> ": family, module, state.
     std::string prompt() const;

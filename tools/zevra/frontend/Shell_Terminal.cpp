@@ -129,7 +129,7 @@ int Shell_Terminal::run() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &before);
     int refused = 0;
-    while (!s.session.finished()) {
+    while (!s.session.finished() && !s.session.stopped()) {
         s.prompt = s.session.prompt();
         s.cleared = false;
         int count = 0;
