@@ -168,7 +168,7 @@ void add_arrays(py::module_& m) {
                 py::dict d;
                 d["pid"] = r.pid;
                 d["vid"] = r.vid;
-                const bool id = r.programmed;
+                const bool id = r.programmed && !r.busy;
                 d["sn"] = id ? py::object(py::int_(r.sn)) : py::none();
                 d["name"] = id ? py::object(latin1(r.name)) : py::none();
                 d["cat"] = id ? py::object(py::int_(r.cat)) : py::none();
@@ -176,12 +176,14 @@ void add_arrays(py::module_& m) {
                 d["aux"] = id ? py::object(py::int_(r.aux)) : py::none();
                 d["family"] = id ? py::object(latin1(r.family)) : py::none();
                 d["opened"] = r.opened;
+                d["busy"] = r.busy;
                 out.append(d);
             }
             return out;
         },
         "The devices on the bus, as `zevra list --json` prints them: one dict each (pid, vid, sn, "
-        "name, cat, subcat, aux, family, opened; the identity None for an unprogrammed FX2).");
+        "name, cat, subcat, aux, family, opened, busy; the identity None for an unprogrammed FX2 "
+        "and for a module another process holds).");
 }
 
 void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {

@@ -135,7 +135,7 @@ void Common_API::module_ini() {
 
 // ------------------------------------------------------------- command entry
 
-// The misspelt name is the one every front-end and script calls; it stays.
+// Kept as spelled: My_Intepreter, the name every front-end and script calls.
 void Common_API::My_Intepreter(const std::string& text) {
     char buf[256];
     My_Intepreter(cut(buf, text));

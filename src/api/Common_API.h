@@ -231,8 +231,8 @@ class Common_API {
     // ---- command entry
     // Cut to 255 characters into a 256-byte line; nothing is stripped or
     // appended. Family keywords are not recognised here (see parser).
-    // "Intepreter" is the entry's published name, which front-ends and
-    // scripts call; kept as spelt on purpose.
+    // Kept as spelled: "Intepreter", the entry's published name, which
+    // front-ends and scripts call.
     void My_Intepreter(const std::string& text);
     void My_Intepreter(const char* line);
     void update();
@@ -302,7 +302,7 @@ class Common_API {
     double get_Clock();
     void set_Clock(double f);
     void clock_freq_changed_ack();
-    void set_need_to_restsrt(bool b);  // published name, spelt so on purpose
+    void set_need_to_restsrt(bool b);  // Kept as spelled: the published name
     uint32_t get_vref();
     void set_vref(uint32_t mv);
     uint32_t get_datan();

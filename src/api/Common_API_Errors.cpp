@@ -111,15 +111,20 @@ void Common_API::check_binding(uint32_t sn) {
         return;
     }
     std::string held;
+    uint32_t busy = 0;
     for (const USB::Bus_Entry& e : USB::list_bus()) {
         if (!USB::is_zevra_vid(e.vid)) continue;
+        if (e.busy) {  // its identity cannot be asked: it may be the one
+            ++busy;
+            continue;
+        }
         if (e.info.sn == sn && other_family(USB::family_of(e.pid, e.info.cat), e.info.name)) return;
         held += (held.empty() ? "" : ", ") + e.info.name + " SN " + std::to_string(e.info.sn);
     }
-    record_error(API_Error_Kind::Not_Found, "ini",
-                 "no module with serial number " + sn_text + " answered (" +
-                     (held.empty() ? "the bus holds no module" : "the bus holds " + held) + ")",
-                 sn);
+    std::string why = "no module with serial number " + sn_text + " answered (" +
+                      (held.empty() ? "the bus holds no module" : "the bus holds " + held) + ")";
+    if (busy > 0) why += "; " + USB::busy_text(busy);
+    record_error(API_Error_Kind::Not_Found, "ini", why, sn);
 }
 
 }  // namespace MOL

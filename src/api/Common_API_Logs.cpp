@@ -50,9 +50,9 @@ void Common_API::debugdump(FILE* f) {
     debugdump_end(f, "Common_API");
 }
 
-// The error line names "DebugDump.dat" while the file written is
-// "Debug_Dump.dat": both texts are kept as they are, on purpose (the log
-// line and the file name are fixed texts of the system).
+// Kept as spelled: the error line names "DebugDump.dat" while the file
+// written is "Debug_Dump.dat" (the log line and the file name are fixed
+// texts of the system).
 void Common_API::debugdump_to_file() {
     on_device([&](auto& d) {
         d.log.log_report("Debug Dump!!\n");

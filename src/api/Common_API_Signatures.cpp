@@ -18,8 +18,8 @@ SIGNATURE& Common_API::signature_for(uint16_t freq) {
     return sgn_manager->get(freq);
 }
 
-// "attemp" in the log line: the log text as the system has always written
-// it, kept on purpose.
+// Kept as spelled: "attemp" in the log line, the log text as the system has
+// always written it.
 void Common_API::signature_ini() {
     on_device([&](auto& d) {
         sgn_manager->set_usb(&d.usb);

@@ -238,7 +238,7 @@ void FW_ASIC::debugdump(FILE* f) const {
     debugdump_content(f, "STOP", STOP);
     debugdump_content(f, "ATE", ATE);
     debugdump_content(f, "WR",
-                      DIV);  // the divider under "WR": the dump's fixed layout, kept on purpose
+                      DIV);  // Kept as spelled: the divider under "WR", the dump's fixed layout
     debugdump_content(f, "KE", KE);
     debugdump_end(f, "FW_ASIC");
 }

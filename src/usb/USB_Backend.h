@@ -77,6 +77,9 @@ class Device_Enumeration {
     // readable). Failures are described by last_error().
     virtual std::unique_ptr<Device_Handle> open(int index) = 0;
     virtual const std::string& last_error() const = 0;
+    // True when the last open failed because another program holds the
+    // device (its interface claimed): the module is busy, not absent.
+    virtual bool busy() const { return false; }
     // One line on how the bus was read ("libusb: 2 of 9 devices listed",
     // "libusb: init failed: LIBUSB_ERROR_...", "virtual bus: 2 modules").
     virtual std::string summary() const = 0;

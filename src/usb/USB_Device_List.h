@@ -31,8 +31,10 @@ class USB_Device_List {
     std::unique_ptr<Device_Handle> take_handle();
     Device_Handle* handle() const { return handle_.get(); }
     void close();
-    // Why the last open failed ("" when it did not).
+    // Why the last open failed ("" when it did not), and whether because
+    // another program holds the device.
     const std::string& last_error() const;
+    bool busy() const { return list_ && list_->busy(); }
     const char* backend_name() const { return backend_name_; }
     std::string summary() const;
 

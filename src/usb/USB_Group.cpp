@@ -54,6 +54,7 @@ std::vector<Bus_Entry> list_bus() {
         if (is_zevra_vid(e.vid)) {
             probe.handle = list.take_handle();
             e.opened = probe.handle != nullptr;
+            e.busy = !e.opened && list.busy();
             probe.device_info();
             e.info = probe.di;
             probe.close_handle();
@@ -62,6 +63,17 @@ std::vector<Bus_Entry> list_bus() {
         if (is_zevra_vid(e.vid) || (e.vid == CYPRESS_VID && e.pid == FX2_PID)) out.push_back(e);
     }
     return out;
+}
+
+std::string busy_text(uint32_t n) {
+    return std::to_string(n) + (n == 1 ? " module on the bus is" : " modules on the bus are") +
+           " in use by another process";
+}
+
+uint32_t busy_modules() {
+    uint32_t n = 0;
+    for (const Bus_Entry& e : list_bus()) n += e.busy ? 1 : 0;
+    return n;
 }
 
 namespace {

@@ -43,10 +43,16 @@ struct Bus_Entry {
     uint16_t vid = 0;
     uint16_t pid = 0;
     bool opened = false;   // the device could be opened for transfers
+    bool busy = false;     // not opened: another program holds it
     USB_DEVICE_INFO info;  // Zevra modules only
 };
 // Walks the bus in order (what `zevra list` prints).
 std::vector<Bus_Entry> list_bus();
+// What a failed binding adds when n modules of the bus are busy: "1 module
+// on the bus is in use by another process" (or "2 modules ... are").
+std::string busy_text(uint32_t n);
+// The busy modules of list_bus().
+uint32_t busy_modules();
 
 // The family of a module (the API class and `zevra shell` family that
 // drives it: awg, dsm, dst, dsm2, syn, wm, fhm) from its product id and

@@ -158,6 +158,7 @@ class Libusb_Enumeration : public Device_Enumeration {
     }
     std::unique_ptr<Device_Handle> open(int index) override {
         error_.clear();
+        busy_ = false;
         if (index < 0 || index >= count()) return nullptr;
         // Only modules and the unprogrammed FX2 are opened: other devices of
         // the listed vendors keep their drivers (their ids are still read).
@@ -190,12 +191,19 @@ class Libusb_Enumeration : public Device_Enumeration {
         }
         r = libusb_claim_interface(h, 0);
         open->claimed = r == 0;
-        if (!open->claimed) error_ = std::string("libusb_claim_interface: ") + libusb_error_name(r);
+        if (!open->claimed) {
+            // Without interface 0 no transfer goes through: the device is
+            // not opened (BUSY: another program holds it).
+            error_ = std::string("libusb_claim_interface: ") + libusb_error_name(r);
+            busy_ = r == LIBUSB_ERROR_BUSY;
+            return nullptr;
+        }
         open->types = endpoint_types(dev);
         shared = open;
         return std::make_unique<Libusb_Handle>(open);
     }
     const std::string& last_error() const override { return error_; }
+    bool busy() const override { return busy_; }
     std::string summary() const override { return summary_; }
 
   private:
@@ -218,6 +226,7 @@ class Libusb_Enumeration : public Device_Enumeration {
     };
     std::vector<Entry> devices_;
     std::string error_;
+    bool busy_ = false;
     std::string summary_;
 };
 

@@ -126,6 +126,9 @@ class WAVEFORM {
     uint32_t mask = 0xFFFFFFFFu;
     uint32_t MaskBank[16];
     uint32_t MaskRAM[16];
+    // Kept as spelled: WV_FULL_SCALE and WV_SCALING_FACTOR are settings (the
+    // AWG API sets the full scale from the DAC bits, clients the factor)
+    // under the names the system gives them, which the debug dump prints.
     uint32_t WV_FULL_SCALE = 0x800;
     double WV_SCALING_FACTOR = 0.9875;
     double WV_SINC_XSCALE = 0.05;  // sinc x-scale as last set (AWG "WS"); only dumped

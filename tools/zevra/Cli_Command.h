@@ -58,7 +58,7 @@ std::string command_path(const CLI::App& app);
 // ---- shared options -------------------------------------------------------
 
 // --log-dir DIR on a command that binds a module; the folder is resolved and
-// created by log_dir_enter when the command runs.
+// created by use_log_folder (frontend/Cli_Steps.h) when the command runs.
 void add_log_dir(CLI::App& app, std::string& dir);
 // The default log folder: $XDG_STATE_HOME/zevra, else ~/.local/state/zevra.
 std::string default_log_dir();

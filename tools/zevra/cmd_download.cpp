@@ -13,6 +13,7 @@
 #include <zevra/Sample_File.h>
 
 #include "Cli_Command.h"
+#include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Stop_Signals.h"
 
@@ -94,8 +95,11 @@ int run_download(const Download_Options& o) {
     }
     api->set_transfer_watch(signals.watch());
     api->ini(sn);
-    if (api->get_firmware_name() == "No Zevra Firmware")
-        return refuse("no module with serial number " + std::to_string(sn));
+    if (api->get_firmware_name() == "No Zevra Firmware") {
+        const std::string busy = MOL::busy_note();
+        return refuse("no module with serial number " + std::to_string(sn) +
+                      (busy.empty() ? "" : " (" + busy + ")"));
+    }
     api->set_transfer_watch(signals.watch());  // the bound connection's
     if (!quiet)
         std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(),

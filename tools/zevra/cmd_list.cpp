@@ -25,7 +25,7 @@ void print_json(const std::vector<MOL::Bus_Row>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const MOL::Bus_Row& r = rows[i];
         std::printf("%s\n  {\"pid\": %u, \"vid\": %u, ", i ? "," : "", r.pid, r.vid);
-        if (r.programmed)
+        if (r.programmed && !r.busy)
             std::printf(
                 "\"sn\": %u, \"name\": %s, \"cat\": %u, \"subcat\": %u, \"aux\": %u, \"family\": "
                 "%s, ",
@@ -35,17 +35,19 @@ void print_json(const std::vector<MOL::Bus_Row>& rows) {
             std::printf(
                 "\"sn\": null, \"name\": null, \"cat\": null, \"subcat\": null, \"aux\": null, "
                 "\"family\": null, ");
-        std::printf("\"opened\": %s}", r.opened ? "true" : "false");
+        std::printf("\"opened\": %s, \"busy\": %s}", r.opened ? "true" : "false",
+                    r.busy ? "true" : "false");
     }
     std::printf("%s]\n", rows.empty() ? "" : "\n");
 }
 
 void setup_list(CLI::App& app) {
     auto json = std::make_shared<bool>(false);
-    app.add_flag("--json", *json,
-                 "one JSON object per device: pid, vid, sn, name, cat, subcat, aux, family, opened "
-                 "(null identity "
-                 "for an unprogrammed FX2)");
+    app.add_flag(
+        "--json", *json,
+        "one JSON object per device: pid, vid, sn, name, cat, subcat, aux, family, opened, "
+        "busy (null identity for an unprogrammed FX2 and for a module another process "
+        "holds)");
     describe(app, {"zevra list", "ZEVRA_SIM=AWG_KE:7,DSM_KB:3 zevra list --json"});
     set_action(app, [json] {
         std::vector<MOL::Bus_Row> rows;

@@ -116,8 +116,11 @@ def lines_match(expected, actual):
 
 
 MARKER = "@@zevra-guide-command@@"
-# tshark's notice when it runs as root, as CI does; a reader does not see it.
-NOISE = ('Running as user "root" and group "root". This could be dangerous.',)
+# What a reader does not see: tshark's notice when it runs as root, as CI
+# does, and the linker's notes on the sanitizer runtime when a client links a
+# sanitizer build of the library.
+NOISE = re.compile(r'Running as user "root" and group "root"\. This could be dangerous\.$'
+                   r"|/usr/bin/ld: .*lib[at]san\.so[.0-9]*: warning: the use of `\w+' is dangerous")
 
 
 def run_console(commands, cwd, env, timeout=600):
@@ -132,7 +135,7 @@ def run_console(commands, cwd, env, timeout=600):
         lines = chunk.split("\n")
         if lines and lines[-1] == "":
             lines.pop()
-        outputs.append([l for l in lines if l not in NOISE])
+        outputs.append([l for l in lines if not NOISE.match(l)])
     while len(outputs) < len(commands):
         outputs.append(["(the shell ended before this command)"])
     return outputs

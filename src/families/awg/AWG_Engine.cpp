@@ -159,7 +159,8 @@ AWG_Engine::AWG_Engine()
       download_(std::make_unique<AWG_Download>(*ports_, log)) {
     log.log_on();
     log.ini("AWG_module_function");
-    log.log_report("AWG generic function log file initiadted\n");  // spelt so on purpose (log text)
+    // Kept as spelled: "initiadted", the log text as the family has always written it.
+    log.log_report("AWG generic function log file initiadted\n");
 }
 
 AWG_Engine::~AWG_Engine() = default;

@@ -80,7 +80,8 @@ class DSMX2 : public DSM_Family_API<Common_API_DSM2, DSM2_CLR> {
   private:
     // After each chirp setter: the data length (and, for short chirps, the
     // marker width) from the three chirp words.
-    // The operation's name as the system spells it; kept on purpose.
+    // Kept as spelled: claculate_datalength, the operation's name as the
+    // system spells it.
     void claculate_datalength();
 };
 

@@ -35,8 +35,8 @@ ZEVRA_FAMILY_KEYWORDS("fhm", FHM_TABLE);
 
 }  // namespace
 
-// "initiadted": the function log's first line as the family has always
-// written it; kept on purpose.
+// Kept as spelled: "initiadted", the function log's first line as the
+// family has always written it.
 FHM_CLR::FHM_CLR() : stream(usb, log, usb_cpu) {
     family_logs_open(*this, "FHM_KA.log", "FHM_KA Default Log File initiated!!\n",
                      "FHM_KA_function", "FHM generic function log file initiadted\n");

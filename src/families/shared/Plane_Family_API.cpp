@@ -34,8 +34,8 @@ void categorize_module(Common_API& api, MOL_Common_Parser& device, const Categor
         device.common.assign_module_name(r.name);
         break;
     }
-    // "faalse" is the text the WM and FHM logs have always carried; tools
-    // reading those logs match it, so it stays.
+    // Kept as spelled: "faalse", the text the WM and FHM logs have always
+    // carried; tools reading those logs match it.
     device.log.log_report(device.fpga.is_fpga_exist ? "true" : "faalse", "FPGA Exist: %s\n");
     device.log.log_report(cat, "Device CAT:    %d\n");
     device.log.log_report(subcat, "Device SUBCAT: %d\n");

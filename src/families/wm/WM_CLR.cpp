@@ -76,8 +76,8 @@ ZEVRA_FAMILY_KEYWORDS("wm", WM_TABLE);
 
 }  // namespace
 
-// "initiadted": the function log's first line as the family has always
-// written it; kept on purpose.
+// Kept as spelled: "initiadted", the function log's first line as the
+// family has always written it.
 WM_CLR::WM_CLR() : stream(usb, log, usb_cpu) {
     family_logs_open(*this, "WM_KA.log", "WM_KA Default Log File initiated!!\n",
                      "Waveform_Module_function", "WM generic function log file initiadted\n");

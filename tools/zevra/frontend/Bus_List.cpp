@@ -12,6 +12,9 @@ std::string bus_line(const Bus_Row& r) {
     if (!r.programmed)
         std::snprintf(line, sizeof line, "FX2 %04X:%04X unprogrammed microcontroller", r.vid,
                       r.pid);
+    else if (r.busy)
+        std::snprintf(line, sizeof line, "PID %04X busy: in use by another process (VID %04X)",
+                      r.pid, r.vid);
     else
         std::snprintf(line, sizeof line,
                       "PID %04X SN %u %s cat %u subcat %u aux %u family %s (VID %04X%s)", r.pid,
@@ -31,8 +34,9 @@ bool bus_rows(std::vector<Bus_Row>& rows, std::string& why) {
         r.vid = e.vid;
         r.pid = e.pid;
         r.opened = e.opened;
+        r.busy = e.busy;
         r.programmed = USB::is_zevra_vid(e.vid);
-        if (r.programmed) {
+        if (r.programmed && !r.busy) {
             r.sn = e.info.sn;
             r.cat = e.info.cat;
             r.subcat = e.info.subcat;
@@ -43,6 +47,11 @@ bool bus_rows(std::vector<Bus_Row>& rows, std::string& why) {
         rows.push_back(r);
     }
     return true;
+}
+
+std::string busy_note() {
+    const uint32_t n = USB::busy_modules();
+    return n ? USB::busy_text(n) : "";
 }
 
 }  // namespace MOL

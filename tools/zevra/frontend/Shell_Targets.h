@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Bus_List.h"
 #include "frontend/Cli_Steps.h"
 #include "frontend/Shell_Session.h"
 #include "frontend/Shell_Terminal.h"
@@ -63,9 +64,11 @@ void shell_target(A* a, const char* family, int32_t sn, Shell_Target& target) {
 
 template <class A>
 std::string shell_banner(A& a, const char* family, int32_t sn) {
-    if (!shell_connected(a.device))
-        return std::string(family) + ": no module with serial number " + std::to_string(sn) +
-               " (the object stays unbound)";
+    if (!shell_connected(a.device)) {
+        const std::string busy = busy_note();
+        return std::string(family) + ": no module with serial number " + std::to_string(sn) + " (" +
+               (busy.empty() ? "" : busy + "; ") + "the object stays unbound)";
+    }
     return std::string(family) + ": " + a.get_module_name_string() + " SN " +
            std::to_string(a.get_device_sn()) + ", " + a.get_firmware_name();
 }
