@@ -7,6 +7,7 @@
 #include "files/Utilities.h"
 #include "log/MY_LOG.h"
 #include "log/Output_Check.h"
+#include "usb/USB_Trace.h"
 
 namespace MOL {
 
@@ -29,11 +30,15 @@ bool Zevra_API::log_folder_set(const char* folder) {
     return false;
 }
 
+// The trace holds its lines back (usb/Trace_Buffer.h): handed on first, so
+// that a failure in them is counted before the answer.
 std::string Zevra_API::output_error() {
+    USB::trace_flush();
     return MOL::output_error();
 }
 
 uint32_t Zevra_API::output_error_count() {
+    USB::trace_flush();
     return MOL::output_error_count();
 }
 

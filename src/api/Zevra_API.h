@@ -25,7 +25,8 @@ class Zevra_API {
     // failure since the start or the last output_errors_clear(), for example
     // "cannot write the trace /tmp/t.pcapng: No space left on device" ("" when
     // everything was written); output_error_count() counts every failed
-    // open, write, flush and close.
+    // open, write, flush and close. Both first hand the trace's buffered
+    // lines to its file, so they speak for everything traced so far.
     static std::string output_error();
     static uint32_t output_error_count();
     static void output_errors_clear();

@@ -62,7 +62,8 @@ int32_t linux_status(const Trace_Transfer& t) {
 
 }  // namespace
 
-Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : f_(f) {
+Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : out_(f) {
+    if (!f) ok_ = open_ = false;
     std::string shb;
     put32(shb, 0x1A2B3C4D);  // byte-order magic
     put16(shb, 1);
@@ -79,7 +80,7 @@ Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : f_(f) {
     option(idb, 9, std::string(1, '\x06'));  // if_tsresol: microseconds
     put32(idb, 0);
     block(BLOCK_INTERFACE, idb);
-    MOL::output_flush(f_);
+    hand_on();
 }
 
 Pcapng_Trace_Writer::~Pcapng_Trace_Writer() {
@@ -87,10 +88,24 @@ Pcapng_Trace_Writer::~Pcapng_Trace_Writer() {
 }
 
 bool Pcapng_Trace_Writer::finish() {
-    if (!f_) return ok_;
-    if (!MOL::output_close(f_)) ok_ = false;
-    f_ = nullptr;
+    std::lock_guard<std::mutex> l(m_);
+    if (!open_) return ok_;
+    if (!out_.close()) ok_ = false;
+    open_ = false;
     return ok_;
+}
+
+void Pcapng_Trace_Writer::flush() {
+    std::lock_guard<std::mutex> l(m_);
+    hand_on();
+}
+
+void Pcapng_Trace_Writer::hand_on() {
+    if (open_ && !out_.flush()) ok_ = false;
+}
+
+void Pcapng_Trace_Writer::put(const std::string& b) {
+    if (open_ && !out_.put(b.data(), b.size())) ok_ = false;
 }
 
 void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
@@ -100,10 +115,11 @@ void Pcapng_Trace_Writer::block(uint32_t type, const std::string& body) {
     put32(b, total);
     b += body;
     put32(b, total);
-    if (f_ && !MOL::output_write(f_, b.data(), b.size())) ok_ = false;
+    put(b);
 }
 
 void Pcapng_Trace_Writer::open(uint16_t vid, uint16_t pid) {
+    std::lock_guard<std::mutex> l(m_);
     const uint32_t key = uint32_t(vid) << 16 | pid;
     auto it = devices_.find(key);
     if (it == devices_.end()) {
@@ -114,60 +130,66 @@ void Pcapng_Trace_Writer::open(uint16_t vid, uint16_t pid) {
 }
 
 void Pcapng_Trace_Writer::transfer(const Trace_Transfer& t) {
+    std::lock_guard<std::mutex> l(m_);
     ++urb_id_;
     event(t, true);
     event(t, false);
-    if (f_ && !MOL::output_flush(f_)) ok_ = false;
+    if (!t.complete()) hand_on();
 }
 
+// One enhanced packet block, composed in place: the block head (its length
+// filled in at the end), the packet head, the usbmon header and the data.
 void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
     const bool in = t.is_in();
     const bool control = t.setup != nullptr;
     // usbmon: OUT data travels with the submit, IN data with the complete.
     const size_t data_len = submit ? (in ? 0 : t.requested) : (in ? t.actual() : 0);
-    std::string h;
-    h.reserve(USBMON_HEADER + data_len);
-    put64(h, urb_id_);
-    h += submit ? 'S' : 'C';
-    h += static_cast<char>(control ? URB_CONTROL : URB_BULK);
-    h += static_cast<char>(control ? (in ? 0x80 : 0x00) : t.endpoint);
-    h += static_cast<char>(device_);
-    put16(h, 1);                              // bus
-    h += (control && submit) ? '\0' : '-';    // setup present
-    h += data_len ? '\0' : (in ? '<' : '>');  // data present
-    put64(h, t.time_us / 1000000);
-    put32(h, static_cast<uint32_t>(t.time_us % 1000000));
-    put32(h, static_cast<uint32_t>(submit ? -LINUX_EINPROGRESS : linux_status(t)));
-    put32(h, static_cast<uint32_t>(submit ? t.requested : t.actual()));  // URB length
-    put32(h, static_cast<uint32_t>(data_len));                           // captured data
+    const size_t captured = USBMON_HEADER + (data_len && t.data ? data_len : 0);
+    std::string& b = block_;
+    b.clear();
+    put32(b, BLOCK_PACKET);
+    put32(b, 0);  // the block's length, below
+    put32(b, 0);  // interface
+    put32(b, static_cast<uint32_t>(t.time_us >> 32));
+    put32(b, static_cast<uint32_t>(t.time_us & 0xFFFFFFFFu));
+    put32(b, static_cast<uint32_t>(captured));
+    put32(b, static_cast<uint32_t>(captured));
+    put64(b, urb_id_);
+    b += submit ? 'S' : 'C';
+    b += static_cast<char>(control ? URB_CONTROL : URB_BULK);
+    b += static_cast<char>(control ? (in ? 0x80 : 0x00) : t.endpoint);
+    b += static_cast<char>(device_);
+    put16(b, 1);                              // bus
+    b += (control && submit) ? '\0' : '-';    // setup present
+    b += data_len ? '\0' : (in ? '<' : '>');  // data present
+    put64(b, t.time_us / 1000000);
+    put32(b, static_cast<uint32_t>(t.time_us % 1000000));
+    put32(b, static_cast<uint32_t>(submit ? -LINUX_EINPROGRESS : linux_status(t)));
+    put32(b, static_cast<uint32_t>(submit ? t.requested : t.actual()));  // URB length
+    put32(b, static_cast<uint32_t>(data_len));                           // captured data
     if (control && submit) {
-        h += static_cast<char>(t.setup->request_type);
-        h += static_cast<char>(t.setup->request);
-        put16(h, t.setup->value);
-        put16(h, t.setup->index);
-        put16(h, t.setup->length);
+        b += static_cast<char>(t.setup->request_type);
+        b += static_cast<char>(t.setup->request);
+        put16(b, t.setup->value);
+        put16(b, t.setup->index);
+        put16(b, t.setup->length);
     } else {
-        put64(h, 0);
+        put64(b, 0);
     }
-    put32(h, 0);  // interval
-    put32(h, 0);  // start frame
-    put32(h, 0);  // transfer flags
-    put32(h, 0);  // iso descriptors
-    if (data_len && t.data) h.append(reinterpret_cast<const char*>(t.data), data_len);
-
-    std::string epb;
-    put32(epb, 0);  // interface
-    put32(epb, static_cast<uint32_t>(t.time_us >> 32));
-    put32(epb, static_cast<uint32_t>(t.time_us & 0xFFFFFFFFu));
-    put32(epb, static_cast<uint32_t>(h.size()));
-    put32(epb, static_cast<uint32_t>(h.size()));
-    epb += h;
-    pad4(epb);
+    put32(b, 0);  // interval
+    put32(b, 0);  // start frame
+    put32(b, 0);  // transfer flags
+    put32(b, 0);  // iso descriptors
+    if (data_len && t.data) b.append(reinterpret_cast<const char*>(t.data), data_len);
+    pad4(b);
     if (!submit && !t.complete()) {
-        option(epb, 1, trace_result_text(t));  // opt_comment: what went wrong
-        put32(epb, 0);
+        option(b, 1, trace_result_text(t));  // opt_comment: what went wrong
+        put32(b, 0);
     }
-    block(BLOCK_PACKET, epb);
+    const uint32_t total = static_cast<uint32_t>(b.size() + 4);
+    put32(b, total);
+    for (int i = 0; i < 4; i++) b[4 + i] = static_cast<char>(total >> (8 * i) & 0xFF);
+    put(b);
 }
 
 bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string& out_path,

@@ -10,14 +10,17 @@
 // error (-ETIMEDOUT, -EPIPE, -ENODEV, -EIO, -EPROTO); its complete event
 // carries the failure as a packet comment. Each OPEN gives the opened device
 // the next device number of bus 1 (the same vendor and product id keep
-// theirs); transfers go to the device last opened.
+// theirs); transfers go to the device last opened. The blocks are buffered
+// as the text form's lines are (USB_Trace.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 
+#include "usb/Trace_Buffer.h"
 #include "usb/USB_Trace.h"
 
 namespace USB {
@@ -34,8 +37,9 @@ class Pcapng_Trace_Writer : public Trace_Writer {
     Pcapng_Trace_Writer& operator=(const Pcapng_Trace_Writer&) = delete;
 
     void open(uint16_t vid, uint16_t pid) override;
-    void close() override {}
+    void close() override { flush(); }
     void transfer(const Trace_Transfer& t) override;
+    void flush() override;
     // Closes the file; false when any write, the flush or the close failed
     // (the failure is the library's output error).
     bool finish();
@@ -43,7 +47,12 @@ class Pcapng_Trace_Writer : public Trace_Writer {
   private:
     void event(const Trace_Transfer& t, bool submit);
     void block(uint32_t type, const std::string& body);
-    FILE* f_;
+    void put(const std::string& block);
+    void hand_on();  // with m_ held
+    Trace_Buffer out_;
+    std::mutex m_;
+    std::string block_;  // the block being written
+    bool open_ = true;
     bool ok_ = true;
     uint64_t urb_id_ = 0;
     uint8_t device_ = 1;

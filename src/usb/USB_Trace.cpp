@@ -8,6 +8,7 @@
 
 #include "files/Time_Source.h"
 #include "log/Output_Check.h"
+#include "usb/Trace_Buffer.h"
 #include "usb/USB_Pcapng.h"
 
 namespace USB {
@@ -18,42 +19,97 @@ const char* endpoint_tag(uint8_t endpoint) {
     return endpoint == 0x81 ? "EP1IN" : endpoint == 0x02 ? "EP2OUT" : "EP1OUT";
 }
 
-std::string control_head(const Control_Setup& s) {
-    char head[64];
-    std::snprintf(head, sizeof head, "CTRL %02X %02X %04X %04X", s.request_type, s.request, s.value,
-                  s.index);
-    return head;
-}
+// " XX" for every byte value, four bytes apiece so that each is one store.
+struct Hex_Table {
+    uint32_t pair[256];
+    Hex_Table() {
+        static const char digits[] = "0123456789ABCDEF";
+        for (unsigned b = 0; b < 256; b++) {
+            const char text[4] = {' ', digits[b >> 4], digits[b & 0xF], 0};
+            std::memcpy(&pair[b], text, 4);
+        }
+    }
+};
 
 void append_hex(std::string& s, const uint8_t* data, size_t n) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < n; i++) {
-        s += ' ';
-        s += hex[data[i] >> 4];
-        s += hex[data[i] & 0xF];
+    static const Hex_Table table;
+    if (n == 0) return;
+    const size_t at = s.size();
+    s.resize(at + 3 * n + 1);  // the last store writes one byte beyond
+    char* p = &s[at];
+    for (size_t i = 0; i < n; i++, p += 3) std::memcpy(p, &table.pair[data[i]], 4);
+    s.resize(at + 3 * n);
+}
+
+void append_decimal(std::string& s, size_t v) {
+    char text[24];
+    char* end = text + sizeof text;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    s.append(p, end);
+}
+
+// "<tag> n: bb bb ..."
+void append_line(std::string& s, const char* tag, const uint8_t* data, size_t n) {
+    s += tag;
+    s += ' ';
+    append_decimal(s, n);
+    s += ':';
+    append_hex(s, data, n);
+}
+
+// The completed form or the FAIL form of a transfer record.
+void append_text_line(std::string& s, const Trace_Transfer& t) {
+    char control[32];
+    const char* head = endpoint_tag(t.endpoint);
+    if (t.setup) {
+        std::snprintf(control, sizeof control, "CTRL %02X %02X %04X %04X", t.setup->request_type,
+                      t.setup->request, t.setup->value, t.setup->index);
+        head = control;
+    }
+    if (t.complete()) return append_line(s, head, t.data, t.requested);
+    s += "FAIL ";
+    s += head;
+    s += ' ';
+    append_decimal(s, t.requested);
+    s += ": ";
+    s += trace_result_text(t);
+    // OUT: the bytes offered; IN: those that arrived.
+    const size_t shown = t.is_in() ? t.actual() : t.requested;
+    if (shown && t.data) {
+        s += ':';
+        append_hex(s, t.data, shown);
     }
 }
 
-// The text writer: one line per event, appended and flushed per line.
+// The text writer: one line per event, buffered (Trace_Buffer) and handed
+// to the file after a failed transfer, at a close and as the buffer says.
 class Text_Trace_Writer : public Trace_Writer {
   public:
-    explicit Text_Trace_Writer(FILE* f) : f_(f) {}
-    ~Text_Trace_Writer() override { MOL::output_close(f_); }
+    explicit Text_Trace_Writer(FILE* f) : out_(f) {}
     void open(uint16_t vid, uint16_t pid) override {
         char text[32];
-        std::snprintf(text, sizeof text, "OPEN %04X:%04X", vid, pid);
-        line(text);
+        std::snprintf(text, sizeof text, "OPEN %04X:%04X\n", vid, pid);
+        out_.put(text, std::strlen(text));
     }
-    void close() override { line("CLOSE"); }
-    void transfer(const Trace_Transfer& t) override { line(trace_text_line(t)); }
+    void close() override {
+        out_.put("CLOSE\n", 6);
+        out_.flush();
+    }
+    void transfer(const Trace_Transfer& t) override {
+        thread_local std::string line;
+        line.clear();
+        append_text_line(line, t);
+        line += '\n';
+        if (out_.put(line.data(), line.size()) && !t.complete()) out_.flush();
+    }
+    void flush() override { out_.flush(); }
 
   private:
-    // The one place the text form reaches its file.
-    void line(std::string text) {
-        text += '\n';
-        if (MOL::output_write(f_, text.data(), text.size())) MOL::output_flush(f_);
-    }
-    FILE* f_;
+    Trace_Buffer out_;
 };
 
 bool ends_with(const std::string& s, const char* tail) {
@@ -140,11 +196,8 @@ uint64_t trace_now_us() {
 }
 
 std::string trace_line(const char* tag, const uint8_t* data, size_t n) {
-    std::string s = tag;
-    s += ' ';
-    s += std::to_string(n);
-    s += ':';
-    append_hex(s, data, n);
+    std::string s;
+    append_line(s, tag, data, n);
     return s;
 }
 
@@ -158,16 +211,8 @@ std::string trace_result_text(const Trace_Transfer& t) {
 }
 
 std::string trace_text_line(const Trace_Transfer& t) {
-    const std::string head = t.setup ? control_head(*t.setup) : endpoint_tag(t.endpoint);
-    if (t.complete()) return trace_line(head.c_str(), t.data, t.requested);
-    std::string s =
-        "FAIL " + head + " " + std::to_string(t.requested) + ": " + trace_result_text(t);
-    // OUT: the bytes offered; IN: those that arrived.
-    const size_t shown = t.is_in() ? t.actual() : t.requested;
-    if (shown && t.data) {
-        s += ':';
-        append_hex(s, t.data, shown);
-    }
+    std::string s;
+    append_text_line(s, t);
     return s;
 }
 
@@ -187,6 +232,10 @@ void trace_remove_writer(const Trace_Writer* writer) {
 
 void trace_clear_writers() {
     tap().others.clear();
+}
+
+void trace_flush() {
+    tap().each([&](Trace_Writer& w) { w.flush(); });
 }
 
 void trace_open(uint16_t vid, uint16_t pid) {

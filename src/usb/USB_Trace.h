@@ -6,7 +6,7 @@
 // a file ending in ".pcapng" gets the pcapng writer (USB_Pcapng.h, Linux
 // usbmon link type, opened by Wireshark and tshark), any other name the text
 // writer; ZEVRA_TRACE_FORMAT=text or pcapng overrides the choice. The text
-// writer appends one line per event, flushed per line:
+// writer appends one line per event:
 //
 //   OPEN VVVV:PPPP                      a device was opened
 //   CLOSE                               it was closed
@@ -31,6 +31,10 @@
 //
 // Hexadecimal in upper case, bytes as two digits separated by one blank, n in
 // decimal. A line with n = 0 ends after the colon ("EP1OUT 0:").
+// The lines are buffered: they reach the file after a transfer that did not
+// complete, at CLOSE, when trace_flush() or the output error is asked for,
+// at exit and on SIGINT, SIGTERM and SIGHUP (usb/Trace_Buffer.h), and
+// whenever a megabyte has gathered.
 // Further writers implement Trace_Writer and are added with
 // trace_add_writer; the connection classes only call the trace_* functions.
 #pragma once
@@ -78,6 +82,8 @@ class Trace_Writer {
     virtual void open(uint16_t vid, uint16_t pid) = 0;
     virtual void close() = 0;
     virtual void transfer(const Trace_Transfer& t) = 0;
+    // Hands on whatever the writer holds back (nothing by default).
+    virtual void flush() {}
 };
 
 // Replaces the file writer (nullptr or "" stops it); the format follows the
@@ -88,6 +94,9 @@ void trace_set_file(const char* path);
 void trace_add_writer(std::shared_ptr<Trace_Writer> writer);
 void trace_remove_writer(const Trace_Writer* writer);
 void trace_clear_writers();
+// Every writer hands what it holds to its file (Zevra_API::output_error and
+// output_error_count call it first, so that they speak for the whole trace).
+void trace_flush();
 
 // Called by the connection classes. handle is the device the transfer went
 // to (nullptr: no connection open, nothing was sent); result is what the

@@ -35,6 +35,7 @@ Trace_File::~Trace_File() {
 }
 
 std::vector<std::string> Trace_File::lines() const {
+    USB::trace_flush();  // the writer holds its lines back
     return split_lines(read_file(path_));
 }
 

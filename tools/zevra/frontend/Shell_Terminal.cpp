@@ -106,12 +106,14 @@ Shell_Terminal::Shell_Terminal(Shell_Session& session, const std::string& histor
     el_set(s.el, EL_EDITOR, "emacs");
     el_set(s.el, EL_HIST, history, s.history);
     el_set(s.el, EL_PROMPT, &State::prompt_of);
-    el_set(s.el, EL_ADDFN, "zevra-complete", "complete a keyword, property or file",
-           &State::complete);
+    // The functions are added with wide names: the narrow el_set copies the
+    // two names of each into memory libedit never frees.
+    el_wset(s.el, EL_ADDFN, L"zevra-complete", L"complete a keyword, property or file",
+            &State::complete);
     el_set(s.el, EL_BIND, "^I", "zevra-complete", nullptr);
     // While typing, Ctrl-C is a key (the terminal sends no signal for it).
     el_set(s.el, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(s.el, EL_ADDFN, "zevra-clear", "drop the line", &State::clear_line);
+    el_wset(s.el, EL_ADDFN, L"zevra-clear", L"drop the line", &State::clear_line);
     el_set(s.el, EL_BIND, "^C", "zevra-clear", nullptr);
 }
 
