@@ -185,13 +185,32 @@ NOISE = re.compile(r'Running as user "root" and group "root"\. This could be dan
                    r"|/usr/bin/ld: .*lib[at]san\.so[.0-9]*: warning: the use of `\w+' is dangerous")
 
 
+# A transcript: `zevra shell` started without piped input, followed by the
+# lines its reader types (they begin with : ! @ or %) among their output.
+TYPED = re.compile(r"^[:!@%]")
+
+
+def typed_lines(command):
+    """The lines a transcript's reader types, and the output it shows."""
+    if "zevra shell " not in command.line or "|" in command.line or "<" in command.line:
+        return None, command.expected
+    return ([l for l in command.expected if TYPED.match(l)], [l for l in command.expected if not TYPED.match(l)])
+
+
+def shell_line(command):
+    typed, _ = typed_lines(command)
+    if typed is None:
+        return command.line
+    return command.line + " <<'@@zevra-typed@@'\n" + "".join(t + "\n" for t in typed) + "@@zevra-typed@@"
+
+
 def run_console(commands, cwd, env, timeout=600):
     """Runs the commands of one block in one shell, as a reader types them
     (variables and the folder carry over); returns each command's output
     lines, standard error merged."""
     # What the block leaves running in the background is stopped at its end.
     script = "exec 2>&1\ntrap 'kill $(jobs -p) 2>/dev/null; wait' EXIT\n" + "".join(
-        f"__zevra_rc=$?; printf '%s\\n' '{MARKER}'; (exit $__zevra_rc)\n{c.line}\n" for c in commands)
+        f"__zevra_rc=$?; printf '%s\\n' '{MARKER}'; (exit $__zevra_rc)\n{shell_line(c)}\n" for c in commands)
     r = subprocess.run(["bash", "-c", script], cwd=cwd, env=env, stdout=subprocess.PIPE, text=True, timeout=timeout)
     chunks = r.stdout.split(MARKER + "\n")[1:]
     outputs = []

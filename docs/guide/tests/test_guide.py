@@ -95,6 +95,14 @@ def test_background_commands_stop_with_their_block(tmp_path):
     assert guide_blocks.run_console(cmds, str(tmp_path), dict(os.environ), timeout=20) == [[], ["started"]]
 
 
+def test_a_transcript_gets_its_typed_lines(tmp_path):
+    """A shell session shown as typed at a terminal runs with its typed lines
+    on standard input; the rest is the output it must print."""
+    cmd = guide_blocks.console_commands("$ echo 'zevra shell ' >/dev/null; cat\n:status\n!arm\nshown\n")[0]
+    assert guide_blocks.typed_lines(cmd) == ([":status", "!arm"], ["shown"])
+    assert guide_blocks.run_console([cmd], str(tmp_path), dict(os.environ), timeout=20) == [[":status", "!arm"]]
+
+
 def test_every_block_runs_or_says_why_not():
     """The guide cannot drift: each block is run, written as a file, or says
     in a caption the reader sees why it is only shown."""
@@ -132,7 +140,7 @@ def test_page_examples(page, prefix, tmp_path):
             elif block.lang == "console":
                 commands = guide_blocks.console_commands(block.text)
                 for cmd, actual in zip(commands, guide_blocks.run_console(commands, str(work), env)):
-                    if not guide_blocks.lines_match(cmd.expected, actual):
+                    if not guide_blocks.lines_match(guide_blocks.typed_lines(cmd)[1], actual):
                         failures.append(f"{block.where()}: $ {cmd.line}\nexpected:\n  " + "\n  ".join(cmd.expected)
                                         + "\ngot:\n  " + "\n  ".join(actual))
             elif block.lang == "pycon":
