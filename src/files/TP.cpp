@@ -72,6 +72,12 @@ TP::TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, c
     construct(path, mode | options, buffer_size, comment, bo, bc);
 }
 
+TP::TP(const std::string& bytes, uint32_t options, int32_t buffer_size, char comment, char bo,
+       char bc)
+    : memory_(&bytes) {
+    construct("<memory>", TP_R | options, buffer_size, comment, bo, bc);
+}
+
 TP::~TP() {
     kill();
 }
@@ -98,17 +104,20 @@ void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comm
 
 void TP::open_file() {
     if (OP_INDX & TP_R) {
-        // Opened without waiting (a FIFO's open would wait for a writer);
-        // what is not a regular file reads as an input that cannot be
-        // opened.
-        fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
+        memory_at_ = 0;
+        if (!memory_) {
+            // Opened without waiting (a FIFO's open would wait for a writer);
+            // what is not a regular file reads as an input that cannot be
+            // opened.
+            fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat st;
+            if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+            if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         }
-        if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        if (fd_ < 0) {
+        if (fd_ < 0 && !memory_) {
             report("ERROR in open TP_R mode file: %s \n\n", name_.c_str());
             // An input that cannot be opened reads as an empty one.
             count = 0;
@@ -147,11 +156,19 @@ void TP::open_file() {
 
 inline void TP::refill() {
     ssize_t n;
-    do {
-        n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
-    } while (n < 0 && errno == EINTR);
+    if (memory_) {
+        n = static_cast<ssize_t>(
+            std::min(memory_->size() - memory_at_, static_cast<size_t>(BUFFER_SIZE)));
+        std::memcpy(buffer_, memory_->data() + memory_at_, static_cast<size_t>(n));
+        memory_at_ += static_cast<size_t>(n);
+    } else {
+        do {
+            n = fd_ >= 0 ? ::read(fd_, buffer_, static_cast<size_t>(BUFFER_SIZE)) : 0;
+        } while (n < 0 && errno == EINTR);
+    }
     count = n > 0 ? static_cast<int32_t>(n) : 0;
-    bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
+    if (!memory_)
+        bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
     if (count > 0)
         indx = 0;
     else
@@ -586,6 +603,7 @@ void TP::kill() {
     name_.clear();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    memory_ = nullptr;
     indx = 0;
     BUFFER_SIZE = 0;
     case_word = 0;

@@ -50,12 +50,17 @@ class TP {
     TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size);
     TP(const char* path, uint32_t mode, uint32_t options, int32_t buffer_size, char comment,
        char block_open, char block_close);
+    // A reader of bytes in memory (they must outlive the reader): it
+    // delivers what a reader of a file holding those bytes delivers.
+    TP(const std::string& bytes, uint32_t options, int32_t buffer_size, char comment,
+       char block_open, char block_close);
     ~TP();
     TP(const TP&) = delete;
     TP& operator=(const TP&) = delete;
 
-    // True when the file was opened (reader) or created (writer).
-    bool is_open() const { return fd_ >= 0; }
+    // True when the file was opened (reader) or created (writer), and for a
+    // reader of bytes in memory.
+    bool is_open() const { return fd_ >= 0 || memory_ != nullptr; }
 
     // ---- reading
     int8_t getcc() {
@@ -242,6 +247,10 @@ class TP {
     std::string name_;
     unsigned char* buffer_ = nullptr;
     int fd_ = -1;
+    // The bytes of a reader in memory (nullptr for a file) and how far
+    // they have been read.
+    const std::string* memory_ = nullptr;
+    size_t memory_at_ = 0;
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
 };

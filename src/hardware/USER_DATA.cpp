@@ -110,6 +110,7 @@ void parse_header(const char* line, Uda_Header& h) {
 struct Sample {
     uint32_t word = 0;
     uint32_t marker = 0;
+    bool parsed = false;  // false: the value did not parse (the one before stands)
 };
 
 // Splits the next blank- or tab-separated column off p into tok.
@@ -169,6 +170,7 @@ Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_
         s.word = previous;
         return s;
     }
+    s.parsed = true;
 
     switch (h.type & ~static_cast<int64_t>(MARKER_BIT)) {
         case 1:
@@ -259,10 +261,6 @@ bool next_sample_line(TP& reader, char (&line)[LINE_SIZE]) {
     return false;
 }
 
-void open_text(TP& reader) {
-    reader.case_word |= TP_LOWER;
-}
-
 }  // namespace
 
 int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock,
@@ -272,58 +270,74 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock,
                         : import_two_passes(ch, file, clock, full_scale);
 }
 
+void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out) {
+    out = Uda_Content();
+    reader.case_word |= TP_LOWER;
+    char line[LINE_SIZE];
+    Uda_Header h;
+    if (read_header(reader, line, h)) {
+        // A refused file is still counted, for the size line.
+        const bool keep = h.refusal[0] == '\0';
+        out.has_control = (h.type & MARKER_BIT) != 0;
+        try {
+            do {
+                ++out.count;
+                if (!keep) continue;
+                const Sample smp = parse_sample(line, h, clock, full_scale,
+                                                out.data.empty() ? 0 : out.data.back());
+                if (!smp.parsed && out.unparsed.empty()) {
+                    out.unparsed_at = out.count - 1;
+                    out.unparsed = line;
+                }
+                out.data.push_back(smp.word);
+                if (out.has_control) out.control.push_back(smp.marker);
+            } while (next_sample_line(reader, line));
+        } catch (const std::bad_alloc&) {
+            // More samples than memory holds: none are kept.
+            std::vector<uint32_t>().swap(out.data);
+            std::vector<uint32_t>().swap(out.control);
+            out.count = 0;
+            out.out_of_memory = true;
+        }
+    }
+    out.refusal = h.refusal;
+}
+
+void USER_DATA::read_uda(const std::string& bytes, double clock, uint32_t full_scale,
+                         Uda_Content& out) {
+    TP reader(bytes, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
+    read_uda(reader, clock, full_scale, out);
+}
+
 // One pass: the samples are collected while they are counted. Same result
 // and log lines as the two passes.
 int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock,
                                    uint32_t full_scale) {
     User_Data_Channel& c = channels_[ch];
-    std::vector<uint32_t> data, control;
-    uint32_t count = 0;
-    Uda_Header h;
+    Uda_Content u;
     if (can_open(file)) {
         TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
-        open_text(reader);
-        char line[LINE_SIZE];
-        if (read_header(reader, line, h)) {
-            // A refused file is still counted, for the size line.
-            const bool keep = h.refusal[0] == '\0';
-            const bool markers = (h.type & MARKER_BIT) != 0;
-            try {
-                do {
-                    ++count;
-                    if (!keep) continue;
-                    const Sample smp =
-                        parse_sample(line, h, clock, full_scale, data.empty() ? 0 : data.back());
-                    data.push_back(smp.word);
-                    if (markers) control.push_back(smp.marker);
-                } while (next_sample_line(reader, line));
-            } catch (const std::bad_alloc&) {
-                // More samples than memory holds: none are kept.
-                std::vector<uint32_t>().swap(data);
-                std::vector<uint32_t>().swap(control);
-                count = 0;
-                log_.log_report("import_user_data: out of memory\n");
-            }
-        }
+        read_uda(reader, clock, full_scale, u);
         reader.kill();
     }
-    log_.log_report(count, "import_user_data::size = %d\n");
-    if (count == 0) {
+    if (u.out_of_memory) log_.log_report("import_user_data: out of memory\n");
+    log_.log_report(u.count, "import_user_data::size = %d\n");
+    if (u.count == 0) {
         c.size = 0;
         return 0;
     }
-    if (h.refusal[0] != '\0') {
-        log_.log_report(h.refusal, "import_user_data refused: %s\n");
+    if (!u.refusal.empty()) {
+        log_.log_report(u.refusal.c_str(), "import_user_data refused: %s\n");
         return 0;
     }
-    c.data = std::move(data);
-    c.has_control = (h.type & MARKER_BIT) != 0;
+    c.data = std::move(u.data);
+    c.has_control = u.has_control;
     if (c.has_control)
-        c.control = std::move(control);
+        c.control = std::move(u.control);
     else
         c.control.clear();
-    c.size = count;
-    return static_cast<int32_t>(count);
+    c.size = u.count;
+    return static_cast<int32_t>(u.count);
 }
 
 // Two passes: count the sample lines, then read them into arrays of that
@@ -339,7 +353,7 @@ int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock,
     }
 
     TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
-    open_text(reader);
+    reader.case_word |= TP_LOWER;
     char line[LINE_SIZE];
     Uda_Header h;
     bool have_line = read_header(reader, line, h);

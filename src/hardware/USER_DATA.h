@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "log/MY_LOG.h"
@@ -26,6 +27,23 @@ struct User_Data_Channel {
     bool has_control = false;
 };
 
+class TP;
+
+// What a .uda text holds, read as the importer reads it.
+struct Uda_Content {
+    uint32_t count = 0;  // sample lines (a refused text counts them as well)
+    std::vector<uint32_t> data;
+    std::vector<uint32_t> control;  // marker words, when has_control
+    bool has_control = false;
+    std::string refusal;  // what is wrong with the header ("" when nothing)
+    // The first sample line whose value does not parse (the value before it
+    // stands), and
+    // its index; "" when every value parsed.
+    std::string unparsed;
+    uint32_t unparsed_at = 0;
+    bool out_of_memory = false;  // more samples than memory holds: none kept
+};
+
 class USER_DATA : public User_Data_Source {
   public:
     static constexpr int CHANNELS = 2;
@@ -39,6 +57,13 @@ class USER_DATA : public User_Data_Source {
     // (0 when the file cannot be opened, holds no sample line, is refused,
     // or ch is not 0 or 1).
     int32_t import_user_data(int32_t ch, const char* file, double clock, uint32_t full_scale);
+    // The samples of a .uda text from reader (letters folded to lower case
+    // on the way), or from bytes in memory, with the importer's rules: the
+    // header's type and hex, the value and marker columns, clock and
+    // full_scale for types 2 and 3.
+    static void read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out);
+    static void read_uda(const std::string& bytes, double clock, uint32_t full_scale,
+                         Uda_Content& out);
     // Reads a ".udas" stream file (2 bytes per sample) into channel ch.
     int32_t import_user_data_stream(int32_t ch, const char* file);
     // Copies arrays into channel ch (the first form drops the marker words).

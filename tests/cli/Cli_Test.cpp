@@ -133,6 +133,54 @@ TEST(Zevra_Download, LoadsDownloadsAndArms) {
     EXPECT_EQ(zevra("download huge.wfa awg 7").out.find("ARMED"), std::string::npos);
 }
 
+// --samples FILE takes FILE's place: the samples of a .csv, .npy or .uda
+// file are uploaded and downloaded as a definition is; a refused file, a
+// code beyond the DAC or a usage slip says so and sends nothing.
+TEST(Zevra_Download, SamplesOfAFileGoIn) {
+    Scratch_Dir dir;
+    write_file("s.csv", "n,code\n0,0\n1,4095\n2,2048\n3,100\n");
+    write_file("m.uda", "#type=5\n#hex=1\n800 1\nFFF 7\n");
+    write_file("big.csv", "0\n5000\n");
+    write_file("bad.csv", "2,3,4\n1\n");
+    const Combined r = zevra("download --samples s.csv awg 7 --log-dir .");
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("downloading s.csv (4 samples) at 2e+09 Hz\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("status 0x03: ARMED BURST_MODE\n"), std::string::npos) << r.out;
+    const Combined j = zevra("download awg --samples m.uda --sn 7 --json --log-dir .");
+    EXPECT_EQ(j.rc, 0) << j.out;
+    EXPECT_NE(j.out.find("{\"file\": \"m.uda\", \"words_sent\": 48, \"packets\": 12, "
+                         "\"downloaded\": true"),
+              std::string::npos)
+        << j.out;
+
+    const struct {
+        const char* args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"download --samples big.csv awg 7", 1,
+         "zevra download: big.csv: sample 1 is 5000, outside the DAC codes 0 to 4095 of AWG_KE\n"},
+        {"download --samples bad.csv awg 7", 1,
+         "zevra download: bad.csv: line 1: 3 values on a line"},
+        {"download --samples none.npy awg 7", 1, "zevra download: none.npy: no such file"},
+        {"download --samples s.csv awg", 2, "zevra download: SN is required"},
+        {"download --samples s.csv", 2, "zevra download: FAMILY is required"},
+        {"download --samples s.csv dsm 7", 2,
+         "zevra download: FAMILY: unknown family 'dsm' (known: awg)"},
+        {"download --samples s.csv awg x", 2, "zevra download: SN: bad serial number 'x'"},
+        {"download --samples s.csv awg 7 --sn 7", 2, "zevra download: SN excludes --sn"},
+        {"download s.wfa awg 7 --samples s.csv", 2,
+         "zevra download: --samples: takes the place of FILE"},
+    };
+    for (const auto& c : cases) {
+        const Combined e = zevra(c.args);
+        EXPECT_EQ(e.rc, c.rc) << c.args << "\n" << e.out;
+        EXPECT_NE(e.out.find(c.message), std::string::npos) << c.args << "\n" << e.out;
+        EXPECT_EQ(e.out.find("ARMED"), std::string::npos) << c.args << "\n" << e.out;
+    }
+}
+
 TEST(Zevra_Demo, RunsToTheEndAndLeavesThePlot) {
     Scratch_Dir dir;
     const Combined r = zevra("demo", "", "");  // no ZEVRA_SIM: the default AWG_KE:7

@@ -58,6 +58,12 @@ TEST(TP_Stream, DeliversTheProcessedCharacters) {
             TP r("in.txt", TP_R, c.options, size);
             EXPECT_EQ(drain(r), c.expected) << c.what << ", buffer " << size;
             r.kill();
+            // The same bytes in memory, read twice (rewind starts again).
+            TP m(c.bytes, c.options, size, ';', '{', '}');
+            EXPECT_TRUE(m.is_open());
+            EXPECT_EQ(drain(m), c.expected) << c.what << ", in memory, buffer " << size;
+            m.rewind();
+            EXPECT_EQ(drain(m), c.expected) << c.what << ", in memory again, buffer " << size;
         }
     }
 }

@@ -129,6 +129,41 @@ TEST(User_Data_Fast_Path, UdaImportMatchesTheTwoPasses) {
               import(dir.file("absent.uda"), false, false));
 }
 
+// The .uda reader of bytes in memory (what the sample file reader uses)
+// gives the channel the file import fills, with fast paths on and off.
+TEST(User_Data_Fast_Path, UdaTextInMemoryMatchesTheFileImport) {
+    zevra_test::Scratch_Dir dir;
+    std::vector<std::string> texts;
+    for (unsigned seed = 1; seed <= 80; ++seed) texts.push_back(uda_text(seed));
+    for (const auto& in : zevra_test::edge_inputs()) texts.push_back(in.bytes);
+    for (bool fast : {true, false}) {
+        MOL::set_fast_paths(fast);
+        for (size_t n = 0; n < texts.size(); ++n) {
+            const std::string file = dir.file("m" + std::to_string(n) + ".uda");
+            zevra_test::write_file(file, texts[n]);
+            MOL::MY_LOG log;
+            USER_DATA ud(log);
+            const int32_t imported = ud.import_user_data(0, file.c_str(), 2000000000.0, 0x800);
+            MOL::Uda_Content u;
+            USER_DATA::read_uda(texts[n], 2000000000.0, 0x800, u);
+            SCOPED_TRACE("fast " + std::to_string(fast) + ", file " + std::to_string(n) + ":\n" +
+                         texts[n]);
+            if (!u.refusal.empty() || u.count == 0) {
+                EXPECT_EQ(imported, 0);
+                continue;
+            }
+            const MOL::User_Data_Channel& c = ud.channel(0);
+            EXPECT_EQ(imported, static_cast<int32_t>(u.count));
+            EXPECT_EQ(c.data, u.data);
+            EXPECT_EQ(c.has_control, u.has_control);
+            if (c.has_control) {
+                EXPECT_EQ(c.control, u.control);
+            }
+        }
+    }
+    MOL::set_fast_paths(true);
+}
+
 TEST(User_Data_Fast_Path, StreamImportMatchesTheWalk) {
     zevra_test::Scratch_Dir dir;
     for (size_t size : {0u, 1u, 5u, 16383u, 16384u, 16385u, 40001u}) {

@@ -86,6 +86,28 @@ def test_samples_of_a_numpy_file_go_in(panel):
     assert not refused["ok"] and "NaN" in refused["error"]
 
 
+@pytest.mark.parametrize("kind,text,expect", [
+    ("uda", "#type=5\n#hex=1\n800 1\nFFF 7\n0 0\n", "3 DAC codes"),
+    ("csv", "n,code\n0,2048\n1,4095\n", "2 DAC codes"),
+    ("csv", "0.5\n-0.5\n", "2 levels in -1..1"),
+    ("csv", "1,2,3\n", "not a 2-D table"),
+    ("uda", "#type=9\n1\n", "type 9 is not 1, 2 or 3"),
+    ("wav", "RIFF", "unknown sample file kind 'wav'"),
+], ids=["uda with markers", "csv of zevra samples", "csv levels", "csv 2-D", "uda bad type", "unknown kind"])
+def test_text_sample_files_read_as_the_library_reads_them(panel, kind, text, expect):
+    body = {"kind": kind, "name": "w." + kind, "text": text}
+    _, preview = panel.post("/api/modules/7/preview", body)
+    if preview["ok"]:
+        assert expect in preview["caption"] and preview["svg"].startswith("<")
+        _, put = panel.post("/api/modules/7/waveform", body)
+        assert put["ok"], put
+        assert ("markers are not sent" in put.get("note", "")) == (kind == "uda")
+    else:
+        assert expect in preview["error"]
+        _, put = panel.post("/api/modules/7/waveform", body)
+        assert not put["ok"] and expect in put["error"]
+
+
 @pytest.mark.parametrize("headers", [{}, {"X-Zevra-Token": "0" * 32}, {"Origin": "http://evil.example"}],
                          ids=["no token", "wrong token", "cross-site origin without token"])
 def test_changes_without_the_token_are_refused(panel, headers):

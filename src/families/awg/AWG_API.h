@@ -12,6 +12,7 @@
 
 #include "Common_Module_API.h"
 #include "Property_Table.h"
+#include "Sample_File.h"
 
 namespace MOL {
 
@@ -68,6 +69,12 @@ class AWG_API : public Common_API_AWG {
     // when refused: nothing changed, get_last_error() says why.
     bool upload(const int16_t* codes, uint64_t count, const uint8_t* markers = nullptr);
     bool upload(const double* samples, uint64_t count, const uint8_t* markers = nullptr);
+    // The samples of a sample file (read_sample_file), codes or levels,
+    // with its markers when it has them.
+    bool upload(const Sample_File& file);
+    // What read_sample_file needs to turn a .uda file's values into this
+    // module's codes: the module clock and the DAC's full scale.
+    Sample_File_Setup sample_file_setup();
     // The largest DAC code of the module (4095 for the 12-bit DACs).
     uint32_t upload_code_limit();
     // The most samples an upload may hold: what the free uPages (and those

@@ -123,5 +123,24 @@ bool AWG_API::upload(const double* samples, uint64_t count, const uint8_t* marke
     return upload_words(codes, markers);
 }
 
+bool AWG_API::upload(const Sample_File& file) {
+    const uint8_t* markers = file.markers.empty() ? nullptr : file.markers.data();
+    if (markers && file.markers.size() != file.size()) {
+        record_error(API_Error_Kind::Refused, "upload",
+                     "the markers (" + std::to_string(file.markers.size()) +
+                         ") are not as many as the samples (" + std::to_string(file.size()) + ")");
+        return false;
+    }
+    return file.integers ? upload(file.codes.data(), file.codes.size(), markers)
+                         : upload(file.levels.data(), file.levels.size(), markers);
+}
+
+Sample_File_Setup AWG_API::sample_file_setup() {
+    Sample_File_Setup s;
+    s.clock = get_Clock_Frequency();
+    s.full_scale = (upload_code_limit() + 1) / 2;
+    return s;
+}
+
 }  // namespace AWG
 }  // namespace MOL

@@ -140,3 +140,36 @@ TEST_F(AWG_Upload, TheLengthLimitIsWhatTheFreeUPagesHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A .uda file goes in through the sample file reader as the library's own
+// importer (user_define_file) takes it: the same codes and markers, and the
+// same module memory after a download; a sample file whose markers are not
+// one a sample is refused.
+TEST_F(AWG_Upload, AUdaFileGoesInAsTheImporterTakesIt) {
+    const std::string text = "; by hand\n#type=5\n#hex=1\n800 1\nFFF 2\n0 4\n400 7\n" +
+                             std::string("7FF 0\n") + "C00 3\n";
+    write_file("w.uda", text);
+    Sample_File file;
+    std::string why;
+    ASSERT_TRUE(read_sample_file_at("w.uda", file, why, api.sample_file_setup())) << why;
+    ASSERT_TRUE(api.upload(file));
+    api.download();
+    ASSERT_TRUE(api.get_download_done()) << api.get_download_failure();
+    uint32_t p = 0, r = 0, a = 0;
+    const std::vector<uint32_t> uploaded = api.memory_image(p, r, a);
+    expect_module_holds_the_image();
+    EXPECT_EQ(read_back(6), (std::vector<uint32_t>{0x800, 0xFFF, 0, 0x400, 0x7FF, 0xC00}));
+
+    ASSERT_EQ(api.user_define_file("w.uda", api.get_Clock_Frequency()), 6u);
+    EXPECT_EQ(api.memory_image(p, r, a), uploaded);
+
+    file.markers.pop_back();
+    EXPECT_FALSE(api.upload(file));
+    EXPECT_NE(api.get_last_error().why.find("the markers (5) are not as many as the samples (6)"),
+              std::string::npos)
+        << api.get_last_error().why;
+}
+
+}  // namespace

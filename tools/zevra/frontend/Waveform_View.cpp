@@ -39,16 +39,6 @@ std::vector<std::string> preview_model_names() {
     return out;
 }
 
-uint64_t largest_memory_samples() {
-    size_t n = 0;
-    const API_Tables::AWG_Category* rows = API_Tables::awg_categories(&n);
-    uint64_t most = 0;
-    for (size_t i = 0; i < n; ++i)
-        most = std::max<uint64_t>(
-            most, uint64_t(rows[i].ram_words) * uint64_t(std::max(rows[i].mux_factor, 1)));
-    return most;
-}
-
 // The generator set up for the model with the file's record as the working
 // definition and as both channel records.
 struct Waveform_View::Setup {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zevra/Sample_File.h>  // largest_memory_samples
+
 namespace MOL {
 
 // What the AWG API sets per model: module id, samples per memory address
@@ -27,10 +29,6 @@ struct Preview_Model {
 
 const Preview_Model* preview_model(const std::string& name);
 std::vector<std::string> preview_model_names();
-
-// The largest waveform memory of any AWG model, in samples (RAM words per
-// RAM times samples per address): what the front-end computes by default.
-uint64_t largest_memory_samples();
 
 class Waveform_View {
   public:

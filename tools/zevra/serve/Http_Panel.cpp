@@ -27,6 +27,8 @@
 #include "frontend/Svg_Plot.h"
 #include "frontend/Waveform_View.h"
 
+#include <zevra/Sample_File.h>
+
 namespace Zevra_Serve {
 
 using json = nlohmann::json;
@@ -211,133 +213,6 @@ bool decode_base64(const std::string& in, std::string& out) {
     return true;
 }
 
-// A 1-D .npy array as doubles (little-endian integer or real types).
-bool npy_values(const std::string& bytes, std::vector<double>& out, bool& integers,
-                std::string& why) {
-    if (bytes.size() < 10 || bytes.compare(0, 6, "\x93NUMPY") != 0) {
-        why = "not a .npy file";
-        return false;
-    }
-    const unsigned major = static_cast<unsigned char>(bytes[6]);
-    size_t header_len = 0, start = 0;
-    if (major == 1) {
-        header_len =
-            static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
-        start = 10;
-    } else if (bytes.size() >= 12) {
-        for (int i = 0; i < 4; ++i)
-            header_len |= static_cast<size_t>(static_cast<unsigned char>(bytes[8 + i])) << (8 * i);
-        start = 12;
-    }
-    if (start == 0 || bytes.size() < start + header_len) {
-        why = "the .npy header is cut";
-        return false;
-    }
-    const std::string header = bytes.substr(start, header_len);
-    auto value_of = [&](const char* key) {
-        const size_t k = header.find(key);
-        if (k == std::string::npos) return std::string();
-        size_t v = header.find(':', k);
-        if (v == std::string::npos) return std::string();
-        ++v;
-        while (v < header.size() && header[v] == ' ') ++v;
-        if (header[v] == '\'') {
-            const size_t e = header.find('\'', v + 1);
-            return header.substr(v + 1, e - v - 1);
-        }
-        const size_t e = header.find(header[v] == '(' ? ')' : ',', v);
-        return header.substr(v, e == std::string::npos ? std::string::npos : e - v + 1);
-    };
-    const std::string descr = value_of("'descr'");
-    const std::string order = value_of("'fortran_order'");
-    const std::string shape = value_of("'shape'");
-    if (order.find("True") != std::string::npos) {
-        why = "a Fortran-ordered .npy is not taken";
-        return false;
-    }
-    if (shape.empty() || std::count(shape.begin(), shape.end(), ',') > 1 ||
-        (shape.find(',') != std::string::npos &&
-         shape.find_first_of("0123456789", shape.find(',')) != std::string::npos)) {
-        why = "the samples must be a 1-D array (shape " + shape + ")";
-        return false;
-    }
-    if (descr.size() < 3 || descr[0] == '>') {
-        why = "the .npy type " + descr + " is not a little-endian number";
-        return false;
-    }
-    const char kind = descr[1];
-    const size_t size = static_cast<size_t>(std::atoi(descr.c_str() + 2));
-    const char* data = bytes.data() + start + header_len;
-    const size_t n_bytes = bytes.size() - start - header_len;
-    if (size == 0 || n_bytes % size != 0) {
-        why = "the .npy data is cut";
-        return false;
-    }
-    integers = kind == 'i' || kind == 'u';
-    out.resize(n_bytes / size);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const char* p = data + i * size;
-        if (kind == 'f' && size == 4) {
-            float f;
-            std::memcpy(&f, p, 4);
-            out[i] = f;
-        } else if (kind == 'f' && size == 8) {
-            std::memcpy(&out[i], p, 8);
-        } else if (integers && size <= 8) {
-            uint64_t u = 0;
-            std::memcpy(&u, p, size);
-            if (kind == 'i' && size < 8 && (u >> (8 * size - 1)) & 1) u |= ~0ull << (8 * size);
-            out[i] =
-                kind == 'i' ? static_cast<double>(static_cast<int64_t>(u)) : static_cast<double>(u);
-        } else {
-            why = "the .npy type " + descr + " is not taken";
-            return false;
-        }
-    }
-    return true;
-}
-
-// Numbers of a .csv (one or more per line, comma separated) or a .uda (a
-// hexadecimal DAC code per line).
-bool text_values(const std::string& text, bool hex, std::vector<double>& out, bool& integers,
-                 std::string& why) {
-    integers = true;
-    std::istringstream in(text);
-    std::string line;
-    size_t line_no = 0;
-    while (std::getline(in, line)) {
-        ++line_no;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, hex ? '\n' : ',')) {
-            const size_t a = cell.find_first_not_of(" \t\r");
-            if (a == std::string::npos) continue;
-            const size_t b = cell.find_last_not_of(" \t\r");
-            cell = cell.substr(a, b - a + 1);
-            char* end = nullptr;
-            double v;
-            if (hex) {
-                v = static_cast<double>(std::strtoul(cell.c_str(), &end, 16));
-            } else {
-                v = std::strtod(cell.c_str(), &end);
-                if (cell.find_first_of(".eE") != std::string::npos) integers = false;
-            }
-            if (end == cell.c_str() || *end != '\0') {
-                if (line_no == 1 && !hex && out.empty()) break;  // a header line
-                why = "line " + std::to_string(line_no) + ": '" + cell.substr(0, 40) +
-                      "' is not a number";
-                return false;
-            }
-            out.push_back(v);
-        }
-    }
-    if (out.empty()) {
-        why = "the file holds no sample";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct Http_Panel::Impl {
@@ -436,11 +311,21 @@ struct Http_Panel::Impl {
         return list;
     }
 
-    // Samples of an uploaded file as the worker takes them: a definite block
-    // of int16 codes or float32 levels.
-    bool sample_block(const json& body, std::string& format, std::string& block,
-                      std::vector<double>& values, std::string& why) {
-        const std::string kind = body.value("kind", "");
+    // The module clock (2 GHz when it cannot be read).
+    double module_clock(const Panel_Module& m) {
+        std::vector<std::string> a;
+        std::string why;
+        if (scpi_exchange(m.unix_path, {":Clock_Frequency?"}, a, why, 5000) && a.size() == 1 &&
+            std::strtod(a[0].c_str(), nullptr) > 0)
+            return std::strtod(a[0].c_str(), nullptr);
+        return 2e9;
+    }
+
+    // The samples of an uploaded file (the library's sample file reader),
+    // and the definite block of int16 codes or float32 levels the worker
+    // takes for them.
+    bool sample_block(const Panel_Module& m, const json& body, MOL::Sample_File& file,
+                      std::string& format, std::string& block, std::string& why) {
         std::string bytes;
         if (body.contains("base64")) {
             if (!decode_base64(body.value("base64", ""), bytes)) {
@@ -450,39 +335,24 @@ struct Http_Panel::Impl {
         } else {
             bytes = body.value("text", "");
         }
-        bool integers = true;
-        if (kind == "npy") {
-            if (!npy_values(bytes, values, integers, why)) return false;
-        } else if (kind == "csv" || kind == "uda") {
-            if (!text_values(bytes, kind == "uda", values, integers, why)) return false;
-        } else {
-            why = "unknown kind '" + kind + "' (definition, uda, csv, npy)";
-            return false;
-        }
+        MOL::Sample_File_Setup setup;
+        setup.clock = module_clock(m);
+        if (!MOL::read_sample_file(bytes, body.value("kind", ""), file, why, setup)) return false;
         std::string data;
-        if (integers) {
+        if (file.integers) {
             format = "INT16";
-            for (double v : values) {
-                if (v < -32768 || v > 32767) {
-                    why = "the value " + std::to_string(static_cast<long long>(v)) +
-                          " is not a DAC code";
-                    return false;
-                }
-                const int16_t c = static_cast<int16_t>(v);
+            for (int16_t c : file.codes) {
                 data.push_back(static_cast<char>(c & 0xFF));
                 data.push_back(static_cast<char>((c >> 8) & 0xFF));
             }
         } else {
             format = "FLOAT";
-            for (double v : values) {
-                if (!std::isfinite(v)) {
-                    why = "the samples hold NaN or infinity";
-                    return false;
-                }
+            for (double v : file.levels) {
                 const float f = static_cast<float>(v);
-                char b[4];
-                std::memcpy(b, &f, 4);
-                data.append(b, 4);
+                uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                for (int b = 0; b < 4; ++b)
+                    data.push_back(static_cast<char>((bits >> (8 * b)) & 0xFF));
             }
         }
         if (data.size() > o.block_max) {
@@ -703,12 +573,7 @@ void Http_Panel::Impl::routes() {
         std::string caption, svg;
         if (body.value("kind", "") == "definition") {
             // The samples at the module's clock, as the download computes them.
-            double clock = 2e9;
-            std::vector<std::string> a;
-            std::string why;
-            if (scpi_exchange(m->unix_path, {":Clock_Frequency?"}, a, why, 5000) && a.size() == 1 &&
-                std::strtod(a[0].c_str(), nullptr) > 0)
-                clock = std::strtod(a[0].c_str(), nullptr);
+            const double clock = module_clock(*m);
             static std::atomic<unsigned> serial{0};
             const std::string path = o.scratch_dir + "/preview-" + std::to_string(getpid()) + "-" +
                                      std::to_string(serial++) + ".wfa";
@@ -739,20 +604,19 @@ void Http_Panel::Impl::routes() {
             ::unlink(path.c_str());
         } else {
             std::string format, block, why;
-            std::vector<double> values;
-            if (!sample_block(body, format, block, values, why))
+            MOL::Sample_File file;
+            if (!sample_block(*m, body, file, format, block, why))
                 return reply(res, 200, json{{"ok", false}, {"error", why}});
-            if (values.size() > MOL::largest_memory_samples())
-                return reply(res, 200,
-                             json{{"ok", false}, {"error", "more samples than a module holds"}});
-            zevra_cli::Svg_Plot plot(values.size());
-            for (size_t i = 0; i < values.size(); ++i) {
-                double code = format == "FLOAT" ? (values[i] + 1.0) * 2047.5 : values[i];
+            const size_t n = file.size();
+            zevra_cli::Svg_Plot plot(n);
+            for (size_t i = 0; i < n; ++i) {
+                double code = file.integers ? file.codes[i] : (file.levels[i] + 1.0) * 2047.5;
                 code = code < 0 ? 0 : (code > 4095 ? 4095 : code);
-                plot.add(i, static_cast<uint32_t>(code), false, false, false);
+                const uint8_t mk = file.markers.empty() ? 0 : file.markers[i];
+                plot.add(i, static_cast<uint32_t>(code), mk & 1, mk & 2, mk & 4);
             }
-            caption = body.value("name", "samples") + " (" + std::to_string(values.size()) +
-                      (format == "FLOAT" ? " levels in -1..1)" : " DAC codes)");
+            caption = body.value("name", "samples") + " (" + std::to_string(n) +
+                      (file.integers ? " DAC codes)" : " levels in -1..1)");
             svg = plot.text(caption);
         }
         reply(res, 200, json{{"ok", true}, {"svg", svg}, {"caption", caption}});
@@ -765,6 +629,7 @@ void Http_Panel::Impl::routes() {
                     const json body = json::parse(req.body, nullptr, false);
                     if (!body.is_object()) return refuse(res, 400, "the body is not a JSON object");
                     std::vector<std::string> lines;
+                    std::string note;
                     if (body.value("kind", "") == "definition") {
                         const std::string text = body.value("text", "");
                         if (text.size() > o.block_max)
@@ -772,17 +637,21 @@ void Http_Panel::Impl::routes() {
                         lines.push_back(":UPLoad:DEFinition " + block_of(text));
                     } else {
                         std::string format, block, why;
-                        std::vector<double> values;
-                        if (!sample_block(body, format, block, values, why))
+                        MOL::Sample_File file;
+                        if (!sample_block(*m, body, file, format, block, why))
                             return reply(res, 200, json{{"ok", false}, {"error", why}});
                         lines.push_back(":UPLoad:FORMat " + format);
                         lines.push_back(":UPLoad:SAMPles " + block);
+                        if (!file.markers.empty())
+                            note = "the file's markers are not sent: the upload takes samples only";
                     }
                     std::vector<std::string> a;
                     std::string why;
                     if (!command(*m, lines, a, why))
                         return reply(res, 200, json{{"ok", false}, {"error", why}});
-                    reply(res, 200, json{{"ok", true}});
+                    json ok{{"ok", true}};
+                    if (!note.empty()) ok["note"] = note;
+                    reply(res, 200, ok);
                 });
 
     server.Post(R"(/api/modules/(\d+)/download)",
