@@ -88,15 +88,6 @@ void get_text(char* dst, size_t cap, const uint8_t* p, uint32_t size) {
     dst[n] = 0;
 }
 
-// Value text of a parameter-file line: blanks before and after removed.
-std::string trimmed(const char* s) {
-    std::string v(s);
-    size_t b = v.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = v.find_last_not_of(" \t\r\n");
-    return v.substr(b, e - b + 1);
-}
-
 bool file_present(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -314,7 +305,7 @@ void Module_EPROM::eprom_id_file(const char* name) {
         auto value = [&](const char* key, std::string& out) {
             raw[0] = 0;
             if (!ps.get(key, raw, sizeof(raw))) return false;
-            out = trimmed(raw);
+            out = raw;  // as the reader gives it: trailing blanks stay
             return true;
         };
         auto number = [&](const char* key, long fallback) {

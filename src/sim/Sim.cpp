@@ -217,11 +217,31 @@ bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
     return true;
 }
 
+// Discovery tells modules apart by vendor id, product id and serial number:
+// a second module that matches one of ids in all three could never be
+// opened on its own.
+bool clashes(const Identity& id, const std::vector<const Identity*>& ids, const std::string& entry,
+             std::string* why) {
+    for (const Identity* other : ids)
+        if (other->vid == id.vid && other->pid == id.pid && other->sn == id.sn) {
+            char ids_text[32];
+            std::snprintf(ids_text, sizeof ids_text, "%04X:%04X", id.vid, id.pid);
+            *why = "ZEVRA_SIM entry '" + trim(entry) + "': serial number " + std::to_string(id.sn) +
+                   " is already on the bus as " + ids_text +
+                   " (two modules of one serial number cannot be told apart)";
+            return true;
+        }
+    return false;
+}
+
 bool parse_all(const std::string& entries, std::vector<Identity>* ids, std::string* why) {
     if (trim(entries).empty()) return true;
     for (const std::string& e : split(entries, ',')) {
         Identity id;
         if (!parse_entry(e, &id, why)) return false;
+        std::vector<const Identity*> before;
+        for (const Identity& other : *ids) before.push_back(&other);
+        if (clashes(id, before, e, why)) return false;
         ids->push_back(id);
     }
     return true;
@@ -291,7 +311,9 @@ Virtual_Module* add(const std::string& entry, std::string* error) {
     bus().env_read = true;
     Identity id;
     std::string why;
-    if (!parse_entry(entry, &id, &why)) {
+    std::vector<const Identity*> on_bus;
+    for (const auto& m : bus().modules) on_bus.push_back(&m->identity());
+    if (!parse_entry(entry, &id, &why) || clashes(id, on_bus, entry, &why)) {
         if (error) *error = why;
         return nullptr;
     }

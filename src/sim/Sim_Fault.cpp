@@ -9,6 +9,7 @@
 #include "files/Time_Source.h"
 #include "sim/Sim_Backend.h"
 #include "sim/Sim_Handlers.h"
+#include "usb/USBX.h"
 
 namespace Sim {
 
@@ -63,14 +64,34 @@ bool lookup(const Name (&table)[N], const std::string& text, int* out) {
     return false;
 }
 
+bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
 bool decimal(const std::string& s, uint32_t max, uint32_t* out) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!all_digits(s) || s.size() > 9) return false;
     unsigned long v = std::strtoul(s.c_str(), nullptr, 10);
     if (v > max) return false;
     *out = static_cast<uint32_t>(v);
     return true;
+}
+
+// The largest transfer each point carries: a short transfer of that many
+// bytes or more would never be short.
+size_t largest_transfer(Fault_Point p) {
+    switch (p) {
+        case Fault_Point::ep1out:
+        case Fault_Point::ep1in:
+            return Virtual_Module::REPLY_SIZE;
+        case Fault_Point::ep2:
+            return USB::EP2_MAX;
+        case Fault_Point::ctrl:
+            return 0xFFFF;  // wLength
+        default:
+            return 0;
+    }
 }
 
 uint32_t halt_bit(uint8_t endpoint) {
@@ -194,13 +215,25 @@ bool parse_fault(const std::string& text, Fault* out, std::string* why) {
     f.point = static_cast<Fault_Point>(point);
     const std::string n =
         text.substr(hash + 1, slash == std::string::npos ? std::string::npos : slash - hash - 1);
-    if (!decimal(n, 100000000u, &f.at) || (f.at == 0 && f.point != Fault_Point::ms))
+    constexpr uint32_t LARGEST = 100000000u;
+    // All digits but past the largest: refused as too large, not as no number.
+    if (all_digits(n) && !decimal(n, LARGEST, &f.at))
+        return fail("N is too large (at most " + std::to_string(LARGEST) + ")");
+    if (!decimal(n, LARGEST, &f.at) || (f.at == 0 && f.point != Fault_Point::ms))
         return fail("N must be a number from 1 (ms: from 0)");
-    if (slash != std::string::npos && !decimal(text.substr(slash + 1), 100000000u, &f.arg))
+    const std::string arg = slash == std::string::npos ? "" : text.substr(slash + 1);
+    if (slash != std::string::npos && all_digits(arg) && !decimal(arg, LARGEST, &f.arg))
+        return fail("ARG is too large (at most " + std::to_string(LARGEST) + ")");
+    if (slash != std::string::npos && !decimal(arg, LARGEST, &f.arg))
         return fail("ARG must be a number");
     const bool takes_arg = f.kind == Fault_Kind::replug || f.kind == Fault_Kind::timeout ||
                            f.kind == Fault_Kind::short_transfer;
     if (slash != std::string::npos && !takes_arg) return fail("this kind takes no /ARG");
+    if (f.kind == Fault_Kind::short_transfer && slash != std::string::npos &&
+        f.point != Fault_Point::ms && f.arg >= largest_transfer(f.point))
+        return fail("a short transfer moves fewer bytes than the largest transfer of " +
+                    text.substr(at + 1, hash - at - 1) + " (" +
+                    std::to_string(largest_transfer(f.point)) + "), so ARG must be below that");
     *out = f;
     return true;
 }

@@ -97,9 +97,27 @@ USB_Backend& active_backend();
 // The libusb backend, or nullptr when built without libusb.
 USB_Backend* libusb_backend();
 
+// The vendor ids of Zevra modules, and the product ids their firmware
+// reports (the families' PRODUCT_ID / DEFAULT_PID): the one table the
+// discovery, the virtual module's model table and the Wireshark dissector's
+// registration go by.
+constexpr uint16_t ZEVRA_VIDS[] = {0x5555, 0x5168};
+struct Module_Product {
+    uint16_t pid;
+    const char* families;
+};
+constexpr Module_Product MODULE_PRODUCTS[] = {
+    {0x0100, "awg"},
+    {0x0101, "dsm dst dsm2 syn"},
+    {0x0002, "wm"},
+    {0x0004, "fhm"},
+};
+
 // True for the vendor ids of Zevra modules (0x5555, 0x5168).
 constexpr bool is_zevra_vid(uint16_t vid) {
-    return vid == 0x5555 || vid == 0x5168;
+    for (uint16_t v : ZEVRA_VIDS)
+        if (v == vid) return true;
+    return false;
 }
 constexpr uint16_t CYPRESS_VID = 0x04B4;
 constexpr uint16_t FX2_PID = 0x8613;

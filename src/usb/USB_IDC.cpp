@@ -131,6 +131,9 @@ void USB_IDC::not_found_identity() {
     fw_name = NO_FIRMWARE;
     fw_alias = NO_FIRMWARE;
     fw_ver = fw_subver = fw_cat = fw_aux = 0;
+    // Nothing was found: the identity is no module's, not the last one the
+    // walk asked (name, category, serial number read 0).
+    di.clear();
 }
 
 void USB_IDC::new_search(size_t capacity) {

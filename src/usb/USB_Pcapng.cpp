@@ -44,7 +44,6 @@ void option(std::string& s, uint16_t code, const std::string& value) {
 }
 
 int32_t linux_status(const Trace_Transfer& t) {
-    if (!t.sent) return -LINUX_ENODEV;
     if (t.result >= 0) return 0;
     switch (t.result) {
         case TRANSFER_TIMEOUT:
@@ -61,6 +60,29 @@ int32_t linux_status(const Trace_Transfer& t) {
 }
 
 }  // namespace
+
+void device_descriptor(uint16_t vid, uint16_t pid, uint16_t bcd_device,
+                       uint8_t out[DEVICE_DESCRIPTOR_SIZE]) {
+    const uint8_t d[DEVICE_DESCRIPTOR_SIZE] = {18,
+                                               1,
+                                               0x00,
+                                               0x02,
+                                               0xFF,
+                                               0xFF,
+                                               0xFF,
+                                               64,
+                                               static_cast<uint8_t>(vid & 0xFF),
+                                               static_cast<uint8_t>(vid >> 8),
+                                               static_cast<uint8_t>(pid & 0xFF),
+                                               static_cast<uint8_t>(pid >> 8),
+                                               static_cast<uint8_t>(bcd_device & 0xFF),
+                                               static_cast<uint8_t>(bcd_device >> 8),
+                                               0,
+                                               0,
+                                               0,
+                                               1};
+    std::memcpy(out, d, sizeof d);
+}
 
 Pcapng_Trace_Writer::Pcapng_Trace_Writer(FILE* f) : out_(f) {
     if (!f) ok_ = open_ = false;
@@ -122,14 +144,36 @@ void Pcapng_Trace_Writer::open(uint16_t vid, uint16_t pid) {
     std::lock_guard<std::mutex> l(m_);
     const uint32_t key = uint32_t(vid) << 16 | pid;
     auto it = devices_.find(key);
-    if (it == devices_.end()) {
+    const bool first = it == devices_.end();
+    if (first) {
         const uint8_t next = static_cast<uint8_t>(devices_.size() % 127 + 1);
         it = devices_.emplace(key, next).first;
     }
     device_ = it->second;
+    if (!first) return;
+    // The capture holds no enumeration: the device descriptor's request and
+    // answer, written once per device, tell Wireshark its vendor and product
+    // id (so that dissectors registered for them decode its traffic). Not a
+    // transfer the library made: its complete event says so.
+    static const Control_Setup GET_DEVICE_DESCRIPTOR{0x80, 0x06, 0x0100, 0x0000, 18};
+    uint8_t descriptor[DEVICE_DESCRIPTOR_SIZE];
+    device_descriptor(vid, pid, 0x0000, descriptor);
+    Trace_Transfer t;
+    t.time_us = stamp_ ? stamp_us_ : trace_now_us();
+    t.setup = &GET_DEVICE_DESCRIPTOR;
+    t.data = descriptor;
+    t.requested = sizeof descriptor;
+    t.result = sizeof descriptor;
+    ++urb_id_;
+    event(t, true);
+    event(t, false, "zevra: the device's vendor and product id, recorded at OPEN");
 }
 
 void Pcapng_Trace_Writer::transfer(const Trace_Transfer& t) {
+    // A transfer made while no module was open never reached a bus: a
+    // capture of the bus has no packet for it (the text trace keeps its
+    // "not sent" line).
+    if (!t.sent) return;
     std::lock_guard<std::mutex> l(m_);
     ++urb_id_;
     event(t, true);
@@ -139,7 +183,7 @@ void Pcapng_Trace_Writer::transfer(const Trace_Transfer& t) {
 
 // One enhanced packet block, composed in place: the block head (its length
 // filled in at the end), the packet head, the usbmon header and the data.
-void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
+void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit, const char* note) {
     const bool in = t.is_in();
     const bool control = t.setup != nullptr;
     // usbmon: OUT data travels with the submit, IN data with the complete.
@@ -182,8 +226,8 @@ void Pcapng_Trace_Writer::event(const Trace_Transfer& t, bool submit) {
     put32(b, 0);  // iso descriptors
     if (data_len && t.data) b.append(reinterpret_cast<const char*>(t.data), data_len);
     pad4(b);
-    if (!submit && !t.complete()) {
-        option(b, 1, trace_result_text(t));  // opt_comment: what went wrong
+    if (!submit && (!t.complete() || note)) {
+        option(b, 1, note ? note : trace_result_text(t));  // opt_comment: what went wrong
         put32(b, 0);
     }
     const uint32_t total = static_cast<uint32_t>(b.size() + 4);
@@ -219,6 +263,7 @@ bool trace_convert_text_to_pcapng(const std::string& in_path, const std::string&
     Pcapng_Trace_Writer writer(f);
     uint64_t ms = 0;
     for (const Trace_Text_Event& e : events) {
+        writer.stamp(ms * 1000);
         if (e.kind == Trace_Text_Event::OPEN)
             writer.open(e.vid, e.pid);
         else if (e.kind == Trace_Text_Event::CLOSE)

@@ -6,11 +6,14 @@
 // transfers, status, requested and actual length) and the data as usbmon
 // puts it (OUT data with the submit, IN data with the complete). Endpoint 1
 // and 2 transfers are written as bulk. A transfer that was never sent (no
-// connection open) completes with -ENODEV; a failed one with the errno of its
-// error (-ETIMEDOUT, -EPIPE, -ENODEV, -EIO, -EPROTO); its complete event
-// carries the failure as a packet comment. Each OPEN gives the opened device
-// the next device number of bus 1 (the same vendor and product id keep
-// theirs); transfers go to the device last opened. The blocks are buffered
+// connection open) is left out: it never reached a bus. A failed one
+// completes with the errno of its error (-ETIMEDOUT, -EPIPE, -ENODEV, -EIO,
+// -EPROTO); its complete event carries the failure as a packet comment. Each
+// OPEN gives the opened device the next device number of bus 1 (the same
+// vendor and product id keep theirs); transfers go to the device last
+// opened. The first OPEN of a device adds a GET_DESCRIPTOR request with the
+// device descriptor as its answer (commented as a record of the OPEN), so
+// that Wireshark knows the device's vendor and product id. The blocks are buffered
 // as the text form's lines are (USB_Trace.h).
 #pragma once
 
@@ -26,6 +29,12 @@
 namespace USB {
 
 constexpr uint16_t LINKTYPE_USB_LINUX_MMAPPED = 220;
+
+// The device descriptor of a module with these ids: USB 2.0, vendor-specific
+// class, 64-byte endpoint 0, one configuration.
+constexpr size_t DEVICE_DESCRIPTOR_SIZE = 18;
+void device_descriptor(uint16_t vid, uint16_t pid, uint16_t bcd_device,
+                       uint8_t out[DEVICE_DESCRIPTOR_SIZE]);
 
 class Pcapng_Trace_Writer : public Trace_Writer {
   public:
@@ -43,9 +52,15 @@ class Pcapng_Trace_Writer : public Trace_Writer {
     // Closes the file; false when any write, the flush or the close failed
     // (the failure is the library's output error).
     bool finish();
+    // The time of what open() records from now on (a converted trace has
+    // its own clock); without it, trace_now_us().
+    void stamp(uint64_t time_us) {
+        stamp_ = true;
+        stamp_us_ = time_us;
+    }
 
   private:
-    void event(const Trace_Transfer& t, bool submit);
+    void event(const Trace_Transfer& t, bool submit, const char* note = nullptr);
     void block(uint32_t type, const std::string& body);
     void put(const std::string& block);
     void hand_on();  // with m_ held
@@ -55,6 +70,8 @@ class Pcapng_Trace_Writer : public Trace_Writer {
     bool open_ = true;
     bool ok_ = true;
     uint64_t urb_id_ = 0;
+    bool stamp_ = false;
+    uint64_t stamp_us_ = 0;
     uint8_t device_ = 1;
     std::map<uint32_t, uint8_t> devices_;  // vid << 16 | pid -> device number
 };

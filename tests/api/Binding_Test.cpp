@@ -221,6 +221,29 @@ TEST_F(AWG_API_Fixture, ReconnectReopensTheSameModule) {
     EXPECT_FALSE(wire().empty());
 }
 
+// A search that finds nothing leaves no module's identity behind: not the
+// last module it walked (which an unbound object once showed as its own, and
+// named its logs after: Unknown_SN007_*).
+TEST(AWG_API_With_Its_Device, AnUnboundObjectHasNoModulesIdentity) {
+    Scratch_Dir dir;
+    Sim::reset();
+    ASSERT_TRUE(Sim::configure("AWG_KE:7,AWG_KA:3"));
+    {
+        AWG::AWG_API api;
+        api.ini(9);
+        EXPECT_EQ(api.get_device_name(), "");
+        EXPECT_EQ(api.get_device_sn(), 0u);
+        EXPECT_EQ(api.get_device_cat(), 0u);
+        EXPECT_EQ(api.get_device_subcat(), 0u);
+        EXPECT_EQ(api.get_device_aux(), 0u);
+        api.parser("!arm\n");
+    }
+    EXPECT_TRUE(file_exists("Unknown_SN000_API.log"));
+    EXPECT_FALSE(file_exists("Unknown_SN007_API.log"));
+    EXPECT_FALSE(file_exists("Unknown_SN003_API.log"));
+    Sim::reset();
+}
+
 TEST(AWG_API_With_Its_Device, BindsAndTagsTheCommandLog) {
     Scratch_Dir dir;
     Sim::reset();

@@ -139,6 +139,20 @@ TEST(Module_EPROM, IdentityFileRoundTrip) {
     for (const char* l : lines) EXPECT_NE(log.find(l), std::string::npos) << l;
 }
 
+// The values are the reader's: blanks before a comment stay part of a text
+// (they were cut, and the block lost the model's eighth byte).
+TEST(Module_EPROM, TextValuesKeepTheirTrailingBlanks) {
+    Eprom_Rig rig;
+    zevra_test::write_file(rig.dir.file("blank.id"),
+                           "model = Foo Bar ; c\nalias=Bench 3  \nsn 12 ; serial\n");
+    rig.eprom.eprom_id_file("blank");
+    EXPECT_STREQ(rig.eprom.eprom_id_model, "Foo Bar ");
+    EXPECT_STREQ(rig.eprom.eprom_id_alias, "Bench 3  ");
+    EXPECT_EQ(rig.eprom.eprom_id_sn, 12u);
+    rig.eprom.eprom_id_set();
+    EXPECT_EQ(rig.text_at(8, 16), std::string("Foo Bar ") + std::string(8, '\0'));
+}
+
 TEST(Module_EPROM, MissingKeysTakeDefaults) {
     struct Default_Case {
         const char* name;

@@ -172,6 +172,22 @@ TEST(Sim_Config, malformed_entries_are_refused_whole) {
     EXPECT_EQ(error, "ZEVRA_SIM entry 'BAD:3': unknown model 'BAD'");
 }
 
+TEST(Sim_Config, two_modules_of_one_serial_number_on_one_bus_are_refused) {
+    std::string error;
+    // AWG_KA and AWG_KE share the product id: discovery could not tell them apart.
+    EXPECT_FALSE(Sim::configure("AWG_KE:7,DSM_KB:3,AWG_KA:7", &error));
+    EXPECT_EQ(error,
+              "ZEVRA_SIM entry 'AWG_KA:7': serial number 7 is already on the bus as 5168:0100 "
+              "(two modules of one serial number cannot be told apart)");
+    EXPECT_FALSE(Sim::configure("AWG_KE:7,AWG_KE:7", &error));
+    // Another product id, or another serial number, is another module.
+    EXPECT_TRUE(Sim::configure("AWG_KE:7,DSM_KB:7,AWG_KA:8", &error)) << error;
+    EXPECT_EQ(Sim::add("AWG_KA:8", &error), nullptr);
+    EXPECT_NE(error.find("serial number 8 is already on the bus"), std::string::npos) << error;
+    EXPECT_NE(Sim::add("AWG_KA:9", &error), nullptr) << error;
+    Sim::reset();
+}
+
 TEST(Sim_Config, time_is_virtual_while_configured) {
     if (const char* real = std::getenv("ZEVRA_SIM_REALTIME"); real && std::string(real) == "1")
         GTEST_SKIP() << "ZEVRA_SIM_REALTIME=1";

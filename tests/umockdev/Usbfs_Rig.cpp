@@ -25,6 +25,7 @@
 #include "sim/Sim_Fault.h"
 #include "sim/Virtual_Module.h"
 #include "support/Test_Support.h"
+#include "usb/USB_Pcapng.h"
 
 namespace zevra_test {
 
@@ -52,65 +53,16 @@ std::string hex_of(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> descriptors(uint16_t vid, uint16_t pid, bool ep1_interrupt) {
     const uint8_t ep1_type = ep1_interrupt ? 0x03 : 0x02;
     const uint8_t interval = ep1_interrupt ? 1 : 0;
-    return {
-        18,
-        1,
-        0x00,
-        0x02,
-        0xFF,
-        0xFF,
-        0xFF,
-        64,
-        static_cast<uint8_t>(vid),
-        static_cast<uint8_t>(vid >> 8),
-        static_cast<uint8_t>(pid),
-        static_cast<uint8_t>(pid >> 8),
-        0x00,
-        0xA0,
-        0,
-        0,
-        0,
-        1,
-        9,
-        2,
-        39,
-        0,
-        1,
-        1,
-        0,
-        0x80,
-        50,
-        9,
-        4,
-        0,
-        0,
-        3,
-        0xFF,
-        0xFF,
-        0xFF,
-        0,
-        7,
-        5,
-        0x01,
-        ep1_type,
-        64,
-        0,
-        interval,
-        7,
-        5,
-        0x81,
-        ep1_type,
-        64,
-        0,
-        interval,
-        7,
-        5,
-        0x02,
-        0x02,
-        0x00,
-        0x02,
-        0,
+    uint8_t device[USB::DEVICE_DESCRIPTOR_SIZE];
+    USB::device_descriptor(vid, pid, 0xA000, device);
+    std::vector<uint8_t> all(device, device + sizeof device);
+    const std::vector<uint8_t> rest = {
+        9, 2,    39,       0,    1, 1,        0, 0x80, 50,       9,    4,    0,        0,
+        3, 0xFF, 0xFF,     0xFF, 0, 7,        5, 0x01, ep1_type, 64,   0,    interval, 7,
+        5, 0x81, ep1_type, 64,   0, interval, 7, 5,    0x02,     0x02, 0x00, 0x02,     0,
     };
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
 }
 
 // One URB the handler holds: completed (to be reaped) or in flight (a

@@ -56,6 +56,30 @@ TEST(Fault_Keys, accepted_and_refused_forms) {
     EXPECT_FALSE(Sim::configure("AWG_KE:7:fault=stall@ep9#3", &error));
     EXPECT_NE(error.find("AWG_KE:7:fault=stall@ep9#3"), std::string::npos) << error;
     EXPECT_NE(error.find("unknown point"), std::string::npos) << error;
+    // What is refused says why: a number too large is too large, and a
+    // short transfer as long as every transfer of its point could never fire.
+    struct Refusal {
+        const char* fault;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {"stall@ep2#4294967295", "N is too large (at most 100000000)"},
+        {"stall@ep2#100000001", "N is too large (at most 100000000)"},
+        {"stall@ep2#0", "N must be a number from 1 (ms: from 0)"},
+        {"replug@ms#1/99999999999", "ARG is too large (at most 100000000)"},
+        {"short@ep1in#3/999999", "so ARG must be below that"},
+        {"short@ep1in#3/64", "largest transfer of ep1in (64)"},
+        {"short@ep1out#3/64", "largest transfer of ep1out (64)"},
+        {"short@ep2#3/1024", "largest transfer of ep2 (1024)"},
+        {"short@ctrl#3/65535", "largest transfer of ctrl (65535)"},
+    };
+    for (const Refusal& r : refusals) {
+        std::string why;
+        EXPECT_FALSE(Sim::parse_fault(r.fault, &f, &why)) << r.fault;
+        EXPECT_NE(why.find(r.why), std::string::npos) << r.fault << ": " << why;
+    }
+    for (const char* g : {"short@ep1in#3/63", "short@ep2#1/1023", "short@ctrl#1/65534"})
+        EXPECT_TRUE(Sim::parse_fault(g, &f, nullptr)) << g;
     for (const char* v : {"vanish=0", "vanish=", "vanish=3x"})
         EXPECT_FALSE(Sim::configure(std::string("AWG_KE:7:") + v)) << v;
     Sim::reset();

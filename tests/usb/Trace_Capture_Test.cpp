@@ -14,7 +14,9 @@
 
 #include "support/Sim_Test_Support.h"
 #include "support/Test_Support.h"
+#include "sim/Sim_Config.h"
 #include "usb/EP1_Commands.h"
+#include "usb/USB_Backend.h"
 #include "usb/USB_Trace.h"
 
 using namespace zevra_test;
@@ -98,23 +100,25 @@ TEST(Trace_Capture, shell_session_reads_in_tshark_as_the_text_trace_says) {
     const size_t transfers = transfer_lines(text);
     ASSERT_GT(transfers, 20u);
 
-    // Every transfer is a submit and a complete.
-    EXPECT_EQ(fields("shell.pcapng", "frame.number").size(), 2 * transfers);
-    EXPECT_EQ(fields("shell.pcapng", "frame.number", "usb.urb_type == 83").size(),
-              transfers);  // 'S'
-    // Transfers that never went out complete with -ENODEV; those that did, with 0.
+    // Transfers that never went out (no module open) never reached a bus:
+    // the capture leaves them out, so Wireshark shows no error for them; the
+    // text trace keeps its FAIL ... not sent lines.
     size_t unsent = 0;
     for (const std::string& l : text)
         if (l.find("not sent (no connection)") != std::string::npos) unsent++;
     EXPECT_GT(unsent, 0u);
-    EXPECT_EQ(fields("shell.pcapng", "frame.number", "usb.urb_type == 67 && usb.urb_status == -19")
-                  .size(),
-              unsent);
+    // Every other transfer is a submit and a complete; so is the device
+    // descriptor the first OPEN of the module adds.
+    EXPECT_EQ(fields("shell.pcapng", "frame.number").size(), 2 * (transfers - unsent) + 2);
+    EXPECT_EQ(fields("shell.pcapng", "frame.number", "usb.urb_type == 83").size(),
+              transfers - unsent + 1);  // 'S'
+    EXPECT_EQ(fields("shell.pcapng", "frame.number", "usb.urb_status == -19").size(), 0u);
 
     // Payload of the OUT transfers, in order, as the text trace has them.
     std::vector<std::string> out_text;
     for (const std::string& l : text)
-        if (l.find("EP1OUT") != std::string::npos || l.find("EP2OUT") != std::string::npos)
+        if ((l.find("EP1OUT") != std::string::npos || l.find("EP2OUT") != std::string::npos) &&
+            l.find("not sent") == std::string::npos)
             out_text.push_back(capdata_of(l));
     const std::vector<std::string> out_capture = fields(
         "shell.pcapng", "usb.capdata", "usb.urb_type == 83 && usb.endpoint_address.direction == 0");
@@ -187,6 +191,48 @@ TEST(Trace_Capture, control_transfers_carry_their_setup_packet) {
     EXPECT_FALSE(
         fields("fw.pcapng", "frame.number", "usb.setup.wValue == 0xe600 && usb.setup.wLength == 1")
             .empty());
+}
+
+// The dissector decodes the modules' vendor and product ids only: another
+// vendor-specific device in the same capture is left alone.
+TEST(Trace_Capture, the_dissector_takes_the_modules_ids_and_no_other_device) {
+    REQUIRE_TSHARK();
+    Scratch_Dir dir;
+    write_file("two.txt",
+               "OPEN 5168:0100\nEP1OUT 3: 34 01 00\nCLOSE\n"
+               "OPEN 1234:5678\nEP1OUT 3: 34 01 00\nCLOSE\n"
+               "OPEN 5555:0101\nEP1OUT 2: 15 00\nCLOSE\n");
+    ASSERT_EQ(run(ZEVRA + " trace convert two.txt two.pcapng").rc, 0);
+    // Devices 1, 2, 3 in the order opened; each learns its ids from the
+    // descriptor the first OPEN adds.
+    EXPECT_EQ(fields("two.pcapng", "usb.idVendor", "usb.idVendor"),
+              (std::vector<std::string>{"0x5168", "0x1234", "0x5555"}));
+    EXPECT_EQ(fields("two.pcapng", "usb.device_address", "zevra", true),
+              (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(fields("two.pcapng", "zevra.command_name", "zevra", true),
+              (std::vector<std::string>{"ASIC PE line", "arm"}));
+}
+
+// The dissector's ids are those of the library's table, and every
+// programmed model of the virtual module is among them.
+TEST(Trace_Capture, the_dissector_registers_the_library_table_of_module_ids) {
+    const std::string lua = read_file(LUA);
+    std::vector<uint32_t> ids;
+    for (uint16_t vid : USB::ZEVRA_VIDS)
+        for (const USB::Module_Product& p : USB::MODULE_PRODUCTS) {
+            char id[16];
+            std::snprintf(id, sizeof id, "0x%04X%04X", vid, p.pid);
+            EXPECT_NE(lua.find(id), std::string::npos) << id;
+            ids.push_back(uint32_t(vid) << 16 | p.pid);
+        }
+    EXPECT_EQ(lua.find("usb.bulk"), std::string::npos) << "no registration by interface class";
+    size_t n = 0;
+    const Sim::Model_Row* rows = Sim::models(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!USB::is_zevra_vid(rows[i].vid)) continue;  // the unprogrammed FX2
+        const uint32_t id = uint32_t(rows[i].vid) << 16 | rows[i].pid;
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << rows[i].model;
+    }
 }
 
 TEST(Trace_Capture, converting_the_text_form_gives_the_capture_of_the_same_traffic) {

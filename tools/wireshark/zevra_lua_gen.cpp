@@ -15,6 +15,7 @@
 
 #include "hardware/Module_FPGA.h"
 #include "usb/EP1_Commands.h"
+#include "usb/USB_Backend.h"
 
 namespace {
 
@@ -50,6 +51,15 @@ std::string arg_list(const char* args) {
 std::string tables() {
     std::ostringstream o;
     o << "-- Generated from the library's wire-protocol and register tables; do not edit.\n";
+    // The modules' vendor and product ids (vid << 16 | pid), as discovery knows them.
+    o << "local PRODUCTS = {";
+    for (uint16_t vid : USB::ZEVRA_VIDS)
+        for (const USB::Module_Product& p : USB::MODULE_PRODUCTS) {
+            char id[16];
+            std::snprintf(id, sizeof id, "0x%04X%04X", vid, p.pid);
+            o << id << ", ";
+        }
+    o << "}\n";
     o << "local EXTENDED = {";
     for (const USB::EP1_Extended& e : USB::EP1_EXTENDED) o << "[" << hex(e.cmd) << "] = true, ";
     o << "}\n";

@@ -336,9 +336,14 @@ void DSM_Engine::write_data(uint32_t user) {
         return;
     }
     const std::string& dir = common.dump_directory;
-    // The record's name comes from a definition file: it names one file in
-    // the dump folder and cannot lead out of it.
-    const std::string file = std::string("DSM_") + AWG::safe_name_component(name) + ".dat";
+    // The record's name as it is ("DSM_my wave.dat"), but for what cannot
+    // stand in a file name: a "/" (which would lead out of the dump folder)
+    // becomes "_"; the name is cut to what a file name holds (255 bytes).
+    std::string kept(name);
+    for (char& ch : kept)
+        if (ch == '/') ch = '_';
+    if (kept.size() > 247) kept.resize(247);
+    const std::string file = "DSM_" + kept + ".dat";
     FILE* f = std::fopen(path_join(dir, file).c_str(), "w");
     if (f == nullptr) {
         char text[Message_Center::CHANNEL_SIZE];

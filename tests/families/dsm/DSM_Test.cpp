@@ -256,6 +256,12 @@ TEST_F(DSM_Test, TextDumpOfTheWords) {
     EXPECT_EQ(inside, 1);
     EXPECT_EQ(zevra_test::read_file("DSM_up.dat"), text);  // the first dump is untouched
 
+    // Blanks and other characters a file name can hold stay.
+    dev->common.dump_directory = ".";
+    dev->wave.wf->set_name("my wave*2");
+    dev->write_data(0);
+    EXPECT_TRUE(zevra_test::file_exists("DSM_my wave*2.dat"));
+
     dev->wave.wf->set_name("up");
     dev->common.dump_directory = "no/such/folder";
     dev->write_data(1);
