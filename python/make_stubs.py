@@ -121,7 +121,7 @@ def write_class(lines, name, cls):
         for member in cls.__members__:
             lines.append(f"    {member}: int")
         # what each member carries beside its value (WAVEFORM_CODE: style, what)
-        first = next(iter(cls), None)
+        first = next(iter(cls.__members__.values()), None)
         for attr in ("style", "what"):
             if first is not None and isinstance(getattr(first, attr, None), str):
                 lines.append(f"    {attr}: str")
