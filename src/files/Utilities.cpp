@@ -1,5 +1,7 @@
 #include "files/Utilities.h"
 
+#include "files/Fast_Paths.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,51 @@ uint32_t packet_field(const uint8_t* p, size_t offset, size_t n) {
 void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
     for (size_t i = 0; i < n && offset + i < PACKET_SIZE; ++i)
         p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+namespace {
+
+// The value of hex digit c, or 16.
+unsigned hex_digit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return 16;
+}
+
+}  // namespace
+
+unsigned long long read_hex(const char* s, const char** end) {
+    // "0x" and "0X" lead a hexadecimal number in strtoull: left to it.
+    if (fast_paths() && hex_digit(s[0]) < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
+        unsigned long long v = 0;
+        size_t n = 0;
+        for (unsigned d; n < 16 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
+        if (n < 16) {  // 15 digits at most: no overflow
+            *end = s + n;
+            return v;
+        }
+    }
+    char* e = nullptr;
+    const unsigned long long v = std::strtoull(s, &e, 16);
+    *end = e;
+    return v;
+}
+
+long long read_integer(const char* s, const char** end) {
+    if (fast_paths() && s[0] >= '0' && s[0] <= '9') {
+        long long v = 0;
+        size_t n = 0;
+        for (; n < 19 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+        if (n < 19) {  // 18 digits at most: no overflow
+            *end = s + n;
+            return v;
+        }
+    }
+    char* e = nullptr;
+    const long long v = std::strtoll(s, &e, 10);
+    *end = e;
+    return v;
 }
 
 }  // namespace MOL

@@ -50,4 +50,12 @@ constexpr size_t PACKET_SIZE = 64;
 uint32_t packet_field(const uint8_t* p, size_t offset, size_t n);
 void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value);
 
+// What strtoull(s, &end, 16) and strtoll(s, &end, 10) give, read directly
+// when s starts with up to 15 hex (18 decimal) digits and nothing the C
+// functions treat specially (blanks, a sign, "0x"); anything else, and
+// everything with the fast paths off, goes to the C functions. *end as
+// theirs.
+unsigned long long read_hex(const char* s, const char** end);
+long long read_integer(const char* s, const char** end);
+
 }  // namespace MOL

@@ -126,16 +126,16 @@ const char* column(const char* p, char (&tok)[LINE_SIZE]) {
 }
 
 bool parse_hex(const char* tok, uint32_t& v) {
-    char* end = nullptr;
-    unsigned long long x = std::strtoull(tok, &end, 16);
+    const char* end = nullptr;
+    const unsigned long long x = read_hex(tok, &end);
     if (end == tok) return false;
     v = static_cast<uint32_t>(x);
     return true;
 }
 
 bool parse_dec(const char* tok, uint32_t& v) {
-    char* end = nullptr;
-    long long x = std::strtoll(tok, &end, 10);
+    const char* end = nullptr;
+    const long long x = read_integer(tok, &end);
     if (end == tok) return false;
     v = static_cast<uint32_t>(x);
     return true;

@@ -71,7 +71,8 @@ def run(tmp, command, stdin):
     scratch.mkdir(exist_ok=True)
     if not (scratch / "build").exists():
         (scratch / "build").symlink_to(BUILD)
-    env = dict(os.environ, XDG_STATE_HOME=str(tmp / "state"))
+    # The guide's pages call an installed zevra: this build's, here.
+    env = dict(os.environ, XDG_STATE_HOME=str(tmp / "state"), PATH=f"{BUILD}:{os.environ.get('PATH', '')}")
     for k in ("ZEVRA_SIM", "ZEVRA_TRACE"):
         env.pop(k, None)
     r = subprocess.run(["sh", "-c", command + " 2>&1"], cwd=scratch, env=env, input=stdin,

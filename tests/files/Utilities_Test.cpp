@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -90,6 +91,55 @@ TEST(JSYS, ProgramFolderAndLocalTime) {
     }
     EXPECT_TRUE(matches) << env.year << "-" << env.month << "-" << env.day << " " << env.hour << ":"
                          << env.minute << ":" << env.second;
+}
+
+// The number reads of the importers against the C functions they stand for:
+// the same value and the same end, plain digits or not.
+TEST(Number_Reads, AsStrtoullAndStrtoll) {
+    const char* const tokens[] = {"",
+                                  "0",
+                                  "7",
+                                  "ff",
+                                  "FF",
+                                  "7fF 1",
+                                  "0x1F",
+                                  "0X1f",
+                                  "0x",
+                                  "0xg",
+                                  "x1",
+                                  "-1",
+                                  "+7",
+                                  "-ff",
+                                  " 12",
+                                  "\t5",
+                                  "\v3",
+                                  "g",
+                                  "12g",
+                                  "007",
+                                  "fffffffffffffff",
+                                  "ffffffffffffffff",
+                                  "1ffffffffffffffff",
+                                  "000000000000000000000001",
+                                  "7fffffff",
+                                  "80000000",
+                                  "ffffffff",
+                                  "100000000",
+                                  "999999999999999999",
+                                  "9999999999999999999",
+                                  "99999999999999999999",
+                                  "-9223372036854775808",
+                                  "12.7",
+                                  "1e3",
+                                  "--1",
+                                  "+-1"};
+    for (const char* t : tokens) {
+        char* c_end = nullptr;
+        const char* end = nullptr;
+        EXPECT_EQ(read_hex(t, &end), std::strtoull(t, &c_end, 16)) << "'" << t << "'";
+        EXPECT_EQ(end, c_end) << "hex '" << t << "'";
+        EXPECT_EQ(read_integer(t, &end), std::strtoll(t, &c_end, 10)) << "'" << t << "'";
+        EXPECT_EQ(end, c_end) << "decimal '" << t << "'";
+    }
 }
 
 }  // namespace

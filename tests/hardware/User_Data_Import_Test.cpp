@@ -257,3 +257,29 @@ TEST_F(User_Data_Import, ExampleGeneratorFileImportsWithItsMarkers) {
     EXPECT_EQ(count[2], 61);
     EXPECT_EQ(count[3], 2);
 }
+
+// Numbers the fast reads leave to the C functions, and those they read
+// themselves, give the same samples with the fast paths on and off.
+TEST_F(User_Data_Import, TrickyNumbersImportAlikeOnBothPaths) {
+    const char* const files[] = {
+        "#type=5\n0x1F 0x2\n-1 +3\n+7\t-1\nfffffffffffffff 7\nffffffffffffffff 1\n"
+        "1ffffffffffffffffff 2\n000000000000000000000007 3\n12g 4\n0X 5\n7fffffff\n80000000 1\n",
+        "#type=7\n#hex=0\n-5 -1\n+12 +3\n999999999999999999 9999999999999999999\n"
+        "99999999999999999999 1\n007 008\n12.7 1e3\n-0 --1\n",
+        "#type=2\n#hex=0\n1e9\n-2.5e8\n0x10\n"};
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        Words on_data, on_control;
+        for (const bool fast : {false, true}) {
+            MOL::Fast_Paths_Scope scope(fast);
+            ASSERT_GT(import_text(text), 0);
+            if (!fast) {
+                on_data = data();
+                on_control = control();
+            } else {
+                EXPECT_EQ(data(), on_data);
+                EXPECT_EQ(control(), on_control);
+            }
+        }
+    }
+}

@@ -13,12 +13,17 @@ sys.path.insert(0, HERE)
 import guide_blocks  # noqa: E402
 
 GUIDE = os.path.dirname(HERE)
-PAGES = sorted(os.path.relpath(p, GUIDE) for p in glob.glob(os.path.join(GUIDE, "**", "*.rst"), recursive=True))
-RUNNABLE = ("console", "pycon")
+PAGES = sorted(os.path.relpath(p, GUIDE) for pattern in ("*.rst", "*.md")
+               for p in glob.glob(os.path.join(GUIDE, "**", pattern), recursive=True))
+RUNNABLE = guide_blocks.RUNNABLE
+
+
+def runs(block):
+    return block.lang in RUNNABLE and block.not_run is None and not block.file_name
 
 
 def runnable(page):
-    return any(b.lang in RUNNABLE for b in guide_blocks.read_blocks(os.path.join(GUIDE, page), page))
+    return any(runs(b) for b in guide_blocks.read_blocks(os.path.join(GUIDE, page), page))
 
 
 @pytest.fixture(scope="session")
@@ -63,6 +68,47 @@ def test_parser_reads_blocks(tmp_path):
     assert guide_blocks.lines_match(["..."], [])
     assert not guide_blocks.lines_match(["x", "...", "z"], ["x", "y"])
     assert not guide_blocks.lines_match(["x"], ["x", "extra"])
+    assert guide_blocks.lines_match(["TCPIP::...::SOCKET 7"], ["TCPIP::127.0.0.1::40001::SOCKET 7"])
+    assert not guide_blocks.lines_match(["TCPIP::...::SOCKET 7"], ["TCPIP::1::SOCKET 8"])
+
+
+def test_parser_reads_markdown_fences(tmp_path):
+    """Fences of a Markdown page: the language, a MyST code-block's options,
+    shell lines that look like options, the reason a block is not run."""
+    page = tmp_path / "p.md"
+    page.write_text("Text\n\n```{code-block} ini\n:caption: a.wfa\n\nNAME=x\n```\n\n"
+                    "```console\n:caption: x\n$ true\n```\n"
+                    "````{code-block} console\n:caption: \"Not run by the test suite: needs sudo\"\n$ sudo x\n```\n````\n"
+                    "```\nplain\n```\n")
+    blocks = guide_blocks.read_blocks(str(page))
+    assert [(b.lang, b.file_name, b.not_run, b.line) for b in blocks] == [
+        ("ini", "a.wfa", None, 3), ("console", None, None, 9), ("console", None, "needs sudo", 13), ("text", None, None, 18)]
+    assert blocks[0].text == "NAME=x\n"
+    assert blocks[1].text == ":caption: x\n$ true\n"
+    assert blocks[2].text == "$ sudo x\n```\n"
+
+
+def test_background_commands_stop_with_their_block(tmp_path):
+    """A server a block starts with & is stopped when the block ends, and
+    the block's output is complete without waiting for it."""
+    cmds = guide_blocks.console_commands("$ sleep 60 &\n$ echo started\nstarted\n")
+    assert guide_blocks.run_console(cmds, str(tmp_path), dict(os.environ), timeout=20) == [[], ["started"]]
+
+
+def test_a_transcript_gets_its_typed_lines(tmp_path):
+    """A shell session shown as typed at a terminal runs with its typed lines
+    on standard input; the rest is the output it must print."""
+    cmd = guide_blocks.console_commands("$ echo 'zevra shell ' >/dev/null; cat\n:status\n!arm\nshown\n")[0]
+    assert guide_blocks.typed_lines(cmd) == ([":status", "!arm"], ["shown"])
+    assert guide_blocks.run_console([cmd], str(tmp_path), dict(os.environ), timeout=20) == [[":status", "!arm"]]
+
+
+def test_every_block_runs_or_says_why_not():
+    """The guide cannot drift: each block is run, written as a file, or says
+    in a caption the reader sees why it is only shown."""
+    silent = [b.where() for p in PAGES for b in guide_blocks.read_blocks(os.path.join(GUIDE, p), p)
+              if not (runs(b) or b.file_name or b.not_run)]
+    assert not silent, "blocks neither run nor marked 'Not run by the test suite: REASON':\n" + "\n".join(silent)
 
 
 def test_guide_has_runnable_pages():
@@ -85,6 +131,8 @@ def test_page_examples(page, prefix, tmp_path):
     failures = []
     try:
         for block in guide_blocks.read_blocks(os.path.join(GUIDE, page), page):
+            if block.not_run is not None:
+                continue
             if block.file_name:
                 path = work / block.file_name
                 path.parent.mkdir(parents=True, exist_ok=True)
@@ -92,7 +140,7 @@ def test_page_examples(page, prefix, tmp_path):
             elif block.lang == "console":
                 commands = guide_blocks.console_commands(block.text)
                 for cmd, actual in zip(commands, guide_blocks.run_console(commands, str(work), env)):
-                    if not guide_blocks.lines_match(cmd.expected, actual):
+                    if not guide_blocks.lines_match(guide_blocks.typed_lines(cmd)[1], actual):
                         failures.append(f"{block.where()}: $ {cmd.line}\nexpected:\n  " + "\n  ".join(cmd.expected)
                                         + "\ngot:\n  " + "\n  ".join(actual))
             elif block.lang == "pycon":
