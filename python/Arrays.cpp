@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "frontend/Cli_Steps.h"
+#include "frontend/Svg_Plot.h"
 #include "frontend/Waveform_View.h"
 
 #include <zevra/Clock_Range.h>
@@ -217,6 +218,47 @@ void add_awg_arrays(Class_Builder<Handle<MOL::AWG::AWG_API>>& b) {
         },
         py::arg("first") = 0, py::arg("count") = py::none(),
         "DAC codes of the current waveform's samples (memory_data), a uint16 array.");
+    b.def(
+        "plot_svg",
+        [](H& h) {
+            auto scope = h.enter();
+            MOL::AWG::AWG_API& a = *h.api;
+            const uint64_t total = uint64_t(a.get_delay()) + a.get_data_length();
+            check_bound(total, MOL::largest_memory_samples());
+            std::string svg;
+            {
+                py::gil_scoped_release nogil;
+                zevra_cli::Svg_Plot plot(total);
+                for (uint64_t n = 0; n < total; ++n) {
+                    const uint32_t i = static_cast<uint32_t>(n);
+                    const uint8_t m = a.memory_markers(i);
+                    plot.add(n, static_cast<uint32_t>(a.memory_data(i)), m & 1, m & 2, m & 4);
+                }
+                char caption[160];
+                std::snprintf(caption, sizeof caption, "%s SN %u (code %d, %llu samples)",
+                              a.get_module_name_string().c_str(), a.get_device_sn(), a.get_code(),
+                              static_cast<unsigned long long>(total));
+                svg = plot.text(caption);
+            }
+            return svg;
+        },
+        "The samples and marker windows of the current waveform as the SVG picture `zevra plot` "
+        "draws (text); a notebook shows it for a bound object (_repr_html_).");
+    b.def_lifetime(
+        "_repr_html_",
+        [](H& h) -> py::object {
+            if (h.closed) return py::none();
+            auto scope = h.enter();
+            if (!h.api->get_is_bound()) return py::none();
+            const uint64_t total = uint64_t(h.api->get_delay()) + h.api->get_data_length();
+            if (total == 0 || total > MOL::largest_memory_samples()) return py::none();
+            // Inline in a page: the picture without its XML declaration.
+            std::string svg = py::cast(h).attr("plot_svg")().cast<std::string>();
+            if (svg.compare(0, 5, "<?xml") == 0) svg.erase(0, svg.find('\n') + 1);
+            return py::str(svg);
+        },
+        "What a notebook shows of a bound object: plot_svg() inline (None when unbound, closed or "
+        "without samples).");
     b.def(
         "upload",
         [](H& h, py::object samples, py::object markers) {

@@ -120,6 +120,11 @@ def write_class(lines, name, cls):
     if bases:
         for member in cls.__members__:
             lines.append(f"    {member}: int")
+        # what each member carries beside its value (WAVEFORM_CODE: style, what)
+        first = next(iter(cls.__members__.values()), None)
+        for attr in ("style", "what"):
+            if first is not None and isinstance(getattr(first, attr, None), str):
+                lines.append(f"    {attr}: str")
         lines.append("")
         return
     rows = getattr(cls, "_property_rows", [])

@@ -16,6 +16,7 @@
 #include <zevra/DSMX2.h>
 #include <zevra/FHM_API.h>
 #include <zevra/MODULE_ID.h>
+#include <zevra/MODULE_CODES.h>
 #include <zevra/MODULE_STATUS.h>
 #include <zevra/SYN.h>
 #include <zevra/WM_API.h>
@@ -117,6 +118,8 @@ void add_awg(py::module_& m) {
     b.member("ini_WF_manager", &A::ini_WF_manager, "Creates the waveform library.");
     b.member("memory_data", &A::memory_data, py::arg("address"),
              "DAC code of that sample of the current waveform.");
+    b.member("memory_markers", &A::memory_markers, py::arg("address"),
+             "Markers 1 to 3 of that sample of the current waveform, in bits 0 to 2.");
     b.member("dump_stream", &A::dump_stream, "Writes the stream file of the current waveform.");
     b.member("waveform_style", &A::waveform_style, py::arg("code"),
              "Style name of a waveform code.");
@@ -328,24 +331,42 @@ void add_group(py::module_& m, const char* name, const char* doc) {
         });
 }
 
-// The status bits as an IntFlag (MODULE_STATUS.h).
+// The status bits as an IntFlag and the waveform codes as an IntEnum, each
+// made from the public header's table (MODULE_CODES.h).
 void add_status_flags(py::module_& m) {
     py::list members;
-    const std::pair<const char*, uint32_t> bits[] = {
-        {"ARMED", MOL::ARMED},       {"BURST_MODE", MOL::BURST_MODE},
-        {"AUTO_SGN", MOL::AUTO_SGN}, {"AUTO_TRIG", MOL::AUTO_TRIG},
-        {"SLAVE", MOL::SLAVE},       {"WITH_GUARD_PAGE", MOL::WITH_GUARD_PAGE},
-        {"INF_LOOP", MOL::INF_LOOP}, {"CLOCK_FREQ_CHANGE", MOL::CLOCK_FREQ_CHANGE},
-    };
-    for (const auto& b : bits) members.append(py::make_tuple(b.first, b.second));
+    for (const MOL::Module_Status_Entry& b : MOL::MODULE_STATUS_BITS)
+        members.append(py::make_tuple(b.name, b.bit));
     py::object flags = py::module_::import("enum").attr("IntFlag")("MODULE_STATUS", members,
                                                                    py::arg("module") = "zevra");
     flags.attr("__doc__") = "Bits of the module status word (AWG_API.status and the others).";
     m.attr("MODULE_STATUS") = flags;
 }
 
+void add_waveform_codes(py::module_& m) {
+    py::list members;
+    py::dict styles, what;
+    for (const MOL::AWG::Waveform_Code_Entry& e : MOL::AWG::WAVEFORM_CODES) {
+        members.append(py::make_tuple(e.name, e.code));
+        styles[py::int_(e.code)] = e.style;
+        what[py::int_(e.code)] = e.what;
+    }
+    py::object codes = py::module_::import("enum").attr("IntEnum")("WAVEFORM_CODE", members,
+                                                                   py::arg("module") = "zevra");
+    codes.attr("__doc__") =
+        "Every waveform code the generator knows (AWG_API.code, WAVEFORM_CODE= of a definition); "
+        "each member's style is the name waveform_style gives it, what says what it generates.";
+    for (py::handle member : codes) {
+        const py::int_ code = member.attr("value");
+        py::setattr(member, "style", styles[code]);
+        py::setattr(member, "what", what[code]);
+    }
+    m.attr("WAVEFORM_CODE") = codes;
+}
+
 void add_enums(py::module_& m) {
     add_status_flags(m);
+    add_waveform_codes(m);
     py::enum_<MOL::MODULE_ID>(m, "MODULE_ID", "Module ids the categorisation assigns.")
         .value("AWG_KA", MOL::AWG_KA)
         .value("AWG_KB", MOL::AWG_KB)

@@ -71,3 +71,18 @@ def test_the_length_is_bounded_by_the_free_upages(awg):
     too_long = np.broadcast_to(np.int16(0), (2**31,))  # no memory behind it
     with pytest.raises(ValueError, match=r"2147483648 samples do not fit: the free uPages of AWG_KE hold at most"):
         awg.upload(too_long)
+
+
+def test_the_readme_session_runs():
+    """README's Python section (an upload and a download, at most ten lines) runs as shown."""
+    import doctest
+    from conftest import SOURCE_DIR
+    text = (SOURCE_DIR / "README.md").read_text(encoding="utf-8")
+    block = text.split("## From Python", 1)[1].split("```", 2)[1]
+    assert "awg.upload(" in block and "awg.download()" in block
+    assert len([l for l in block.splitlines() if l.startswith(">>> ")]) <= 10
+    test = doctest.DocTestParser().get_doctest(block, {}, "README.md", "README.md", 0)
+    runner = doctest.DocTestRunner()
+    report = []
+    runner.run(test, out=report.append)
+    assert runner.failures == 0, "".join(report)

@@ -245,6 +245,12 @@ void AWG_API::set_awg_ke_lddoc(uint32_t v) {
 uint64_t AWG_API::memory_data(uint32_t address) {
     return device ? device->wave.fc(address) : 0;
 }
+uint8_t AWG_API::memory_markers(uint32_t address) {
+    if (!device) return 0;
+    const WAVEFORM& w = device->wave;
+    return static_cast<uint8_t>((w.marker(address) ? 1 : 0) | (w.marker2(address) ? 2 : 0) |
+                                (w.marker3(address) ? 4 : 0));
+}
 void AWG_API::dump_stream() {
     if (parts_) parts_->dump_stream();
 }

@@ -99,6 +99,9 @@ class AWG_API : public Common_API_AWG {
     // "AWG CMD: %s\n" line in the command log, and update.
     void parser(const std::string& text);
     uint64_t memory_data(uint32_t address);
+    // Markers 1 to 3 of that sample of the current waveform in bits 0 to 2,
+    // as the generator computes them (0 when nothing is bound).
+    uint8_t memory_markers(uint32_t address);
     // The memory a download of the current waveform leaves on the bound
     // module, as the host computes it (AWG_API_Memory.cpp): the transfer
     // words [pass][RAM][address] of every RAM, the INTNP marker included
