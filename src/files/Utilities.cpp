@@ -156,8 +156,8 @@ unsigned long long read_hex(const char* s, const char** end) {
     if (fast_paths() && hex_digit(s[0]) < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
         unsigned long long v = 0;
         size_t n = 0;
-        for (unsigned d; n < 16 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
-        if (n < 16) {  // 15 digits at most: no overflow
+        for (unsigned d; n < 15 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
+        if (hex_digit(s[n]) == 16) {  // 15 digits at most: no overflow
             *end = s + n;
             return v;
         }
@@ -172,8 +172,8 @@ long long read_integer(const char* s, const char** end) {
     if (fast_paths() && s[0] >= '0' && s[0] <= '9') {
         long long v = 0;
         size_t n = 0;
-        for (; n < 19 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
-        if (n < 19) {  // 18 digits at most: no overflow
+        for (; n < 18 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+        if (!(s[n] >= '0' && s[n] <= '9')) {  // 18 digits at most: no overflow
             *end = s + n;
             return v;
         }
