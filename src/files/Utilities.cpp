@@ -147,8 +147,8 @@ long long read_integer(const char* s, const char** end) {
     if (fast_paths() && s[0] >= '0' && s[0] <= '9') {
         long long v = 0;
         size_t n = 0;
-        for (; n < 19 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
-        if (n < 19) {  // 18 digits at most: no overflow
+        for (; n < 18 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+        if (!(s[n] >= '0' && s[n] <= '9')) {  // 18 digits at most: no overflow
             *end = s + n;
             return v;
         }
