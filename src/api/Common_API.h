@@ -275,6 +275,12 @@ class Common_API {
     // ---- log controls and diagnostics
     void set_log_file_name(const std::string& name);  // at most 127 characters
     void set_log_on(bool on);
+    // The prefix of the bound module's log files ("AWG_KE_SN007"; "" before
+    // binding). When another process was writing that module's logs in the
+    // same folder, this object writes a set of its own, "AWG_KE_SN007_pid4242",
+    // and get_logs_in_use_elsewhere() is true.
+    std::string get_log_prefix() const;
+    bool get_logs_in_use_elsewhere() const;
     // Writes text and a line end into the function log (a front-end's note,
     // such as the signal that stopped an operation).
     void function_log_note(const std::string& text);

@@ -24,6 +24,9 @@ void Common_API::create_manager() {
         char base[256];
         bounded_printf(base, sizeof base, "%s_SN%03d", get_module_name(),
                        static_cast<int>(d.usb.di.sn));
+        // The set of logs binding chose (its own when another process holds
+        // the module's).
+        if (d.logs_in_use_elsewhere) bounded_copy(base, d.log_prefix.c_str());
         manager.reset(new Waveform::WF_Manager(base));
         op |= 1u;
         manager_refresh();

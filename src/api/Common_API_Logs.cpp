@@ -24,6 +24,12 @@ void Common_API::set_log_on(bool on) {
             d.log.log_off();
     });
 }
+std::string Common_API::get_log_prefix() const {
+    return device ? device->log_prefix : std::string();
+}
+bool Common_API::get_logs_in_use_elsewhere() const {
+    return device && device->logs_in_use_elsewhere;
+}
 void Common_API::function_log_note(const std::string& text) {
     on_device([&](auto& d) { d.log.log_report(text.c_str(), "%s\n"); });
 }

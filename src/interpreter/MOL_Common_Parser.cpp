@@ -11,6 +11,7 @@
 #include "interpreter/Command_Keywords.h"
 #include "interpreter/Command_Table.h"
 #include "log/Debug_Dump.h"
+#include "log/Log_Set_Lock.h"
 #include "log/Output_Check.h"
 
 namespace MOL {
@@ -446,10 +447,22 @@ void MOL_Common_Parser::update_usb_message() {
 }
 
 void MOL_Common_Parser::redirect_by_sn() {
-    char prefix[256];
-    bounded_printf(prefix, sizeof prefix, "%s_SN%03d", module_0.get_module_name(),
+    char own[256];
+    bounded_printf(own, sizeof own, "%s_SN%03d", module_0.get_module_name(),
                    static_cast<int>(usb.di.sn));
     char name[512];
+    // Another process writing this module's logs keeps them: this one
+    // writes a set of its own (Log_Set_Lock.h).
+    bounded_printf(name, sizeof name, "%s_API.log", own);
+    const bool shared = !log_lock_.take(name);
+    char prefix[256];
+    bounded_copy(prefix, shared ? log_prefix_of_this_process(own).c_str() : own);
+    log_prefix = prefix;
+    logs_in_use_elsewhere = shared;
+    if (shared) {
+        bounded_printf(name, sizeof name, "%s_API.log", prefix);
+        log_lock_.take(name);
+    }
 
     bounded_printf(name, sizeof name, "%s_API.log", prefix);
     if (command_log) {
@@ -471,6 +484,15 @@ void MOL_Common_Parser::redirect_by_sn() {
     log.close();
     log.ini(name);
 
+    if (shared) {
+        char note[800];
+        bounded_printf(note, sizeof note,
+                       "The logs %s_* are in use by another process; this process writes "
+                       "%s_*\n",
+                       own, prefix);
+        log.log_report(note);
+        if (command_log) std::fputs(note, command_log);
+    }
     if (command_log) {
         std::fprintf(command_log, "USB Initialization Report:\n%s\n", usb.get_usb_message());
         std::fprintf(command_log, "Module Name: %s\nSN:%d\n", module_0.get_module_name(),

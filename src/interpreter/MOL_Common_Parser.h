@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "hardware/DEVICE.h"
+#include "log/Log_Set_Lock.h"
 #include "log/Message_Center.h"
 #include "interpreter/Parser_EPROM.h"
 #include "interpreter/Parser_FPGA.h"
@@ -66,12 +68,20 @@ class MOL_Common_Parser : public DEVICE {
     void command_log_write(const char* text);
     void command_log_close();
     FILE* command_log = nullptr;
+    // The prefix of the module's logs after binding ("AWG_KE_SN007"; with
+    // "_pid<N>" when another process held the module's logs, and then
+    // logs_in_use_elsewhere). Empty before binding.
+    std::string log_prefix;
+    bool logs_in_use_elsewhere = false;
 
     uint32_t op = 0;
     Message_Center message;
     Parser_USB_CPU usb_cpu_parser;
     Parser_EPROM eprom_parser;
     Parser_FPGA fpga_parser;
+
+  private:
+    Log_Set_Lock log_lock_;
 };
 
 }  // namespace MOL

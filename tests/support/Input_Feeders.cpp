@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "api/Sample_File.h"
@@ -139,7 +141,22 @@ const char* const ANSWERING_LINES[] = {
 // Commands whose count the caller chooses freely ("!trigger n", "@tbn r b n")
 // run that many module round trips: a count in the billions is a request,
 // not a fault, but would stall a fuzzing run. Such lines are left out.
+// Debug memory reads take a length of up to 64 KiB: one round trip and one
+// logged block per 64 bytes. A length past a few blocks is a request too
+// (the library cuts it at the address space; tests/hardware checks that);
+// in a fuzzing run it would be most of the time.
+bool long_debug_read(const std::string& line) {
+    if (line.compare(0, 7, "!debug_") != 0) return false;
+    std::istringstream words(line);
+    std::string keyword, address, length;
+    words >> keyword >> address >> length;
+    if (keyword.find("_ram") == std::string::npos && keyword.find("_rom") == std::string::npos)
+        return false;
+    return !length.empty() && std::strtoul(length.c_str(), nullptr, 16) > 0x100;
+}
+
 bool huge_repeat(const std::string& line) {
+    if (long_debug_read(line)) return true;
     const bool repeats =
         (line.compare(0, 8, "!trigger") == 0 && line.compare(0, 13, "!trigger_auto") != 0) ||
         line.compare(0, 5, "@tbn ") == 0;

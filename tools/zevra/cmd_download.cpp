@@ -101,6 +101,7 @@ int run_download(const Download_Options& o) {
                       (busy.empty() ? "" : " (" + busy + ")"));
     }
     api->set_transfer_watch(signals.watch());  // the bound connection's
+    MOL::note_shared_logs(cmd, *api, logs);
     if (!quiet)
         std::printf("bound to %s SN %u\n", api->get_module_name_string().c_str(),
                     api->get_device_sn());

@@ -70,6 +70,7 @@ int run_shell(const Shell_Options& o) {
     // (it clears the line, or stops a running download and the session
     // goes on).
     MOL::Common_API* common = target.api;
+    if (common) MOL::note_shared_logs("zevra shell", *common, logs);
     auto go_on = signals.watch();
     if (common)
         common->set_transfer_watch([go_on] { return go_on() && !MOL::shell_interrupted(); });

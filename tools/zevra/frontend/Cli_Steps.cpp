@@ -119,6 +119,15 @@ bool convert_trace(const std::string& in, const std::string& out, std::string& w
     return USB::trace_convert_text_to_pcapng(in, out, why);
 }
 
+void note_shared_logs(const std::string& cmd, const Common_API& api, const std::string& folder) {
+    if (!api.get_logs_in_use_elsewhere()) return;
+    const std::string mine = api.get_log_prefix();
+    const std::string theirs = mine.substr(0, mine.rfind("_pid"));
+    std::fprintf(stderr,
+                 "%s: the logs %s_* in %s are in use by another process; this one writes %s_*\n",
+                 cmd.c_str(), theirs.c_str(), folder.c_str(), mine.c_str());
+}
+
 std::string status_text(uint32_t status) {
     std::string out;
     for (const Module_Status_Entry& b : MODULE_STATUS_BITS)

@@ -53,6 +53,12 @@ class In_Folder {
 // the reason, when in cannot be read or out written.
 bool convert_trace(const std::string& in, const std::string& out, std::string& why);
 
+class Common_API;
+// After binding: when another process was writing the module's logs in the
+// log folder, "CMD: the logs AWG_KE_SN007_* in FOLDER are in use by another
+// process; this one writes AWG_KE_SN007_pid4242_*" on standard error.
+void note_shared_logs(const std::string& cmd, const Common_API& api, const std::string& folder);
+
 // The names of the set MODULE_STATUS bits, separated by blanks ("-" when none).
 std::string status_text(uint32_t status);
 
