@@ -3,6 +3,8 @@
 // error and the command exits 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "Cli_Run.h"
@@ -148,6 +150,41 @@ TEST(Cli_Echo, ControlCharactersAreEscapedAndLongValuesCut) {
         << s.err.substr(0, 600);
     EXPECT_EQ(s.err.find('\x1b'), std::string::npos);
     EXPECT_NE(s.err.find("bad value '\\x1B[2J' for loop_count"), std::string::npos) << s.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --json prints one object whatever the outcome, a refusal before the
+// download included.
+TEST(Cli_Json, EveryOutcomeIsAnObject) {
+    Scratch_Dir dir;
+    std::filesystem::create_directory("defs");
+    struct Case {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"download nosuch.wfa awg 7 --json --log-dir logs",
+         "\"error\": \"nosuch.wfa: no such file\""},
+        {"download defs awg 7 --json --log-dir logs", "\"error\": \"defs: is a directory"},
+        {"download EX awg 9 --json --log-dir logs",
+         "\"error\": \"no module with serial number 9\""},
+        {"download EX awg 7 --json --log-dir logs --page 99", "\"error\": \"--page 99: "},
+    };
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        const size_t ex = args.find("EX");
+        if (ex != std::string::npos) args.replace(ex, 2, EXAMPLE);
+        const Cli_Run r = zevra(args);
+        EXPECT_EQ(r.rc, 1) << args;
+        ASSERT_FALSE(r.out.empty()) << args << "\n" << r.err;
+        EXPECT_EQ(r.out.front(), '{') << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n") << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_TRUE(contains(r.out, "\"downloaded\": false")) << r.out;
+        EXPECT_TRUE(contains(r.out, c.error)) << r.out;
+    }
 }
 
 }  // namespace
