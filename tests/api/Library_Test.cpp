@@ -179,8 +179,7 @@ TEST_F(AWG_API_Fixture, DebugDumpFieldsStandUntitledAtTheStartingLevel) {
                   static_cast<int>(api->op));
     EXPECT_EQ(dump.rfind(op_line, 0), 0u) << dump.substr(0, 200);
     char version_line[96];
-    std::snprintf(version_line, sizeof version_line, "\n\t%32s %8x (%10d)\n", "API_VERSION", 1u,
-                  1);
+    std::snprintf(version_line, sizeof version_line, "\n\t%32s %8x (%10d)\n", "API_VERSION", 1u, 1);
     EXPECT_NE(dump.find(version_line), std::string::npos);
     for (const char* section : {"MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"})
         EXPECT_NE(dump.find(std::string("\n") + section + "::\n"), std::string::npos) << section;
