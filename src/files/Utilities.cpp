@@ -67,6 +67,31 @@ bool is_path_sep(char c) {
     return c == '/' || c == '\\';
 }
 
+std::string echo_text(const std::string& text, size_t max) {
+    std::string out;
+    const size_t shown = text.size() < max ? text.size() : max;
+    out.reserve(shown + 32);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size())
+        out += "...(" + std::to_string(text.size() - shown) + " more characters)";
+    return out;
+}
+
 std::string path_join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (is_path_sep(folder.back())) return folder + name;
@@ -131,8 +156,8 @@ unsigned long long read_hex(const char* s, const char** end) {
     if (fast_paths() && hex_digit(s[0]) < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
         unsigned long long v = 0;
         size_t n = 0;
-        for (unsigned d; n < 16 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
-        if (n < 16) {  // 15 digits at most: no overflow
+        for (unsigned d; n < 15 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
+        if (hex_digit(s[n]) == 16) {  // 15 digits at most: no overflow
             *end = s + n;
             return v;
         }
@@ -147,8 +172,8 @@ long long read_integer(const char* s, const char** end) {
     if (fast_paths() && s[0] >= '0' && s[0] <= '9') {
         long long v = 0;
         size_t n = 0;
-        for (; n < 19 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
-        if (n < 19) {  // 18 digits at most: no overflow
+        for (; n < 18 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+        if (!(s[n] >= '0' && s[n] <= '9')) {  // 18 digits at most: no overflow
             *end = s + n;
             return v;
         }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "api/Sample_File.h"
 #include "families/awg/AWG_API.h"
 #include "families/fhm/FHM_API.h"
 #include "families/wm/WM_API.h"
@@ -640,6 +641,33 @@ std::string feed_trace_text(const uint8_t* data, size_t size) {
     return "";
 }
 
+std::string feed_sample_file(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    static const char* KINDS[] = {"npy", "csv", "uda", "wav"};
+    const std::string bytes =
+        in.size ? std::string(reinterpret_cast<const char*>(in.data), in.size) : std::string();
+    MOL::Sample_File f;
+    f.codes = {7};
+    std::string why;
+    if (!MOL::read_sample_file(bytes, KINDS[in.selector & 3], f, why)) {
+        if (why.empty()) return "sample file: refused without a reason";
+        if (f.codes != std::vector<int16_t>{7} || !f.levels.empty())
+            return "sample file: a refusal changed the result";
+        return "";
+    }
+    if (f.size() == 0 || f.size() > MOL::largest_memory_samples())
+        return "sample file: taken with no samples or more than a module holds";
+    if (f.integers != f.levels.empty() || (f.integers ? !f.levels.empty() : !f.codes.empty()))
+        return "sample file: both codes and levels";
+    if (!f.markers.empty() && f.markers.size() != f.size())
+        return "sample file: markers differ from the samples";
+    for (uint8_t m : f.markers)
+        if (m > 7) return "sample file: a marker beyond bits 0 to 2";
+    for (double x : f.levels)
+        if (!std::isfinite(x)) return "sample file: a level that is not finite";
+    return "";
+}
+
 const Named_Feeder* feeders(size_t& count) {
     static const Named_Feeder table[] = {
         {"tp", feed_tp},
@@ -655,6 +683,7 @@ const Named_Feeder* feeders(size_t& count) {
         {"family_lines", feed_family_lines},
         {"module_replies", feed_module_replies},
         {"trace_text", feed_trace_text},
+        {"sample_file", feed_sample_file},
     };
     count = sizeof table / sizeof table[0];
     return table;
