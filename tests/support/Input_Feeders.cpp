@@ -1,5 +1,6 @@
 #include "support/Input_Feeders.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -627,8 +628,10 @@ std::string feed_trace_text(const uint8_t* data, size_t size) {
         if (back.bytes != e.bytes || back.result != e.result || back.sent != e.sent ||
             back.endpoint != e.endpoint || back.control != e.control)
             return "a trace line reads differently once written back: " + again;
+        // The writer's hexadecimal is upper case; the reader also takes lower.
         std::string cut = line;
         if (!cut.empty() && cut.back() == '\r') cut.pop_back();
+        for (char& c : cut) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (t.complete() && again != cut)
             return "a completed transfer is written back differently: " + again;
     }
