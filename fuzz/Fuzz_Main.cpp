@@ -71,10 +71,12 @@ void make_paths_absolute(int argc, char** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     make_paths_absolute(*argc, *argv);
-    // Every file the readers and the logs create lands in a private folder;
+    // Every file the readers and the logs create lands in a private folder
+    // (under $TMPDIR, else /tmp), removed at exit;
     // virtual time keeps the library's waits from really sleeping.
-    char dir[] = "/tmp/zevra_fuzz_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zevra_fuzz_XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
     scratch = dir;
     std::atexit(remove_scratch);
     MOL::Time_Source::instance().set_virtual(true);

@@ -208,7 +208,8 @@ void add_common(Class_Builder<H>& b) {
         "interpreter lock is released meanwhile. Ctrl-C stops it after the current transfer "
         "(KeyboardInterrupt); the object stays usable.");
     b.value("download_done", &A::get_download_done,
-            "True when the last download reached a user page (a stopped download is not done).");
+            "True when the last download reached a user page (a stopped download is not done; "
+            "on WM, FHM, DSM2 and SYN modules download() puts nothing in: never).");
     b.value("download_failure", &A::get_download_failure,
             "Why the last download did not (\"\" when it did).");
     b.value("transfer_failures", &A::get_transfer_failures,

@@ -1,5 +1,7 @@
 """Failures raise: bindings, transfers, downloads, closed objects, refused
 types and values; set_silent gives back the library's own semantics."""
+import re
+
 import numpy as np
 import pytest
 
@@ -166,3 +168,16 @@ def test_texts_cross_as_latin1(bus, folder):
         with pytest.raises(ValueError, match=r"character 3 \(U\+20AC\) is not in Latin-1"):
             awg.set_WF_name("Caf€")
         awg.set_WF_name("Café")
+
+
+@pytest.mark.parametrize("make,text", [
+    (lambda: zevra.WM_API(sn=8), "WM modules download with their own command, go (the line !D)"),
+    (lambda: zevra.FHM_API(bind=True), "FHM modules download with their own command, the line !D"),
+    (lambda: zevra.DSMX2(sn=5), "DSM2 modules hold no waveform memory"),
+    (lambda: zevra.SYN(sn=6), "SYN modules hold no waveform memory"),
+], ids=["WM", "FHM", "DSM2", "SYN"])
+def test_download_where_the_family_does_not_download_with_it_raises(bus, make, text):
+    with make() as api:
+        with pytest.raises(zevra.DownloadError, match=re.escape("nothing downloaded: " + text)):
+            api.download()
+        assert not api.download_done

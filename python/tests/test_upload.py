@@ -6,6 +6,7 @@ import pytest
 
 import zevra
 
+from conftest import cli
 from test_download import sram_image
 
 
@@ -86,3 +87,19 @@ def test_the_readme_session_runs():
     report = []
     runner.run(test, out=report.append)
     assert runner.failures == 0, "".join(report)
+
+
+@pytest.mark.parametrize("array,ok,text", [
+    (np.arange(0, 4096, 4, dtype=np.int16), True, "(1024 samples)"),
+    (np.sin(np.linspace(0, 2 * np.pi, 512)).astype(np.float32), True, "(512 samples)"),
+    (np.zeros((8, 8), dtype=np.int16), False, "the samples must be a 1-D array, not of shape (8, 8)"),
+    (np.array([0.0, np.inf]), False, "sample 1 is infinity"),
+    (np.array([5000], dtype=np.int32), False, "sample 0 is 5000, outside the DAC codes 0 to 4095 of AWG_KE"),
+], ids=["int16 codes", "float32 levels", "2-D", "infinity", "beyond the DAC"])
+def test_zevra_download_takes_a_numpy_file(tmp_path, array, ok, text):
+    path = tmp_path / "wave.npy"
+    np.save(path, array)
+    rc, out, err = cli("download", "--samples", path, "awg", "7", "--log-dir", tmp_path, sim="AWG_KE:7")
+    assert (rc == 0) == ok, (out, err)
+    assert text in (out if ok else err)
+    assert ("ARMED" in out) == ok

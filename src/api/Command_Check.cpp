@@ -243,7 +243,10 @@ std::vector<std::string> closest_names(const std::string& word,
     const size_t limit = std::max<size_t>(2, w.size() / 3);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string n = core(names[i]);
-        size_t distance = edit_distance(w, n);
+        // The distance is at least the difference in length: a word far
+        // longer than the name (a value pasted by mistake) is not compared.
+        const size_t gap = w.size() > n.size() ? w.size() - n.size() : n.size() - w.size();
+        size_t distance = gap > limit ? gap : edit_distance(w, n);
         const bool related = (n.size() >= 3 && begins(w, n)) || (w.size() >= 3 && begins(n, w));
         if (related) distance = std::min<size_t>(distance, 1);
         if (distance > limit && !related) continue;

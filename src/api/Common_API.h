@@ -577,6 +577,10 @@ class Common_API {
     // The bus families (as `zevra list` names them) this class drives,
     // separated by blanks: "awg", "dsm dst", ...
     virtual const char* bus_families() const { return ""; }
+    // Why download() ("!download") puts nothing into this family's modules,
+    // or nullptr where it is their download: some families download with a
+    // command of their own, some hold no waveform memory at all.
+    virtual const char* download_not_here() const { return nullptr; }
 
   private:
     mutable API_Error last_error_;

@@ -40,6 +40,8 @@ void Common_API::download() {
     downloading_ = false;
     if (!device) {
         download_failure_ = "no module bound (the API object is disposed)";
+    } else if (const char* elsewhere = download_not_here()) {
+        download_failure_ = elsewhere;
     } else if (!connected_before) {
         download_failure_ = "no module connected";
     } else if (device->usb.dropped_transfers() != dropped_before) {

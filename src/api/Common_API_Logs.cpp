@@ -40,9 +40,11 @@ void Common_API::set_Comment(const std::string& text) {
     });
 }
 
+// This object's fields carry no title of their own: they stand at the level
+// the dump starts at, followed by the interpreter's, the library manager's and
+// the signature manager's sections.
 void Common_API::debugdump(FILE* f) {
     if (!f) return;
-    debugdump_title(f, "Common_API");
     debugdump_content(f, "op", op);
     debugdump_content(f, "waveform_ext", waveform_ext.c_str());
     debugdump_content(f, "ini_file_name", ini_file_name.c_str());
@@ -53,7 +55,6 @@ void Common_API::debugdump(FILE* f) {
     on_device([&](auto& d) { d.debugdump(f); });
     if (manager) manager->debugdump(f);
     if (sgn_manager) sgn_manager->debugdump(f);
-    debugdump_end(f, "Common_API");
 }
 
 // Kept as spelled: the error line names "DebugDump.dat" while the file

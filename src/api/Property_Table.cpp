@@ -1,4 +1,5 @@
 #include "api/Property_Table.h"
+#include "files/Utilities.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -158,7 +159,8 @@ bool property_parse(const Property_Handle& row, const std::string& text, Propert
 
 std::string property_refusal(const char* name, Property_Type type, const std::string& text,
                              const std::string& why) {
-    return "bad value '" + text + "' for " + name + " (" + property_type_name(type) + "): " + why;
+    return "bad value '" + echo_text(text) + "' for " + name + " (" + property_type_name(type) +
+           "): " + why;
 }
 
 std::string property_help(const char* description, const char* unit) {

@@ -67,6 +67,31 @@ bool is_path_sep(char c) {
     return c == '/' || c == '\\';
 }
 
+std::string echo_text(const std::string& text, size_t max) {
+    std::string out;
+    const size_t shown = text.size() < max ? text.size() : max;
+    out.reserve(shown + 32);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size())
+        out += "...(" + std::to_string(text.size() - shown) + " more characters)";
+    return out;
+}
+
 std::string path_join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (is_path_sep(folder.back())) return folder + name;

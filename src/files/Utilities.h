@@ -27,6 +27,14 @@ char* bounded_copy(char (&dst)[N], const char* src) {
 int bounded_printf(char* dst, size_t cap, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Text from outside (a typed value, a file's line, an environment entry) as
+// a message may echo it: control characters as escapes ("\x1B", "\n",
+// "\t"), and past max characters cut, with the number left out
+// ("...(9999745 more characters)"), so that a message neither drives the
+// terminal nor floods it.
+constexpr size_t ECHO_MAX = 200;
+std::string echo_text(const std::string& text, size_t max = ECHO_MAX);
+
 // The platform's path separator.
 constexpr char PATH_SEP = '/';
 // folder + separator + name ("%s/%s"); a backslash-free join on this platform.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/Time_Source.h"
+#include "files/Utilities.h"
 #include "sim/Sim_Backend.h"
 #include "sim/Sim_Fault.h"
 #include "sim/Sim_Handlers.h"
@@ -149,7 +150,7 @@ const Text_Key TEXT_KEYS[] = {
 bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
     const std::string entry = trim(raw);
     auto fail = [&](const std::string& what) {
-        *why = "ZEVRA_SIM entry '" + entry + "': " + what;
+        *why = "ZEVRA_SIM entry '" + MOL::echo_text(entry) + "': " + what;
         return false;
     };
     if (entry.empty()) return fail("empty entry");

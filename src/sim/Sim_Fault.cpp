@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "files/Time_Source.h"
+#include "files/Utilities.h"
 #include "sim/Sim_Backend.h"
 #include "sim/Sim_Handlers.h"
 #include "usb/USBX.h"
@@ -197,7 +198,7 @@ ZEVRA_SIM_ON_ENUMERATE(on_enumerate);
 
 bool parse_fault(const std::string& text, Fault* out, std::string* why) {
     auto fail = [&](const std::string& what) {
-        if (why) *why = "fault '" + text + "': " + what;
+        if (why) *why = "fault '" + MOL::echo_text(text) + "': " + what;
         return false;
     };
     const size_t at = text.find('@');

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/Time_Source.h"
+#include "files/Utilities.h"
 #include "log/Output_Check.h"
 #include "usb/Trace_Buffer.h"
 #include "usb/USB_Pcapng.h"
@@ -342,7 +343,7 @@ bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::st
     if (w.size() == 2 && (w[0] == "EP1OUT" || w[0] == "EP1IN" || w[0] == "EP2OUT")) {
         e.endpoint = w[0] == "EP1IN" ? 0x81 : w[0] == "EP2OUT" ? 0x02 : 0x01;
         if (!parse_decimal(w[1], w[0] == "EP2OUT" ? 1024 : 64, len))
-            return why = "bad length '" + w[1] + "'", false;
+            return why = "bad length '" + MOL::echo_text(w[1]) + "'", false;
         n = len;
         return true;
     }
@@ -351,7 +352,7 @@ bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::st
         if (!parse_hex_field(w[1], 0xFF, type) || !parse_hex_field(w[2], 0xFF, request) ||
             !parse_hex_field(w[3], 0xFFFF, value) || !parse_hex_field(w[4], 0xFFFF, index) ||
             !parse_decimal(w[5], 0xFFFF, len))
-            return why = "bad control transfer '" + head + "'", false;
+            return why = "bad control transfer '" + MOL::echo_text(head) + "'", false;
         e.control = true;
         e.endpoint = 0;
         e.setup = Control_Setup{static_cast<uint8_t>(type), static_cast<uint8_t>(request),
@@ -360,7 +361,7 @@ bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::st
         n = len;
         return true;
     }
-    why = "unknown transfer '" + head + "'";
+    why = "unknown transfer '" + MOL::echo_text(head) + "'";
     return false;
 }
 
@@ -411,9 +412,9 @@ bool trace_parse_line(const std::string& raw, Trace_Text_Event& e, std::string& 
         const size_t g = reason.rfind(" got ");
         unsigned long k = 0;
         if (g == std::string::npos || !parse_decimal(reason.substr(g + 5), n, k))
-            return why = "bad failure '" + reason + "'", false;
+            return why = "bad failure '" + MOL::echo_text(reason) + "'", false;
         const std::string what = reason.substr(0, g);
-        if (what.empty()) return why = "bad failure '" + reason + "'", false;
+        if (what.empty()) return why = "bad failure '" + MOL::echo_text(reason) + "'", false;
         got = k;
         if (what == "short") {
             if (k >= n) return why = "a short transfer moved all its bytes", false;

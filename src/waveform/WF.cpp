@@ -1,8 +1,11 @@
 #include "waveform/WF.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
@@ -76,7 +79,34 @@ void WFU::set_name(const char* text) {
 }
 
 void WFU::delete_file() const {
-    if (filename) std::remove(filename);
+    if (filename) std::remove(file_in("").c_str());
+}
+
+namespace {
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::string WFU::file_in(const std::string& folder) const {
+    std::string exact = path_join(folder, text_or_empty(filename));
+    std::error_code ec;
+    if (!filename || std::filesystem::exists(exact, ec)) return exact;
+    // Library entries carry names folded to lower case; on a case-sensitive
+    // file system find the file whose name matches without regard to case.
+    std::filesystem::path where(folder.empty() ? std::string(".") : folder);
+    for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string disk = it->path().filename().string();
+        if (same_name_ignoring_case(disk, filename)) return path_join(folder, disk);
+    }
+    return exact;
 }
 
 void WFU::ini(const char* folder, const char* file) {

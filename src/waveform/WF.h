@@ -33,7 +33,8 @@ class WFU {
     void set_filename(const char* path);
     void set_name(const char* text);
     // Deletes the file named by filename alone (relative to the working
-    // directory; dir is not used).
+    // directory; dir is not used), or, when no file of that exact name
+    // exists, the one whose name matches without regard to case.
     void delete_file() const;
     void ini(const char* folder, const char* file);
 
@@ -54,6 +55,10 @@ class WFU {
     FILE* report_file = nullptr;  // not owned
 
   protected:
+    // filename in folder ("" the working directory): that exact file when it
+    // exists, else the file there whose name matches without regard to case,
+    // else the exact path.
+    std::string file_in(const std::string& folder) const;
     void copy_common(const WFU& other);
     void release_common();
 };

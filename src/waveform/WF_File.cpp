@@ -100,16 +100,6 @@ std::string format_line(const char* format, ...) {
     return out;
 }
 
-bool same_name_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 std::string marker_key(int i, const char* suffix) {
     char key[64];
     bounded_printf(key, sizeof key, "MARKER[%d].%s", i, suffix);
@@ -140,19 +130,7 @@ std::vector<std::string> definition_keys() {
 }  // namespace
 
 std::string WF::read_path() const {
-    std::string exact = path();
-    std::error_code ec;
-    if (std::filesystem::exists(exact, ec) || !filename) return exact;
-    // Library entries carry names folded to lower case; on a case-sensitive
-    // file system find the file whose name matches without regard to case.
-    std::string folder = native_path(text_or_empty(dir));
-    std::filesystem::path where(folder.empty() ? std::string(".") : folder);
-    for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string disk = it->path().filename().string();
-        if (same_name_ignoring_case(disk, filename)) return path_join(folder, disk);
-    }
-    return exact;
+    return file_in(native_path(text_or_empty(dir)));
 }
 
 void WF::analyze() {

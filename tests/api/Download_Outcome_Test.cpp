@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,8 +14,13 @@
 
 #include "families/awg/AWG_API.h"
 #include "families/dsm/DSMX.h"
+#include "families/dsm2/DSMX2.h"
+#include "families/fhm/FHM_API.h"
+#include "families/syn/SYN.h"
+#include "families/wm/WM_API.h"
 #include "api/Clock_Range.h"
 #include "sim/Sim.h"
+#include "sim/Virtual_Module.h"
 #include "support/Test_Support.h"
 
 using namespace MOL;
@@ -118,6 +126,83 @@ TEST(Download_Outcome_Dsm, ALengthAndDelayPast32BitsAreRefused) {
     api.Dispose();
     Sim::reset();
 }
+
+// download() is "!download": only the AWG and DSM families download with it.
+// For the others nothing reaches the module, and the caller is told why
+// rather than told the download went in.
+struct Family_Download_Case {
+    const char* label;
+    const char* entry;
+    std::function<std::unique_ptr<Common_API>()> bind;
+    const char* failure;  // nullptr: the download goes in
+};
+
+void PrintTo(const Family_Download_Case& c, std::ostream* os) {
+    *os << c.label << " (" << c.entry << ")";
+}
+
+std::string family_download_name(const ::testing::TestParamInfo<Family_Download_Case>& info) {
+    return info.param.label;
+}
+
+class Family_Download : public ::testing::TestWithParam<Family_Download_Case> {};
+
+TEST_P(Family_Download, ReportsWhatReachedTheModule) {
+    const Family_Download_Case& c = GetParam();
+    Scratch_Dir dir;
+    Sim::reset();
+    ASSERT_TRUE(Sim::configure(c.entry));
+    std::unique_ptr<Common_API> api = c.bind();
+    ASSERT_TRUE(api->get_is_bound());
+    Sim::Virtual_Module* vm = Sim::find(5);
+    ASSERT_NE(vm, nullptr);
+    vm->clear_received();
+    const uint64_t errors_before = api->get_last_error().serial;
+    api->download();
+    if (c.failure == nullptr) {
+        EXPECT_TRUE(api->get_download_done()) << api->get_download_failure();
+        EXPECT_FALSE(vm->received().empty());
+    } else {
+        EXPECT_TRUE(vm->received().empty());
+        EXPECT_FALSE(api->get_download_done());
+        EXPECT_EQ(api->get_download_failure(), c.failure);
+        EXPECT_NE(api->get_last_error().serial, errors_before);
+        EXPECT_EQ(api->get_last_error().kind, API_Error_Kind::Download);
+        EXPECT_EQ(api->get_download_progress(), 0u);
+    }
+    api->Dispose();
+    Sim::reset();
+}
+
+template <class API>
+std::unique_ptr<Common_API> bound_to_5() {
+    auto api = std::make_unique<API>();
+    api->ini(5);
+    return api;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, Family_Download,
+    ::testing::Values(
+        Family_Download_Case{"DSM", "DSM_KB:5", bound_to_5<DSM::DSMX>, nullptr},
+        Family_Download_Case{
+            "WM", "WM_KA:5", bound_to_5<WM::WM_API>,
+            "nothing downloaded: WM modules download with their own command, go (the line !D)"},
+        Family_Download_Case{"FHM", "FHM_KA:5",
+                             [] {
+                                 auto api = std::make_unique<FHM::FHM_API>();
+                                 api->ini();
+                                 return std::unique_ptr<Common_API>(std::move(api));
+                             },
+                             "nothing downloaded: FHM modules download with their own command, "
+                             "the line !D"},
+        Family_Download_Case{"DSM2", "DSM_KC:5", bound_to_5<DSM2::DSMX2>,
+                             "nothing downloaded: DSM2 modules hold no waveform memory (the chirp "
+                             "is set in their registers)"},
+        Family_Download_Case{"SYN", "SYN_KA:5", bound_to_5<SYN::SYN>,
+                             "nothing downloaded: SYN modules hold no waveform memory (the "
+                             "frequency and phase codes are set in their registers)"}),
+    family_download_name);
 
 // Enough uPages are free, but not side by side: the failure says so.
 TEST_F(Download_Outcome, FreeUPagesThatAreNotSideBySideAreNamed) {

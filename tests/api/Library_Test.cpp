@@ -7,6 +7,8 @@
 #include "waveform/WF.h"
 #include "waveform/WF_Manager.h"
 #include "families/awg/AWG_Group_API.h"
+#include "log/Debug_Dump.h"
+#include "support/File_Capture.h"
 
 using namespace MOL;
 using namespace zevra_test;
@@ -82,6 +84,23 @@ TEST_F(AWG_API_Fixture, ManagerLoadsEntryZeroIntoTheCurrentRecord) {
     EXPECT_EQ(api->current_n, 1);
 }
 
+// The library folds file names to lower case; saving and deleting an entry
+// act on the file the walk found, whatever the case of its name.
+TEST_F(AWG_API_Fixture, SaveAndDeleteReachTheFileFoundWithAnotherCase) {
+    write_definition(dir.path(), "UPPER.WFA", "Upper", 1, 0x400);
+    bind("AWG_KE:7", 7);
+    api->ini_WF_manager();
+    ASSERT_EQ(api->get_N(), 2);
+    ASSERT_EQ(api->get_WF_filename(1), "upper.wfa");
+    api->update_wf(1);
+    api->set_WF_name("Saved again");
+    api->save_WF();
+    EXPECT_EQ(read_file("UPPER.WFA").rfind("NAME=Saved again\n", 0), 0u);
+    EXPECT_FALSE(file_exists("upper.wfa"));
+    api->delete_WF(1);
+    EXPECT_FALSE(file_exists("UPPER.WFA"));
+}
+
 TEST_F(AWG_API_Fixture, UserDataGoesToTheSelectedChannel) {
     bind("AWG_KE:7", 7);
     write_file("in.udas", std::string("\xFF\x1F\x34\x82", 4));
@@ -143,6 +162,34 @@ TEST_F(AWG_API_Fixture, DebugDumpGoesToTheProgramFolder) {
         read_file("open_dump.dat"),
         {"op", "waveform_ext", "ini_file_name", "API_VERSION", "API_SUBVERSION", "API_AUX",
          "API_DESCRIPTION", "MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"}));
+}
+
+// The API object's own fields open the dump at the starting level, with no
+// title of their own; each section after them opens and closes at that level.
+TEST_F(AWG_API_Fixture, DebugDumpFieldsStandUntitledAtTheStartingLevel) {
+    bind("AWG_KE:7", 7);
+    api->ini_WF_manager();
+    ASSERT_EQ(debugdump_level(), 0u);
+    const std::string dump = written_by([&](FILE* f) { api->debugdump(f); });
+    EXPECT_EQ(debugdump_level(), 0u);
+    EXPECT_EQ(dump.find("Common_API"), std::string::npos);
+
+    char op_line[96];
+    std::snprintf(op_line, sizeof op_line, "\t%32s %8x (%10d)\n", "op", api->op,
+                  static_cast<int>(api->op));
+    EXPECT_EQ(dump.rfind(op_line, 0), 0u) << dump.substr(0, 200);
+    char version_line[96];
+    std::snprintf(version_line, sizeof version_line, "\n\t%32s %8x (%10d)\n", "API_VERSION", 1u, 1);
+    EXPECT_NE(dump.find(version_line), std::string::npos);
+    for (const char* section : {"MOL_Common_Parser", "WF_Manager", "SIGNATURE_MANAGER"})
+        EXPECT_NE(dump.find(std::string("\n") + section + "::\n"), std::string::npos) << section;
+    for (const char* end : {"MOL_Common_Parser", "WF_Manager"})
+        EXPECT_NE(dump.find(std::string("\nEnd of ") + end + "\n\n"), std::string::npos) << end;
+    // The last section's end closes the dump at the starting level.
+    ASSERT_GE(dump.size(), 3u);
+    ASSERT_EQ(dump.substr(dump.size() - 2), "\n\n");
+    const size_t last_line = dump.rfind('\n', dump.size() - 3) + 1;
+    EXPECT_EQ(dump.compare(last_line, 7, "End of "), 0) << dump.substr(last_line);
 }
 
 TEST(AWG_Group, EmptyBusAndScanOrder) {

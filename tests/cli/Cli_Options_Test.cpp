@@ -395,10 +395,24 @@ TEST(Cli_Options, GeneratedManPageAndCompletion) {
         const char* words;  // the line so far; the last word is completed
         const char* reply;
     } cases[] = {
-        {"zevra sa", "samples"},           {"zevra firmware l", "load"},
-        {"zevra samples --mo", "--model"}, {"zevra samples x --model AWG_KE", "AWG_KE"},
-        {"zevra shell d", "dsm dst dsm2"}, {"zevra download --log-dir sta", "state"},
-        {"zevra samples so", "some.wfa"},  {"zevra firmware load --s", "--sn"},
+        {"zevra sa", "samples"},
+        {"zevra firmware l", "load"},
+        {"zevra samples --mo", "--model"},
+        {"zevra samples x --model AWG_KE", "AWG_KE"},
+        {"zevra shell d", "dsm dst dsm2"},
+        {"zevra download --log-dir sta", "state"},
+        {"zevra samples so", "some.wfa"},
+        {"zevra firmware load --s", "--sn"},
+        // What fits each position: after `zevra shell` the families only,
+        // after `zevra download` a file, then a family, then nothing (the SN).
+        {"zevra shell s", "syn"},
+        {"zevra shell awg s", ""},
+        {"zevra download a", ""},
+        {"zevra download so", "some.wfa"},
+        {"zevra download some.wfa a", "awg"},
+        {"zevra download --clock 2e9 some.wfa a", "awg"},
+        {"zevra download --clock=2e9 some.wfa awg s", ""},
+        {"zevra trace convert some.wfa so", "some.wfa"},
     };
     for (const auto& c : cases) {
         write_file("line.txt", c.words);

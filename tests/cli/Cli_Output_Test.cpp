@@ -124,3 +124,30 @@ TEST(Cli_Output, AHealthyRunSaysNothingMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages that echo input show no control character raw and cut what they
+// echo: a trace line setting the terminal's title, a 10 MB value.
+TEST(Cli_Echo, ControlCharactersAreEscapedAndLongValuesCut) {
+    Scratch_Dir dir;
+    write_file("t.txt", "OPEN 5168:0100\n\x1b]0;owned\x07 3: 01\n");
+    const Cli_Run r = zevra("trace convert t.txt t.pcapng");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1B]0;owned\\x07"), std::string::npos) << r.err;
+
+    const std::string huge(10 * 1000 * 1000, '7');
+    Cli_Env env;
+    env.input = ":loop_count " + huge + "x\n:loop_count \x1b[2J\n:" + huge + "\n";
+    const Cli_Run s = zevra("shell awg 7 --log-dir logs", env);
+    EXPECT_EQ(s.rc, 1);
+    EXPECT_LT(s.err.size(), 2000u) << s.err.substr(0, 300);
+    EXPECT_NE(s.err.find("...(9999801 more characters)"), std::string::npos)
+        << s.err.substr(0, 600);
+    EXPECT_EQ(s.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(s.err.find("bad value '\\x1B[2J' for loop_count"), std::string::npos) << s.err;
+}
+
+}  // namespace

@@ -142,4 +142,16 @@ TEST(Number_Reads, AsStrtoullAndStrtoll) {
     }
 }
 
+TEST(EchoText, EscapesControlCharactersAndCutsLongText) {
+    EXPECT_EQ(echo_text("plain 'text'"), "plain 'text'");
+    EXPECT_EQ(echo_text("\x1b]0;title\x07"), "\\x1B]0;title\\x07");
+    EXPECT_EQ(echo_text("a\nb\tc\rd\x7f"), "a\\nb\\tc\\rd\\x7F");
+    EXPECT_EQ(echo_text(std::string("\0x", 2)), "\\x00x");
+    EXPECT_EQ(echo_text("\xc3\xa9"), "\xc3\xa9");  // bytes past ASCII stay
+    const std::string big(10000000, 'v');
+    const std::string e = echo_text(big);
+    EXPECT_EQ(e, std::string(ECHO_MAX, 'v') + "...(9999800 more characters)");
+    EXPECT_EQ(echo_text("abcdef", 3), "abc...(3 more characters)");
+}
+
 }  // namespace

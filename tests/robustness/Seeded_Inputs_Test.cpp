@@ -100,7 +100,7 @@ const Budget BUDGETS[] = {
     {"tp", 60},          {"para_setup", 40},    {"wf", 40},           {"user_data", 50},
     {"signature", 40},   {"eprom_id", 30},      {"intel_hex", 40},    {"fw_info", 40},
     {"sim_entries", 60}, {"command_lines", 25}, {"family_lines", 25}, {"module_replies", 25},
-    {"trace_text", 60},
+    {"trace_text", 60},  {"sample_file", 60},
 };
 
 void PrintTo(const Budget& b, std::ostream* os) {

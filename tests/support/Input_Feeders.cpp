@@ -1,5 +1,6 @@
 #include "support/Input_Feeders.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "api/Sample_File.h"
 #include "families/awg/AWG_API.h"
 #include "families/fhm/FHM_API.h"
 #include "families/wm/WM_API.h"
@@ -626,8 +628,10 @@ std::string feed_trace_text(const uint8_t* data, size_t size) {
         if (back.bytes != e.bytes || back.result != e.result || back.sent != e.sent ||
             back.endpoint != e.endpoint || back.control != e.control)
             return "a trace line reads differently once written back: " + again;
+        // The writer's hexadecimal is upper case; the reader also takes lower.
         std::string cut = line;
         if (!cut.empty() && cut.back() == '\r') cut.pop_back();
+        for (char& c : cut) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (t.complete() && again != cut)
             return "a completed transfer is written back differently: " + again;
     }
@@ -637,6 +641,33 @@ std::string feed_trace_text(const uint8_t* data, size_t size) {
     if (converted != every_line)
         return converted ? "a trace with a refused line was converted"
                          : "a trace of readable lines was refused: " + why;
+    return "";
+}
+
+std::string feed_sample_file(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    static const char* KINDS[] = {"npy", "csv", "uda", "wav"};
+    const std::string bytes =
+        in.size ? std::string(reinterpret_cast<const char*>(in.data), in.size) : std::string();
+    MOL::Sample_File f;
+    f.codes = {7};
+    std::string why;
+    if (!MOL::read_sample_file(bytes, KINDS[in.selector & 3], f, why)) {
+        if (why.empty()) return "sample file: refused without a reason";
+        if (f.codes != std::vector<int16_t>{7} || !f.levels.empty())
+            return "sample file: a refusal changed the result";
+        return "";
+    }
+    if (f.size() == 0 || f.size() > MOL::largest_memory_samples())
+        return "sample file: taken with no samples or more than a module holds";
+    if (f.integers != f.levels.empty() || (f.integers ? !f.levels.empty() : !f.codes.empty()))
+        return "sample file: both codes and levels";
+    if (!f.markers.empty() && f.markers.size() != f.size())
+        return "sample file: markers differ from the samples";
+    for (uint8_t m : f.markers)
+        if (m > 7) return "sample file: a marker beyond bits 0 to 2";
+    for (double x : f.levels)
+        if (!std::isfinite(x)) return "sample file: a level that is not finite";
     return "";
 }
 
@@ -655,6 +686,7 @@ const Named_Feeder* feeders(size_t& count) {
         {"family_lines", feed_family_lines},
         {"module_replies", feed_module_replies},
         {"trace_text", feed_trace_text},
+        {"sample_file", feed_sample_file},
     };
     count = sizeof table / sizeof table[0];
     return table;

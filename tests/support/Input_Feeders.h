@@ -49,6 +49,9 @@ std::string feed_module_replies(const uint8_t* data, size_t size);
 // text writer has written it back; `trace convert` converts exactly the
 // traces whose every line is taken.
 std::string feed_trace_text(const uint8_t* data, size_t size);
+// Sample files (read_sample_file): selector bits 0-1 the kind (npy, csv,
+// uda, an unknown one); the rest the file's bytes.
+std::string feed_sample_file(const uint8_t* data, size_t size);
 
 const Named_Feeder* feeders(size_t& count);
 Feeder find_feeder(const std::string& name);

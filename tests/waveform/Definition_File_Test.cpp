@@ -1,10 +1,12 @@
 // Definition files, record reports and the waveform library walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/Utilities.h"
 #include "log/MY_LOG.h"
@@ -397,6 +399,35 @@ TEST(WF_Manager_Test, DefaultEntryOfTheWfExtension) {
     EXPECT_EQ(d.chirp2, 0x10000000u);
     EXPECT_EQ(d.chirp3, 0x100000u);
     EXPECT_EQ(d.para_u[1], 1u);
+}
+
+// A name that matches no file exactly deletes the file whose name differs
+// only in case; an exact match wins over it, and a different name is left.
+TEST(Definition_File_Test, DeleteFileFindsTheNameWithoutRegardToCase) {
+    struct Case {
+        const char* label;
+        std::vector<const char*> on_disk;
+        const char* filename;
+        std::vector<const char*> left;
+    } cases[] = {
+        {"upper case on disk", {"A.WF", "b.wf"}, "a.wf", {"b.wf"}},
+        {"mixed case on disk", {"Sine.Wfa"}, "sine.wfa", {}},
+        {"exact name first", {"a.wf", "A.WF"}, "a.wf", {"A.WF"}},
+        {"no match", {"ab.wf"}, "a.wf", {"ab.wf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch_Dir dir;
+        for (const char* name : c.on_disk) write_file(dir.file(name), "NAME=x\n");
+        WF w;
+        w.ini("elsewhere", c.filename);
+        w.delete_file();
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
+    }
 }
 
 }  // namespace

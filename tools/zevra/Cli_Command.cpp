@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
+#include "files/Utilities.h"
 #include "frontend/Cli_Steps.h"
 
 namespace zevra_cli {
@@ -178,7 +180,13 @@ std::vector<std::string>& printed_errors() {
 }  // namespace
 
 void error(const std::string& cmd, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", cmd.c_str(), message.c_str());
+    // What a message echoes (a file name, a trace line, a value) shows no
+    // control character raw; each line is cut past a thousand characters.
+    std::string shown, line;
+    std::istringstream lines(message);
+    while (std::getline(lines, line))
+        shown += (shown.empty() ? "" : "\n") + MOL::echo_text(line, 1000);
+    std::fprintf(stderr, "%s: %s\n", cmd.c_str(), shown.c_str());
     printed_errors().push_back(message);
 }
 

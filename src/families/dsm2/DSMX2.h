@@ -19,6 +19,10 @@ class DSM2_CLR;
 class DSMX2 : public DSM_Family_API<Common_API_DSM2, DSM2_CLR> {
   public:
     const char* bus_families() const override { return "dsm2"; }
+    const char* download_not_here() const override {
+        return "nothing downloaded: DSM2 modules hold no waveform memory (the chirp is set in "
+               "their registers)";
+    }
     static constexpr const char* INI_FILE = "dsm2_win0.ini";
 
     DSMX2();

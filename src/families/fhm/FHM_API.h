@@ -21,6 +21,9 @@ class FHM_CLR;
 class FHM_API : public Common_API {
   public:
     const char* bus_families() const override { return "fhm"; }
+    const char* download_not_here() const override {
+        return "nothing downloaded: FHM modules download with their own command, the line !D";
+    }
     static constexpr uint32_t DATAN_MV = 1100;
     static constexpr uint8_t SFR_RUN = 11;
     static constexpr uint8_t SFR_RUN_VALUE = 1;

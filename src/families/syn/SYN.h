@@ -17,6 +17,10 @@ class SYN_CLR;
 class SYN : public Common_API_SYN {
   public:
     const char* bus_families() const override { return "syn"; }
+    const char* download_not_here() const override {
+        return "nothing downloaded: SYN modules hold no waveform memory (the frequency and phase "
+               "codes are set in their registers)";
+    }
     static constexpr uint32_t PRODUCT_ID = 0x101;
     static constexpr const char* INI_FILE = "syn_win0.ini";
 

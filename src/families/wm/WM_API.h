@@ -39,6 +39,9 @@ struct WM_Signature {
 class WM_API : public Common_API {
   public:
     const char* bus_families() const override { return "wm"; }
+    const char* download_not_here() const override {
+        return "nothing downloaded: WM modules download with their own command, go (the line !D)";
+    }
     static constexpr int TC_COUNT = 8;
     static constexpr uint16_t DEFAULT_CLOCK_MHZ = 4000;
 

@@ -1,3 +1,4 @@
+#include "files/Utilities.h"
 #include "frontend/Shell_Session.h"
 
 #include <dirent.h>
@@ -252,8 +253,8 @@ bool Shell_Session::property_line(const std::string& text) {
     if (h == nullptr) {
         std::vector<std::string> names;
         for (const Property_Handle& p : target_.properties) names.push_back(p.name);
-        err_ << "unknown property '" << name << "' (" << did_you_mean(closest_names(name, names))
-             << ":help lists them)\n";
+        err_ << "unknown property '" << echo_text(name) << "' ("
+             << did_you_mean(closest_names(name, names)) << ":help lists them)\n";
         return false;
     }
     if (!has_value) {

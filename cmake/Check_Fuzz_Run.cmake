@@ -1,0 +1,18 @@
+# Runs one fuzz target a few hundred times over its seeds with TMPDIR set to
+# an empty folder; fails when the run fails or leaves anything in the folder
+# (the target removes its scratch folder at exit).
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/tmp ${SCRATCH}/corpus)
+file(GLOB seeds ${SEEDS}/*)
+file(COPY ${seeds} DESTINATION ${SCRATCH}/corpus)
+set(ENV{TMPDIR} ${SCRATCH}/tmp)
+execute_process(COMMAND ${TARGET} -runs=300 -artifact_prefix=${SCRATCH}/ ${SCRATCH}/corpus
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${TARGET} failed (${rc}):\n${out}")
+endif()
+file(GLOB left ${SCRATCH}/tmp/*)
+if(left)
+  message(FATAL_ERROR "${TARGET} left its scratch folder behind: ${left}")
+endif()
+message(STATUS "${TARGET}: 300 runs, no scratch folder left")
