@@ -52,8 +52,9 @@ sanitize: deps-browser
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEVRA_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target zevra_bench
+	cmake --build build-bench -j $(JOBS) --target zevra_bench zevra zevra_python
 	./build-bench/zevra_bench
+	PYTHONPATH=build-bench/python /usr/bin/python3 bench/numpy_peer.py build-bench/zevra
 
 clean:
 	rm -rf build build-sanitize build-bench

@@ -35,10 +35,12 @@
 #include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
+#include "families/awg/Sim_AWG.h"
 #include "families/shared/AWG_Words.h"
 #include "files/Fast_Paths.h"
 #include "log/MY_LOG.h"
 #include "sim/Sim.h"
+#include "sim/Sim_SRAM.h"
 #include "waveform/WAVEFORM.h"
 
 using namespace MOL;
@@ -161,10 +163,28 @@ struct Scratch {
     }
 };
 
+// Every word of every pass and RAM the virtual module holds after a
+// download of `addresses` addresses.
+std::vector<uint32_t> module_memory(int32_t sn, const AWG_Model& row, uint32_t addresses) {
+    std::vector<uint32_t> out;
+    Sim::Virtual_Module* vm = Sim::find(static_cast<uint32_t>(sn));
+    if (vm == nullptr) return out;
+    const Sim::Sim_SRAM& s = vm->state<Sim::Sim_SRAM>();
+    out.reserve(static_cast<size_t>(addresses) * row.ram_number * row.ram_word_loop);
+    for (uint32_t p = 0; p < row.ram_word_loop; ++p)
+        for (uint32_t r = 0; r < row.ram_number; ++r)
+            for (uint32_t a = 0; a < addresses; ++a)
+                out.push_back(row.ram_word_loop < 2 ? s.word(static_cast<int>(r), a)
+                                                    : vm->state<Sim::Sim_AWG>().half_word(
+                                                          s, p >= 1, static_cast<int>(r), a));
+    return out;
+}
+
 // Seconds of one download of the record in `file`, with the fast path or the
-// walk, and the words it wrote.
+// walk, the words it wrote and (when memory is not null) what the module
+// holds after it.
 double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast,
-                      double* words) {
+                      double* words, std::vector<uint32_t>* memory = nullptr) {
     const MOL::Fast_Paths_Scope path(fast);
     Sim::configure(entry);
     double seconds = 0;
@@ -179,11 +199,14 @@ double timed_download(const char* entry, int32_t sn, const std::string& file, bo
         if (!api.get_download_done()) seconds = -1;
         const uint32_t id = api.get_module_id();
         const AWG_Model* row = awg_model(id);
-        *words =
+        const uint32_t addresses =
             row != nullptr
-                ? static_cast<double>(waveform_padding(api.get_data_length(), 0, row->mux_factor)) *
-                      row->ram_number * row->ram_word_loop
+                ? static_cast<uint32_t>(waveform_padding(api.get_data_length(), 0, row->mux_factor))
                 : 0;
+        *words = row != nullptr
+                     ? static_cast<double>(addresses) * row->ram_number * row->ram_word_loop
+                     : 0;
+        if (memory != nullptr && row != nullptr) *memory = module_memory(sn, *row, addresses);
         api.Dispose();
     }
     Sim::reset();
@@ -207,13 +230,19 @@ void BM_AWG_Download(benchmark::State& state) {
     }
     const char* entry = ke ? "AWG_KE:7" : "AWG_KB:7";
     double fast_s = 0, walk_s = 0, words = 0;
+    uint64_t mismatches = 0;
+    std::vector<uint32_t> fast_memory, walk_memory;
     for (auto _ : state) {
-        const double f = timed_download(entry, 7, file, true, &words);
-        const double w = timed_download(entry, 7, file, false, &words);
-        if (f <= 0 || w <= 0) {
+        const double f = timed_download(entry, 7, file, true, &words, &fast_memory);
+        const double w = timed_download(entry, 7, file, false, &words, &walk_memory);
+        if (f <= 0 || w <= 0 || fast_memory.empty()) {
             state.SkipWithError("download failed");
             return;
         }
+        // What the module holds after the fast download against the walk's.
+        mismatches += fast_memory.size() != walk_memory.size() ? fast_memory.size() : 0;
+        for (size_t i = 0; i < fast_memory.size() && i < walk_memory.size(); ++i)
+            mismatches += fast_memory[i] != walk_memory[i];
         fast_s += f;
         walk_s += w;
         state.SetIterationTime(f);
@@ -224,6 +253,7 @@ void BM_AWG_Download(benchmark::State& state) {
     state.counters["walk_words_per_s"] = n / walk_s;
     state.counters["fast_vs_usb"] = n / fast_s / USB_WORDS_PER_S;
     state.counters["walk_vs_usb"] = n / walk_s / USB_WORDS_PER_S;
+    state.counters["mismatches"] = static_cast<double>(mismatches);
     state.SetLabel(ke ? "AWG_KE SINE full size" : "AWG_KB SINE full size");
 }
 
@@ -271,6 +301,26 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
     state.counters["one_pass_set_MB"] = static_cast<double>(n) * m.ram_number * 4 / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1e3;
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_rss_kb() - before) / 1e3;
+    // Every word of every pass against the walk's (after the figures above:
+    // the walk's words are held a pass at a time).
+    WAVEFORM walk(log);
+    walk.module_type = 0x1800;
+    define(*walk.wf, K_SINE, n * m.mux_factor, 0);
+    walk.Real_Length = walk.wf->data_length;
+    std::vector<uint32_t> ref(static_cast<size_t>(n) * m.ram_number), got(n);
+    AWG_Fast_Words groups;
+    groups.prepare(g, m.ram_number, n, g.wf->code);
+    uint64_t mismatches = 0;
+    for (uint32_t w = 0; w < m.ram_word_loop; ++w) {
+        g.high_half_word = walk.high_half_word = static_cast<uint8_t>(w);
+        reference_pass_words(walk, m.ram_number, n, walk.wf->code, ref.data());
+        for (uint32_t r = 0; r < m.ram_number; ++r) {
+            groups.ram_words(g, r, got.data());
+            for (uint32_t a = 0; a < n; ++a)
+                mismatches += got[a] != ref[static_cast<size_t>(r) * n + a];
+        }
+    }
+    state.counters["mismatches"] = static_cast<double>(mismatches);
 }
 
 }  // namespace

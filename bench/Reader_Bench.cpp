@@ -19,6 +19,7 @@
 //                    counter "x_read_once" the walk's time as a multiple of it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -26,6 +27,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/Fast_Paths.h"
 #include "files/PARA_SETUP.h"
@@ -206,6 +209,43 @@ uint64_t read_once(Reader r, const std::string& path, USER_DATA& ud) {
     return 0;
 }
 
+// What reader r makes of the file, value by value: the characters for the
+// text readers, the channel's samples and markers for the imports, the
+// result of read_once for the others.
+std::vector<uint64_t> read_values(Reader r, const std::string& path) {
+    MY_LOG log;
+    log.log_off();
+    USER_DATA ud(log);
+    std::vector<uint64_t> out{read_once(r, path, ud)};
+    if (r == TP_TEXT || r == TP_RAW) {
+        out.clear();
+        TP in(path.c_str(), TP_R, r == TP_TEXT ? (TP_BLK | TP_EOL) : TP_NOCMT, 16384);
+        while (!in.END_F) out.push_back(static_cast<uint8_t>(in.getcc()));
+        in.kill();
+    } else if (r == UDA || r == UDAS) {
+        const User_Data_Channel& c = ud.channel(0);
+        out.push_back(c.size);
+        out.insert(out.end(), c.data.begin(),
+                   c.data.begin() + std::min<size_t>(c.size, c.data.size()));
+        if (c.has_control)
+            out.insert(out.end(), c.control.begin(),
+                       c.control.begin() + std::min<size_t>(c.size, c.control.size()));
+    }
+    return out;
+}
+
+// Values of the fast paths' reading of the file that differ from the
+// reference's (fast paths off), plus the difference in their counts.
+uint64_t reader_mismatches(Reader r, const std::string& path) {
+    const std::vector<uint64_t> fast = read_values(r, path);
+    MOL::set_fast_paths(false);
+    const std::vector<uint64_t> ref = read_values(r, path);
+    MOL::set_fast_paths(true);
+    uint64_t n = fast.size() > ref.size() ? fast.size() - ref.size() : ref.size() - fast.size();
+    for (size_t i = 0; i < fast.size() && i < ref.size(); ++i) n += fast[i] != ref[i];
+    return n;
+}
+
 const char* const READER_NAMES[] = {"TP_text", "TP_raw", "PARA_get", "Definition",
                                     "Uda",     "Udas",   "Intel_HEX"};
 
@@ -225,6 +265,7 @@ void BM_Reader(benchmark::State& state) {
     MOL::set_fast_paths(fast);
     for (auto _ : state) benchmark::DoNotOptimize(read_once(r, path, ud));
     MOL::set_fast_paths(true);
+    state.counters["mismatches"] = static_cast<double>(reader_mismatches(r, path));
     std::remove(path.c_str());
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(size) / MB,
                                                 benchmark::Counter::kIsIterationInvariantRate);
@@ -262,6 +303,7 @@ void BM_Uda_full_memory(benchmark::State& state) {
     for (auto _ : state) n = ud.import_user_data(0, path.c_str(), 2e9, 0x800);
     state.counters["samples"] = n;
     state.counters["MB"] = static_cast<double>(file_size(path)) / MB;
+    state.counters["mismatches"] = static_cast<double>(reader_mismatches(UDA, path));
     std::remove(path.c_str());
 }
 
@@ -291,15 +333,38 @@ void BM_Library_walk(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double walked = 0;
     int32_t entries = 0;
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
+    // The entries a walk finds, key by key as the walk read them.
+    auto walk = [&folder] {
         Waveform::WF_Manager m("bench");
         m.set_file_directory("missing");
         m.set_program_folder(folder.c_str());
         m.walk("wfa");
-        entries = m.N;
+        std::vector<std::vector<double>> found;
+        for (const Waveform::WF& w : m.entries) {
+            std::vector<double> keys{static_cast<double>(w.code),
+                                     static_cast<double>(w.data_length),
+                                     static_cast<double>(w.delay)};
+            keys.insert(keys.end(), w.para_u.begin(), w.para_u.end());
+            keys.insert(keys.end(), w.para_d.begin(), w.para_d.end());
+            found.push_back(keys);
+        }
+        return std::make_pair(m.N, found);
+    };
+    std::vector<std::vector<double>> fast_found;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        auto [n, found] = walk();
         walked += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        entries = n;
+        fast_found = std::move(found);
     }
+    MOL::set_fast_paths(false);
+    const auto ref = walk();
+    MOL::set_fast_paths(true);
+    uint64_t mismatches = ref.first == entries && ref.second.size() == fast_found.size() ? 0 : 1;
+    for (size_t i = 0; i < fast_found.size() && i < ref.second.size(); ++i)
+        mismatches += fast_found[i] != ref.second[i];
+    state.counters["mismatches"] = static_cast<double>(mismatches);
     walked /= static_cast<double>(state.iterations());
     state.counters["entries"] = entries;
     state.counters["read_once_ms"] = once * 1000;

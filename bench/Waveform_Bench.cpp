@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Bench_Records.h"
+#include "families/awg/AWG_Model.h"
+#include "families/awg/AWG_Pass_Words.h"
 #include "files/MODULE_ID.h"
 #include "log/MY_LOG.h"
 #include "waveform/WAVEFORM.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace MOL;
+using namespace MOL::AWG;
 
 struct Generator {
     MY_LOG log;
@@ -25,6 +28,23 @@ struct Generator {
     }
 };
 
+// Samples of g's record in pieces of `piece` from fc_series (the fast path)
+// that differ from fc's, sample by sample from the record's start (each
+// way after ini(), as a download starts).
+uint64_t series_mismatches(WAVEFORM& g, uint32_t piece = 1024) {
+    const uint32_t code = g.wf->code, length = g.wf->data_length;
+    std::vector<uint32_t> fast(length), ref(length);
+    g.ini();
+    for (uint32_t n = 0; n < length; n += piece)
+        g.fc_series(n, length - n < piece ? length - n : piece, code, fast.data() + n);
+    g.ini();
+    for (uint32_t n = 0; n < length; ++n) ref[n] = g.fc(n, code);
+    g.ini();
+    uint64_t mismatches = 0;
+    for (uint32_t n = 0; n < length; ++n) mismatches += fast[n] != ref[n];
+    return mismatches;
+}
+
 void samples(benchmark::State& state, Generator& g) {
     uint32_t n = 0;
     for (auto _ : state) {
@@ -32,6 +52,7 @@ void samples(benchmark::State& state, Generator& g) {
         if (++n == g.wv.wf->data_length) n = 0;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["mismatches"] = static_cast<double>(series_mismatches(g.wv));
     state.SetLabel("samples");
 }
 
@@ -76,6 +97,27 @@ void words(benchmark::State& state, uint32_t module_type, uint32_t ram_words) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+    // The fast path's words of the first 0x1000 addresses of every RAM
+    // against the walk's.
+    constexpr uint32_t n = 0x1000;
+    const AWG_Model& row = *awg_model(module_type);
+    std::vector<uint32_t> ref(static_cast<size_t>(ram_words) * n), got(ref.size());
+    g.wv.wf->data_length = n * row.mux_factor;
+    g.wv.Real_Length = g.wv.wf->data_length;
+    uint64_t mismatches = 0;
+    AWG_Fast_Words groups;
+    for (uint32_t w = 0; w < row.ram_word_loop; ++w) {
+        g.wv.high_half_word = static_cast<uint8_t>(w);
+        reference_pass_words(g.wv, ram_words, n, g.wv.wf->code, ref.data());
+        if (!groups.prepare(g.wv, ram_words, n, g.wv.wf->code)) {
+            state.SkipWithError("no fast path");
+            return;
+        }
+        for (uint32_t r = 0; r < ram_words; ++r)
+            groups.ram_words(g.wv, r, got.data() + static_cast<size_t>(r) * n);
+        for (size_t i = 0; i < ref.size(); ++i) mismatches += ref[i] != got[i];
+    }
+    state.counters["mismatches"] = static_cast<double>(mismatches);
     state.SetLabel("words");
 }
 
@@ -141,6 +183,7 @@ void BM_fc_series(benchmark::State& state) {
     }
     state.counters["samples_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * PIECE, benchmark::Counter::kIsRate);
+    state.counters["mismatches"] = static_cast<double>(series_mismatches(g.wv, PIECE));
     MOL::Series::use_kernels(nullptr);
     state.SetLabel(std::string(SERIES_NAMES[kind]) + (one_by_one ? " fc"
                                                       : portable ? " fc_series portable"
