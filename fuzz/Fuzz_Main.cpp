@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
     scratch = dir;
     std::atexit(remove_scratch);
+    std::fprintf(stderr, "zevra fuzz: scratch folder %s (removed at exit)\n", scratch.c_str());
     MOL::Time_Source::instance().set_virtual(true);
     MOL::output_set_opener(open_output);
     feeder = zevra_test::find_feeder(ZEVRA_FEEDER);
