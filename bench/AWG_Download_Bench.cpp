@@ -184,13 +184,17 @@ std::vector<uint32_t> module_memory(int32_t sn, const AWG_Model& row, uint32_t a
 // walk, the words it wrote and (when memory is not null) what the module
 // holds after it.
 double timed_download(const char* entry, int32_t sn, const std::string& file, bool fast,
-                      double* words, std::vector<uint32_t>* memory = nullptr) {
+                      double* words, std::vector<uint32_t>* memory = nullptr,
+                      uint32_t module_id = 0) {
     const MOL::Fast_Paths_Scope path(fast);
     Sim::configure(entry);
     double seconds = 0;
     {
         AWG_API api;
         api.ini(sn);
+        // A module type no identity names (the nibble-packed type 2) is set
+        // after binding, as a client may.
+        if (module_id != 0) api.set_module_id(module_id);
         std::string why;
         if (!load_definition(api, file, why)) return -1;
         const auto t0 = std::chrono::steady_clock::now();
@@ -214,9 +218,9 @@ double timed_download(const char* entry, int32_t sn, const std::string& file, bo
 }
 
 void BM_AWG_Download(benchmark::State& state) {
-    const bool ke = state.range(0) == 0;
+    const bool ke = state.range(0) == 0, type2 = state.range(0) == 2;
     // One user page over all 16 uPages of the model's memory.
-    const uint32_t samples = ke ? 16u * 0x7FF0u * 16u : 16u * 0xFFF0u * 8u;
+    const uint32_t samples = ke ? 16u * 0x7FF0u * 16u : 16u * 0xFFF0u * (type2 ? 4u : 8u);
     Scratch scratch;
     char text[160];
     std::snprintf(
@@ -228,13 +232,14 @@ void BM_AWG_Download(benchmark::State& state) {
         std::fputs(text, f);
         std::fclose(f);
     }
-    const char* entry = ke ? "AWG_KE:7" : "AWG_KB:7";
+    const char* entry = ke ? "AWG_KE:7" : type2 ? "AWG_KA:7" : "AWG_KB:7";
+    const uint32_t module_id = type2 ? 0x0002 : 0;
     double fast_s = 0, walk_s = 0, words = 0;
     uint64_t mismatches = 0;
     std::vector<uint32_t> fast_memory, walk_memory;
     for (auto _ : state) {
-        const double f = timed_download(entry, 7, file, true, &words, &fast_memory);
-        const double w = timed_download(entry, 7, file, false, &words, &walk_memory);
+        const double f = timed_download(entry, 7, file, true, &words, &fast_memory, module_id);
+        const double w = timed_download(entry, 7, file, false, &words, &walk_memory, module_id);
         if (f <= 0 || w <= 0 || fast_memory.empty()) {
             state.SkipWithError("download failed");
             return;
@@ -254,7 +259,9 @@ void BM_AWG_Download(benchmark::State& state) {
     state.counters["fast_vs_usb"] = n / fast_s / USB_WORDS_PER_S;
     state.counters["walk_vs_usb"] = n / walk_s / USB_WORDS_PER_S;
     state.counters["mismatches"] = static_cast<double>(mismatches);
-    state.SetLabel(ke ? "AWG_KE SINE full size" : "AWG_KB SINE full size");
+    state.SetLabel(ke      ? "AWG_KE SINE full size"
+                   : type2 ? "AWG type 2 SINE full size"
+                           : "AWG_KB SINE full size");
 }
 
 // ---------------------------------------------------------------- memory
@@ -338,6 +345,7 @@ BENCHMARK(BM_AWG_Words)
 BENCHMARK(BM_AWG_Download)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

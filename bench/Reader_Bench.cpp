@@ -309,6 +309,38 @@ void BM_Uda_full_memory(benchmark::State& state) {
 
 BENCHMARK(BM_Uda_full_memory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The entries a library walk over folder finds, key by key as the walk read
+// them, and their count.
+std::pair<int32_t, std::vector<std::vector<double>>> walk_entries(const std::string& folder) {
+    Waveform::WF_Manager m("bench");
+    m.set_file_directory("missing");
+    m.set_program_folder(folder.c_str());
+    m.walk("wfa");
+    std::vector<std::vector<double>> found;
+    for (const Waveform::WF& w : m.entries) {
+        std::vector<double> keys{static_cast<double>(w.code), static_cast<double>(w.data_length),
+                                 static_cast<double>(w.delay)};
+        keys.insert(keys.end(), w.para_u.begin(), w.para_u.end());
+        keys.insert(keys.end(), w.para_d.begin(), w.para_d.end());
+        found.push_back(keys);
+    }
+    return std::make_pair(m.N, found);
+}
+
+// Entries of a walk of folder with the fast paths on that differ from the
+// walk with them off (found is the fast walk's), plus 1 when the counts
+// differ.
+uint64_t walk_mismatches(const std::string& folder, int32_t entries,
+                         const std::vector<std::vector<double>>& found) {
+    MOL::set_fast_paths(false);
+    const auto ref = walk_entries(folder);
+    MOL::set_fast_paths(true);
+    uint64_t mismatches = ref.first == entries && ref.second.size() == found.size() ? 0 : 1;
+    for (size_t i = 0; i < found.size() && i < ref.second.size(); ++i)
+        mismatches += found[i] != ref.second[i];
+    return mismatches;
+}
+
 // A library walk over a folder with one small definition file and a large
 // unrelated file of state.range(0) MB, against reading that file once.
 void BM_Library_walk(benchmark::State& state) {
@@ -333,38 +365,16 @@ void BM_Library_walk(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double walked = 0;
     int32_t entries = 0;
-    // The entries a walk finds, key by key as the walk read them.
-    auto walk = [&folder] {
-        Waveform::WF_Manager m("bench");
-        m.set_file_directory("missing");
-        m.set_program_folder(folder.c_str());
-        m.walk("wfa");
-        std::vector<std::vector<double>> found;
-        for (const Waveform::WF& w : m.entries) {
-            std::vector<double> keys{static_cast<double>(w.code),
-                                     static_cast<double>(w.data_length),
-                                     static_cast<double>(w.delay)};
-            keys.insert(keys.end(), w.para_u.begin(), w.para_u.end());
-            keys.insert(keys.end(), w.para_d.begin(), w.para_d.end());
-            found.push_back(keys);
-        }
-        return std::make_pair(m.N, found);
-    };
     std::vector<std::vector<double>> fast_found;
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
-        auto [n, found] = walk();
+        auto [n, found] = walk_entries(folder);
         walked += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         entries = n;
         fast_found = std::move(found);
     }
-    MOL::set_fast_paths(false);
-    const auto ref = walk();
-    MOL::set_fast_paths(true);
-    uint64_t mismatches = ref.first == entries && ref.second.size() == fast_found.size() ? 0 : 1;
-    for (size_t i = 0; i < fast_found.size() && i < ref.second.size(); ++i)
-        mismatches += fast_found[i] != ref.second[i];
-    state.counters["mismatches"] = static_cast<double>(mismatches);
+    state.counters["mismatches"] =
+        static_cast<double>(walk_mismatches(folder, entries, fast_found));
     walked /= static_cast<double>(state.iterations());
     state.counters["entries"] = entries;
     state.counters["read_once_ms"] = once * 1000;
@@ -372,6 +382,66 @@ void BM_Library_walk(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     std::remove("bench_WF_Manager.log");
 }
+
+// A library walk over a folder of state.range(0) small definition files,
+// against reading each of them once through TP (the files' text, as the
+// walk reads it).
+void BM_Library_folder(benchmark::State& state) {
+    if (!scratch().ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const int64_t files = state.range(0);
+    const std::string folder = scratch().file("folder");
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (int64_t i = 0; i < files; ++i) {
+        paths.push_back(folder + "/sine_" + std::to_string(i) + ".wfa");
+        if (FILE* f = std::fopen(paths.back().c_str(), "wb")) {
+            std::fputs(DEFINITION_KEYS, f);
+            std::fclose(f);
+        }
+    }
+    MY_LOG log;
+    log.log_off();
+    USER_DATA ud(log);
+    // The cheaper of three readings, each after a walk (the files cached).
+    walk_entries(folder);
+    double once = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        uint64_t sum = 0;
+        for (const std::string& p : paths) sum += read_once(TP_TEXT, p, ud);
+        benchmark::DoNotOptimize(sum);
+        once = std::min(
+            once, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    double walked = 0;
+    int32_t entries = 0;
+    std::vector<std::vector<double>> fast_found;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        auto [n, found] = walk_entries(folder);
+        walked += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        entries = n;
+        fast_found = std::move(found);
+    }
+    walked /= static_cast<double>(state.iterations());
+    state.counters["entries"] = entries;
+    state.counters["read_once_ms"] = once * 1000;
+    state.counters["x_read_once"] = once > 0 ? walked / once : 0;
+    state.counters["mismatches"] =
+        static_cast<double>(walk_mismatches(folder, entries, fast_found));
+    std::filesystem::remove_all(folder);
+    std::remove("bench_WF_Manager.log");
+}
+
+BENCHMARK(BM_Library_folder)
+    ->Arg(1)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK(BM_Library_walk)
     ->Arg(10)

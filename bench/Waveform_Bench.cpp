@@ -1,6 +1,8 @@
 // Sample and memory-word generation rates of the waveform generator.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -198,3 +200,85 @@ void series_args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_fc_series)->Apply(series_args);
 
 }  // namespace
+
+// ---------------------------------------------------------------- the sine kernel
+
+// glibc's vector sine (libmvec): four lanes with AVX2, eight with AVX-512.
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+extern "C" __m256d _ZGVdN4v_sin(__m256d);
+extern "C" __m512d _ZGVeN8v_sin(__m512d);
+
+namespace {
+
+constexpr uint32_t SINE_BLOCK = 4096;
+constexpr double SINE_D0 = 1.23e8, SINE_CLOCK = 4.0e9;
+
+// The sine's arguments x * d0 / clock * 2 pi of samples x0 .. x0 + n - 1, as
+// the generator takes them.
+void sine_arguments(double x0, uint32_t n, double* a) {
+    for (uint32_t i = 0; i < n; ++i) a[i] = (x0 + i) * SINE_D0 / SINE_CLOCK * 2 * WV_PI;
+}
+
+__attribute__((target("avx2,fma"))) void glibc_sin_avx2(const double* a, uint32_t n, double* out) {
+    for (uint32_t i = 0; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, _ZGVdN4v_sin(_mm256_loadu_pd(a + i)));
+}
+__attribute__((target("avx512f"))) void glibc_sin_avx512(const double* a, uint32_t n, double* out) {
+    for (uint32_t i = 0; i + 8 <= n; i += 8)
+        _mm512_storeu_pd(out + i, _ZGVeN8v_sin(_mm512_loadu_pd(a + i)));
+}
+
+// Nanoseconds a sample: way 0 .. k-1 the series kernel sets this processor
+// runs (Series::runnable(), the portable one first), then glibc's vector
+// sine with AVX2 and with AVX-512, each with the arguments' computation
+// (the kernel computes them too). The samples reported differ from std::sin by
+// at most max_error.
+void BM_sine_kernel(benchmark::State& state) {
+    const auto sets = MOL::Series::runnable();
+    const size_t way = static_cast<size_t>(state.range(0));
+    const bool glibc = way >= sets.size();
+    const bool avx512 = way == sets.size() + 1;
+    __builtin_cpu_init();
+    if (glibc && !(avx512 ? __builtin_cpu_supports("avx512f") : __builtin_cpu_supports("avx2"))) {
+        state.SkipWithError("processor without the instructions");
+        return;
+    }
+    std::vector<double> arg(SINE_BLOCK), out(SINE_BLOCK);
+    double x0 = 0;
+    for (auto _ : state) {
+        if (glibc) {
+            sine_arguments(x0, SINE_BLOCK, arg.data());
+            (avx512 ? glibc_sin_avx512 : glibc_sin_avx2)(arg.data(), SINE_BLOCK, out.data());
+        } else {
+            sets[way]->values(x0, SINE_D0, SINE_CLOCK, SINE_BLOCK, out.data());
+        }
+        benchmark::DoNotOptimize(out.data());
+        x0 += SINE_BLOCK;
+        if (x0 >= 0x800000) x0 = 0;
+    }
+    sine_arguments(x0, SINE_BLOCK, arg.data());
+    if (glibc)
+        (avx512 ? glibc_sin_avx512 : glibc_sin_avx2)(arg.data(), SINE_BLOCK, out.data());
+    else
+        sets[way]->values(x0, SINE_D0, SINE_CLOCK, SINE_BLOCK, out.data());
+    double max_error = 0;
+    for (uint32_t i = 0; i < SINE_BLOCK; ++i)
+        max_error = std::max(max_error, std::fabs(out[i] - std::sin(arg[i])));
+    state.counters["max_error"] = max_error;
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * SINE_BLOCK,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(glibc ? (avx512 ? "glibc vector sine, AVX-512" : "glibc vector sine, AVX2")
+                         : std::string("series kernel ") + sets[way]->name);
+}
+
+void sine_args(benchmark::internal::Benchmark* b) {
+    const int64_t sets = static_cast<int64_t>(MOL::Series::runnable().size());
+    for (int64_t way = 0; way < sets + 2; ++way) b->Arg(way);
+}
+
+BENCHMARK(BM_sine_kernel)->Apply(sine_args);
+
+}  // namespace
+#endif
