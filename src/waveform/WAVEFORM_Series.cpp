@@ -187,6 +187,32 @@ bool has_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 constexpr Kernels AVX2 = {"avx2", near_sine_avx2, near_codes_avx2, filter_sums_avx2};
+
+// The same loops eight doubles wide: the same operations in the same order,
+// so the same values as the AVX2 set.
+#define ZEVRA_AVX512 "avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"
+__attribute__((target(ZEVRA_AVX512))) void near_sine_avx512(double x0, double d0, double clock,
+                                                            uint32_t count, double* out) {
+    near_sine_values<true>(x0, d0, clock, count, out);
+}
+__attribute__((target(ZEVRA_AVX512))) uint64_t near_codes_avx512(const double* v, uint32_t count,
+                                                                 double factor, double full_scale,
+                                                                 double margin, uint32_t keep,
+                                                                 uint32_t* code, uint64_t* exact) {
+    return near_codes(v, count, factor, full_scale, margin, keep, code, exact);
+}
+__attribute__((target(ZEVRA_AVX512))) void filter_sums_avx512(const double* series, const double* h,
+                                                              uint32_t taps, uint32_t block,
+                                                              double* sums) {
+    filter_sums<32>(series, h, taps, block, sums);
+}
+#undef ZEVRA_AVX512
+bool has_avx512() {
+    __builtin_cpu_init();
+    return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+}
+constexpr Kernels AVX512 = {"avx512", near_sine_avx512, near_codes_avx512, filter_sums_avx512};
 #endif
 
 // Every set of this build with whether the processor runs it, portable
@@ -202,6 +228,7 @@ constexpr Offer OFFERS[] = {
     {&PORTABLE, always},
 #if defined(__GNUC__) && defined(__x86_64__)
     {&AVX2, has_avx2},
+    {&AVX512, has_avx512},
 #endif
 };
 
