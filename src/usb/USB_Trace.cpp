@@ -304,8 +304,10 @@ bool parse_hex_field(const std::string& text, unsigned long max, unsigned long& 
 }
 
 bool parse_decimal(const std::string& text, unsigned long max, unsigned long& value) {
+    // As the writer puts it: no leading zero ("01" is not a length).
     if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+        text.find_first_not_of("0123456789") != std::string::npos ||
+        (text.size() > 1 && text[0] == '0'))
         return false;
     value = std::strtoul(text.c_str(), nullptr, 10);
     return value <= max;
@@ -349,6 +351,9 @@ bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::st
     }
     if (w.size() == 6 && w[0] == "CTRL") {
         unsigned long type = 0, request = 0, value = 0, index = 0;
+        // Fixed widths, as the writer puts them ("CTRL 40 A0 E600 0000").
+        if (w[1].size() != 2 || w[2].size() != 2 || w[3].size() != 4 || w[4].size() != 4)
+            return why = "bad control transfer '" + MOL::echo_text(head) + "'", false;
         if (!parse_hex_field(w[1], 0xFF, type) || !parse_hex_field(w[2], 0xFF, request) ||
             !parse_hex_field(w[3], 0xFFFF, value) || !parse_hex_field(w[4], 0xFFFF, index) ||
             !parse_decimal(w[5], 0xFFFF, len))
