@@ -340,6 +340,9 @@ std::vector<std::string> words(const std::string& s) {
 
 // The head of a transfer line up to the length ("EP1IN 64", "CTRL 40 A9 0010 0000 3").
 bool parse_head(const std::string& head, Trace_Text_Event& e, size_t& n, std::string& why) {
+    // One blank between the words, none before the colon.
+    if (head.empty() || head.back() == ' ')
+        return why = "unknown transfer '" + MOL::echo_text(head) + "'", false;
     const std::vector<std::string> w = words(head);
     unsigned long len = 0;
     if (w.size() == 2 && (w[0] == "EP1OUT" || w[0] == "EP1IN" || w[0] == "EP2OUT")) {

@@ -192,7 +192,8 @@ TEST(Trace_Text, lines_read_back_as_the_records_that_wrote_them) {
           "CTRL 40 A9 0x10 0000 0:", "CTRL 40 A9 -010 0000 0:", "CTRL +4 A9 0010 0000 0:",
           // Widths as the writer puts them (the fuzzer's second find).
           "CTRL 40 A0 E600 000 1: 01", "CTRL 40 A0 E600 0000 01: 01", "CTRL 4 A0 E600 0000 1: 01",
-          "EP1OUT 03: 34 01 00", "FAIL EP1IN 4: short got 01: 00"})
+          "EP1OUT 03: 34 01 00", "FAIL EP1IN 4: short got 01: 00", "CTRL 40 A0 E600 0000 1 : 01",
+          "EP1OUT 1 : 34", "EP1OUT  1: 34"})
         EXPECT_FALSE(USB::trace_parse_line(bad, ev, why)) << bad;
 }
 
