@@ -321,6 +321,10 @@ bool read_csv(const std::string& text, Values& out, std::string& why) {
                 marker_col = named_marker >= 0 ? named_marker : 2;
             }
             columns = cells.size();
+            if (static_cast<size_t>(value_col) >= columns) {
+                why = where + "the header has no column for the samples";
+                return false;
+            }
             continue;
         }
         if (columns == 0) {

@@ -180,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sample_File, Refuses,
     testing::Values(
         Refusal_Case{"unknown_kind", "wav", "RIFF", "unknown sample file kind 'wav'"},
+        // A header naming only the index column leaves no column for the
+        // samples (the sample_file fuzz target read past the line's cells).
+        Refusal_Case{"csv_header_of_the_index_only", "csv", "n\n5\n",
+                     "line 1: the header has no column for the samples"},
         Refusal_Case{"npy_without_magic", "npy", "0\n1\n2\n3\n4\n5\n", "not a .npy file"},
         Refusal_Case{"npy_2d", "npy", npy<int16_t>("<i2", "(2, 2)", {1, 2, 3, 4}),
                      "1-D array, not of shape (2, 2)"},
