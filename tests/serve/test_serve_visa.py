@@ -349,7 +349,9 @@ def test_a_front_on_this_host_reaches_the_worker_through_its_unix_socket(serve):
     # A short folder: a Unix socket path holds at most 107 bytes.
     run = pathlib.Path(tempfile.mkdtemp(prefix="zevra-run-"))
     srv = serve("AWG_KE:7", env={"XDG_RUNTIME_DIR": str(run)})
-    path = run / f"zevra-serve-{os.getuid()}-{srv.proc.pid}" / "sn7.sock"
+    folders = list(run.glob(f"zevra-serve-{os.getuid()}-*"))  # the server's own, made afresh
+    assert len(folders) == 1 and (folders[0].stat().st_mode & 0o777) == 0o700, folders
+    path = folders[0] / "sn7.sock"
     assert (path.stat().st_mode & 0o777) == 0o600
     u = socket.socket(socket.AF_UNIX)
     u.connect(str(path))

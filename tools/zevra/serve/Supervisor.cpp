@@ -150,13 +150,14 @@ bool Supervisor::start(std::string& why) {
     signal(SIGPIPE, SIG_IGN);
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     std::string base = xdg && *xdg ? xdg : "/tmp";
-    runtime_dir_ =
-        base + "/zevra-serve-" + std::to_string(getuid()) + "-" + std::to_string(getpid());
-    if (mkdir(runtime_dir_.c_str(), 0700) != 0) {
-        why = runtime_dir_ + ": " + std::strerror(errno);
-        runtime_dir_.clear();
+    // A folder of its own (0700), made afresh: a name from the pid alone
+    // could meet the leftover of an earlier server that had the same pid.
+    std::string name = base + "/zevra-serve-" + std::to_string(getuid()) + "-XXXXXX";
+    if (mkdtemp(&name[0]) == nullptr) {
+        why = name + ": " + std::strerror(errno);
         return false;
     }
+    runtime_dir_ = name;
     for (Served_Module& m : modules_) {
         m.tcp_fd = listen_tcp(o_.listen, m.port, why);
         if (m.tcp_fd < 0) return false;
