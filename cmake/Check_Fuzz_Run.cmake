@@ -1,7 +1,12 @@
 # Runs one fuzz target a few hundred times over its seeds with TMPDIR set to
 # an empty folder; fails when the run fails or leaves anything in the folder
 # (the target removes its scratch folder at exit).
-file(REMOVE_RECURSE ${SCRATCH})
+# A folder of this run's own: the suite may run several times at once.
+execute_process(COMMAND mktemp -d ${SCRATCH}-XXXXXX OUTPUT_VARIABLE SCRATCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "cannot make a scratch folder beside ${SCRATCH}")
+endif()
 file(MAKE_DIRECTORY ${SCRATCH}/tmp ${SCRATCH}/corpus)
 file(GLOB seeds ${SEEDS}/*)
 file(COPY ${seeds} DESTINATION ${SCRATCH}/corpus)
@@ -19,4 +24,5 @@ file(GLOB left ${SCRATCH}/tmp/*)
 if(left)
   message(FATAL_ERROR "${TARGET} left its scratch folder behind: ${left}")
 endif()
+file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "${TARGET}: 300 runs, no scratch folder left")

@@ -8,7 +8,12 @@ foreach(v SOURCE_DIR SCRATCH FROM PLANT)
     message(FATAL_ERROR "${v} not set")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${SCRATCH})
+# A folder of this run's own: the suite may run several times at once.
+execute_process(COMMAND mktemp -d ${SCRATCH}-XXXXXX OUTPUT_VARIABLE SCRATCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "cannot make a scratch folder beside ${SCRATCH}")
+endif()
 file(MAKE_DIRECTORY ${SCRATCH}/docs)
 file(COPY ${SOURCE_DIR}/src DESTINATION ${SCRATCH})
 file(COPY ${SOURCE_DIR}/docs/ARCHITECTURE.md DESTINATION ${SCRATCH}/docs)
