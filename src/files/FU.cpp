@@ -1,6 +1,7 @@
 #include "files/FU.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -72,7 +73,8 @@ void FU::set_ext(const char* ext) {
     pattern = std::string("*.") + (ext ? ext : "");
 }
 
-int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
+int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit,
+             std::vector<std::string>* names) {
     std::error_code ec;
     const fs::path folder = fs::canonical(dir, ec);
     if (ec) {
@@ -82,7 +84,10 @@ int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
         return -1;
     }
     const std::string folder_text = folder.string();
-    if (out && log) {
+    // Both passes in one (names given): the counting pass's lines are
+    // written afterwards, before the collecting pass's.
+    const bool both = names != nullptr;
+    if (out && log && !both) {
         std::fprintf(log, "DIR: %s\n", folder_text.c_str());
         std::fflush(log);
     }
@@ -92,7 +97,7 @@ int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
         const fs::directory_entry& e = *it;
         std::error_code type_ec;
         if (e.is_directory(type_ec)) continue;  // subdirectories are not entered
-        const std::string disk = e.path().filename().string();
+        std::string disk = e.path().filename().string();
         if (!fu_match(pattern.c_str(), disk.c_str())) continue;
         if (!out) {
             if (log) std::fprintf(log, "%s\n", disk.c_str());
@@ -102,10 +107,17 @@ int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
         if (out->size() >= limit) break;  // no more entries than were counted
         FU_ENTRY entry;
         entry.name = folded(disk);
-        entry.disk_name = disk;
         entry.folder = folder_text;
-        entry.time = last_write_seconds(e.path());
+        if (times) entry.time = last_write_seconds(e.path());
+        if (both) names->push_back(disk);
+        entry.disk_name = std::move(disk);
         out->push_back(std::move(entry));
+    }
+    if (both && log) {
+        for (const std::string& n : *names) std::fprintf(log, "%s\n", n.c_str());
+        std::fflush(log);
+        std::fprintf(log, "DIR: %s\n", folder_text.c_str());
+        std::fflush(log);
     }
     if (!out && log) std::fflush(log);
     return out ? static_cast<int>(out->size()) : counted;
@@ -119,15 +131,21 @@ bool FU::find_cell(const char* dir) {
         return false;  // the list stays as it was
     }
     base_path = d;
-    pass = 0;
     std::vector<FU_ENTRY> found;
-    const int counted = walk(base_path, nullptr, 0);
-    if (counted < 0) {
-        entries.clear();
-        return false;
+    int listed = 0;
+    if (fast_paths()) {
+        // The counting and the collecting pass from one listing.
+        std::vector<std::string> names;
+        pass = 1;
+        listed = walk(base_path, &found, SIZE_MAX, &names);
+    } else {
+        pass = 0;
+        const int counted = walk(base_path, nullptr, 0, nullptr);
+        pass = 1;
+        listed =
+            counted < 0 ? counted : walk(base_path, &found, static_cast<size_t>(counted), nullptr);
     }
-    pass = 1;
-    if (walk(base_path, &found, static_cast<size_t>(counted)) < 0) {
+    if (listed < 0) {
         entries.clear();
         return false;
     }

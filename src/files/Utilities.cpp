@@ -63,6 +63,172 @@ int bounded_printf(char* dst, size_t cap, const char* fmt, ...) {
     return n < static_cast<int>(cap) ? n : static_cast<int>(cap) - 1;
 }
 
+namespace {
+
+// One conversion of a format: flags, width and the conversion character.
+struct Conversion {
+    bool left = false;
+    bool zero = false;
+    unsigned width = 0;
+    char kind = 0;
+};
+
+// Reads the conversion after a '%' at *p; false when it is not one of the
+// fixed shapes.
+bool read_conversion(const char*& p, Conversion& c) {
+    for (;; ++p) {
+        if (*p == '-')
+            c.left = true;
+        else if (*p == '0')
+            c.zero = true;
+        else
+            break;
+    }
+    while (*p >= '0' && *p <= '9') {
+        c.width = c.width * 10 + static_cast<unsigned>(*p++ - '0');
+        if (c.width > 4096) return false;
+    }
+    c.kind = *p;
+    if (c.kind == 0) return false;
+    ++p;
+    switch (c.kind) {
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+            return true;
+        case 'c':
+        case 's':
+            return !c.zero;  // zero padding of text is left to the C library
+        case '%':
+            return !c.left && !c.zero && c.width == 0;
+        default:
+            return false;
+    }
+}
+
+// text of n characters, padded to the conversion's width; digits are
+// padded with zeros after the sign when asked.
+void put_padded(std::string& out, const Conversion& c, const char* text, size_t n, bool numeric) {
+    const size_t pad = c.width > n ? c.width - n : 0;
+    if (c.left) {
+        out.append(text, n);
+        out.append(pad, ' ');
+    } else if (c.zero && numeric) {
+        const size_t sign = (n > 0 && text[0] == '-') ? 1 : 0;
+        out.append(text, sign);
+        out.append(pad, '0');
+        out.append(text + sign, n - sign);
+    } else {
+        out.append(pad, ' ');
+        out.append(text, n);
+    }
+}
+
+void put_unsigned(std::string& out, const Conversion& c, unsigned value, bool negative) {
+    static const char LOWER[] = "0123456789abcdef";
+    static const char UPPER[] = "0123456789ABCDEF";
+    const unsigned base = (c.kind == 'x' || c.kind == 'X') ? 16 : 10;
+    const char* digits = c.kind == 'X' ? UPPER : LOWER;
+    char text[16];
+    char* end = text + sizeof text;
+    char* p = end;
+    do {
+        *--p = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    if (negative) *--p = '-';
+    put_padded(out, c, p, static_cast<size_t>(end - p), true);
+}
+
+void append_c_vprintf(std::string& out, const char* fmt, va_list ap) {
+    // Most lines fit a small buffer: formatted once.
+    char line[256];
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(line, sizeof line, fmt, copy);
+    va_end(copy);
+    if (n <= 0) return;
+    if (static_cast<size_t>(n) < sizeof line) {
+        out.append(line, static_cast<size_t>(n));
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(&out[at], static_cast<size_t>(n) + 1, fmt, ap);
+    out.resize(at + static_cast<size_t>(n));
+}
+
+}  // namespace
+
+void append_printf(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    append_vprintf(out, fmt, ap);
+    va_end(ap);
+}
+
+void append_vprintf(std::string& out, const char* fmt, va_list ap) {
+    if (!fmt) return;
+    if (!fast_paths()) {
+        append_c_vprintf(out, fmt, ap);
+        return;
+    }
+    // A conversion of another shape hands the whole format to the C library
+    // with the arguments from the start.
+    va_list from_start;
+    va_copy(from_start, ap);
+    const size_t at = out.size();
+    for (const char* p = fmt; *p;) {
+        const char* percent = std::strchr(p, '%');
+        if (!percent) {
+            out.append(p);
+            break;
+        }
+        out.append(p, static_cast<size_t>(percent - p));
+        p = percent + 1;
+        Conversion c;
+        if (!read_conversion(p, c)) {
+            out.resize(at);
+            append_c_vprintf(out, fmt, from_start);
+            break;
+        }
+        switch (c.kind) {
+            case 'd':
+            case 'i': {
+                const int v = va_arg(ap, int);
+                const unsigned magnitude =
+                    v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+                Conversion decimal = c;
+                decimal.kind = 'u';
+                put_unsigned(out, decimal, magnitude, v < 0);
+                break;
+            }
+            case 'u':
+            case 'x':
+            case 'X':
+                put_unsigned(out, c, va_arg(ap, unsigned), false);
+                break;
+            case 'c': {
+                const char ch = static_cast<char>(va_arg(ap, int));
+                put_padded(out, c, &ch, 1, false);
+                break;
+            }
+            case 's': {
+                const char* s = va_arg(ap, const char*);
+                if (!s) s = "(null)";
+                put_padded(out, c, s, std::strlen(s), false);
+                break;
+            }
+            default:  // '%'
+                out.push_back('%');
+                break;
+        }
+    }
+    va_end(from_start);
+}
+
 bool is_path_sep(char c) {
     return c == '/' || c == '\\';
 }

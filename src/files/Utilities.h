@@ -2,6 +2,7 @@
 // replacement, bounded copies and path handling.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,12 @@ char* bounded_copy(char (&dst)[N], const char* src) {
 // snprintf that never overflows and always terminates.
 int bounded_printf(char* dst, size_t cap, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// Appends what snprintf makes of fmt to out. The fixed shapes of the log
+// lines (conversions d, i, u, x, X, c, s and %% with the flags - and 0 and a
+// width; int-sized arguments) are formatted directly; a format with anything
+// else, and every format with the fast paths off, goes through vsnprintf.
+void append_printf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void append_vprintf(std::string& out, const char* fmt, va_list ap);
 
 // Text from outside (a typed value, a file's line, an environment entry) as
 // a message may echo it: control characters as escapes ("\x1B", "\n",

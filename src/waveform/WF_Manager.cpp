@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/FU.h"
+#include "files/Fast_Paths.h"
 #include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
@@ -93,6 +94,7 @@ void WF_Manager::walk(const char* ext) {
     if (program.folder_buffer.size() > 1023) program.folder_buffer.resize(1023);
     say("FU::CWD= %s\n", program.folder_buffer.c_str());
     program.log = f;
+    program.times = false;  // the records keep no file times
     program.set_ext(extension.c_str());
     if (program.find_cell(program.folder_buffer.c_str())) {
         say("%d Waveforms found in Program Folder\n", program.count());
@@ -103,6 +105,7 @@ void WF_Manager::walk(const char* ext) {
 
     FU extra;
     extra.log = f;
+    extra.times = false;
     say("Looking for the Extra directory: %s\n", file_directory.c_str());
     extra.set_ext(extension.c_str());
     // The default ".\__WF" is a Windows path: backslashes count as separators.
@@ -122,15 +125,26 @@ void WF_Manager::walk(const char* ext) {
     entries.assign(static_cast<size_t>(N), WF());
     ini_default();
     int32_t k = 0;
+    std::string line;
     for (const FU* lister : {&program, &extra}) {
         for (const FU_ENTRY& e : lister->entries) {
-            say("%2d  --- %24s ", k, e.name.c_str());
-            say("%64s\n", e.folder.c_str());
-            flush();
+            line.clear();
+            append_printf(line, "%2d  --- %24s ", k, e.name.c_str());
+            append_printf(line, "%64s\n", e.folder.c_str());
+            if (f) output_write(f, line.data(), line.size());
+            // The fast paths leave the lines to the log's buffer until the
+            // walk ends: the log receives the same bytes with fewer writes.
+            const bool fast = fast_paths();
+            if (!fast) flush();
             WF& entry = entries[static_cast<size_t>(k) + 1];
             entry.WFU::ini(e.folder.c_str(), e.name.c_str());
             entry.report_file = f;
-            entry.analyze();
+            // A name the listing found already in lower case is the file
+            // itself: no need to look for it again.
+            if (fast && e.disk_name == e.name)
+                entry.analyze_file(path_join(native_path(e.folder), e.name));
+            else
+                entry.analyze();
             ++k;
         }
     }
