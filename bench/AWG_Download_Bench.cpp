@@ -293,6 +293,7 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
     g.Real_Length = g.wf->data_length;
     const long before = peak_rss_kb();
     size_t held = 0;
+    bool large_pages = false;
     for (auto _ : state) {
         AWG_Fast_Words groups;
         std::vector<uint32_t> words(block);
@@ -306,11 +307,13 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
                 }
         }
         held = groups.bytes() + words.capacity() * sizeof(uint32_t);
+        large_pages = groups.on_large_pages();
     }
     state.counters["words_per_s"] =
         benchmark::Counter(static_cast<double>(n) * m.ram_number * m.ram_word_loop,
                            benchmark::Counter::kIsIterationInvariantRate);
     state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+    state.counters["on_2MiB_pages"] = large_pages ? 1 : 0;
     state.counters["one_pass_set_MB"] = static_cast<double>(n) * m.ram_number * 4 / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1e3;
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_rss_kb() - before) / 1e3;

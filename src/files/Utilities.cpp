@@ -344,34 +344,16 @@ void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
         p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-namespace {
+namespace detail {
 
-// The value of hex digit c, or 16.
-unsigned hex_digit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    return 16;
-}
-
-}  // namespace
-
-unsigned long long read_hex(const char* s, const char** end) {
-    // "0x" and "0X" lead a hexadecimal number in strtoull: left to it.
-    if (fast_paths() && hex_digit(s[0]) < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
-        unsigned long long v = 0;
-        size_t n = 0;
-        for (unsigned d; n < 15 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
-        if (hex_digit(s[n]) == 16) {  // 15 digits at most: no overflow
-            *end = s + n;
-            return v;
-        }
-    }
+unsigned long long strtoull_hex(const char* s, const char** end) {
     char* e = nullptr;
     const unsigned long long v = std::strtoull(s, &e, 16);
     *end = e;
     return v;
 }
+
+}  // namespace detail
 
 long long read_integer(const char* s, const char** end) {
     if (fast_paths() && s[0] >= '0' && s[0] <= '9') {

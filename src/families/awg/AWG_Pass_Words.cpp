@@ -246,7 +246,11 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     kind_ = static_cast<int>(kind);
     const size_t stride = static_cast<size_t>(per_address_) * 3 / 2;
     code_bytes_ = static_cast<size_t>(n) * stride;
-    codes_.reset(new uint8_t[code_bytes_ > 0 ? code_bytes_ : 1]);
+    codes_ = large_buffer(code_bytes_);
+    if (!codes_) {
+        release();
+        return false;
+    }
 
     Waveform::WF* const saved = g.wf;  // the working record, restored after each switch
     if (n > 0) {
