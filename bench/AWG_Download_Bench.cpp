@@ -17,6 +17,11 @@
 //
 // BM_AWG_Full_Size_KE: the fast path alone on a full-size AWG_KE record,
 // with the bytes it holds and the process's peak resident size.
+//
+// BM_Plane_Store: the bit-plane store of a full-size AWG_KE record (0x7FF00
+// addresses of 16 codes) with each set of the store this processor runs
+// (Plane_Store::sets().runnable(), the reference first), ms per record, its bytes
+// compared with the reference's.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,6 +40,7 @@
 #include "frontend/Cli_Steps.h"
 #include "families/awg/AWG_Model.h"
 #include "families/awg/AWG_Pass_Words.h"
+#include "families/awg/AWG_Plane_Store.h"
 #include "families/awg/Sim_AWG.h"
 #include "families/shared/AWG_Words.h"
 #include "files/Fast_Paths.h"
@@ -287,6 +293,7 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
     g.Real_Length = g.wf->data_length;
     const long before = peak_rss_kb();
     size_t held = 0;
+    bool large_pages = false;
     for (auto _ : state) {
         AWG_Fast_Words groups;
         std::vector<uint32_t> words(block);
@@ -300,11 +307,13 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
                 }
         }
         held = groups.bytes() + words.capacity() * sizeof(uint32_t);
+        large_pages = groups.on_large_pages();
     }
     state.counters["words_per_s"] =
         benchmark::Counter(static_cast<double>(n) * m.ram_number * m.ram_word_loop,
                            benchmark::Counter::kIsIterationInvariantRate);
     state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+    state.counters["on_2MiB_pages"] = large_pages ? 1 : 0;
     state.counters["one_pass_set_MB"] = static_cast<double>(n) * m.ram_number * 4 / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb()) / 1e3;
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak_rss_kb() - before) / 1e3;
@@ -330,7 +339,54 @@ void BM_AWG_Full_Size_KE(benchmark::State& state) {
     state.counters["mismatches"] = static_cast<double>(mismatches);
 }
 
+// ---------------------------------------------------------------- bit-plane store
+
+// The store of every address's codes as the fast words' prepare makes it: a
+// chunk of 256 addresses' codes at a time (the chunk the series fills, here
+// random codes), into the record's plane bytes.
+void plane_store(const Plane_Store::Kernels& k, const std::vector<uint32_t>& chunk,
+                 const uint32_t* mask, uint32_t n, uint8_t* out) {
+    constexpr uint32_t samples = 16, chunk_addresses = 256;
+    constexpr size_t stride = samples * 3 / 2;
+    for (uint32_t a0 = 0; a0 < n; a0 += chunk_addresses)
+        k.store(chunk.data(), mask, samples, n - a0 < chunk_addresses ? n - a0 : chunk_addresses,
+                out + stride * a0, stride);
+}
+
+void BM_Plane_Store(benchmark::State& state) {
+    const auto sets = Plane_Store::sets().runnable();
+    if (static_cast<size_t>(state.range(0)) >= sets.size()) {
+        state.SkipWithError("this processor does not run the set");
+        return;
+    }
+    const Plane_Store::Kernels& k = *sets[static_cast<size_t>(state.range(0))];
+    constexpr uint32_t n = 16 * 0x7FF0;
+    std::vector<uint32_t> chunk(256 * 16);
+    uint32_t seed = 12345;
+    for (uint32_t& c : chunk) c = (seed = seed * 1103515245u + 12345u) >> 20;
+    uint32_t mask[16];
+    for (uint32_t& m : mask) m = 0xFFF;
+    std::vector<uint8_t> out(static_cast<size_t>(n) * 24), want(out.size());
+    for (auto _ : state) {
+        plane_store(k, chunk, mask, n, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    plane_store(*sets.front(), chunk, mask, n, want.data());
+    uint64_t mismatches = 0;
+    for (size_t i = 0; i < out.size(); ++i) mismatches += out[i] != want[i];
+    state.counters["mismatches"] = static_cast<double>(mismatches);
+    state.counters["MB"] = static_cast<double>(out.size()) / 1e6;
+    state.SetLabel(std::string(k.name) +
+                   (&k == &Plane_Store::sets().preferred() ? " (the choice)" : ""));
+}
+
 }  // namespace
+
+BENCHMARK(BM_Plane_Store)
+    ->DenseRange(0, 2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AWG_Full_Size_KE)->Unit(benchmark::kMillisecond)->Iterations(1);
 

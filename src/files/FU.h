@@ -14,7 +14,7 @@ struct FU_ENTRY {
     std::string name;       // folded to lower case
     std::string disk_name;  // the name as it is on disk
     std::string folder;     // absolute path of the directory holding the file
-    int64_t time = 0;       // last-write time, seconds since the epoch
+    int64_t time = 0;       // last-write time, seconds since the epoch (0 without times)
 };
 
 class FU {
@@ -37,12 +37,21 @@ class FU {
     std::string pattern = "*.DEV";
     std::string folder_buffer;
     std::string last_error;  // text of the last missing-directory error
+    // Whether the entries carry their last-write times (an owner that never
+    // reads them saves a look-up per file).
+    bool times = true;
 
   private:
     // Counting pass (out null): logs and counts the matching names. Collecting
     // pass: fills out with at most limit entries. -1 when the folder's
     // absolute path cannot be read.
     int walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit);
+    // Both passes from one listing (the fast paths): the same entries and
+    // log lines.
+    int list_once(const std::string& dir, std::vector<FU_ENTRY>& out);
+    // The canonical path of dir; false ("Error in GETDIR: %s" printed) when
+    // it cannot be read.
+    bool absolute_folder(const std::string& dir, std::string& folder);
 };
 
 // Case-insensitive match of name against a pattern in which '*' stands for

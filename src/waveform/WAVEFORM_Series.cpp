@@ -2,11 +2,11 @@
 // fc and the formulas behind it, is in WAVEFORM.cpp.
 #include "waveform/WAVEFORM_Series.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "files/Fast_Paths.h"
+#include "files/Kernel_Sets.h"
 #include "files/MODULE_ID.h"
 #include "waveform/WAVEFORM.h"
 
@@ -224,60 +224,35 @@ constexpr Kernels AVX512 = {"avx512", near_sine_avx512, near_codes_avx512, filte
 
 // Every set of this build with whether the processor runs it, portable
 // first, the one fc_series prefers last.
-struct Offer {
-    const Kernels* kernels;
-    bool (*runs)();
-};
+using Sets = Kernel_Sets<Kernels>;
 bool always() {
     return true;
 }
-constexpr Offer OFFERS[] = {
-    {&PORTABLE, always},
+constexpr Sets::Offer OFFERS[] = {
+    {&PORTABLE, always, nullptr},
 #if defined(__GNUC__) && defined(__x86_64__)
-    {&AVX2, has_avx2},
-    {&AVX512, has_avx512},
+    {&AVX2, has_avx2, nullptr},
+    {&AVX512, has_avx512, nullptr},
 #endif
 };
 
-// The processor's choice: the last set it runs.
-const Kernels* preferred() {
-    static const Kernels* const best = [] {
-        const Kernels* k = &PORTABLE;
-        for (const Offer& o : OFFERS)
-            if (o.runs()) k = o.kernels;
-        return k;
-    }();
-    return best;
+Sets& sets() {
+    static Sets s(OFFERS);
+    return s;
 }
-
-// The set chosen by use_kernels, or null for the processor's choice.
-std::atomic<const Kernels*> chosen{nullptr};
 
 }  // namespace
 
 std::vector<const Kernels*> runnable() {
-    std::vector<const Kernels*> sets;
-    for (const Offer& o : OFFERS)
-        if (o.runs()) sets.push_back(o.kernels);
-    return sets;
+    return sets().runnable();
 }
 
 const Kernels& kernels() {
-    const Kernels* k = chosen.load(std::memory_order_relaxed);
-    return k ? *k : *preferred();
+    return sets().current();
 }
 
 bool use_kernels(const char* name) {
-    if (name == nullptr) {
-        chosen.store(nullptr, std::memory_order_relaxed);
-        return true;
-    }
-    for (const Offer& o : OFFERS)
-        if (std::strcmp(o.kernels->name, name) == 0 && o.runs()) {
-            chosen.store(o.kernels, std::memory_order_relaxed);
-            return true;
-        }
-    return false;
+    return sets().use(name);
 }
 
 }  // namespace Series

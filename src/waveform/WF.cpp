@@ -169,11 +169,11 @@ void WF::kill() {
     string_delete(&user_filename);
 }
 
-void WF::log(const char* format, ...) const {
+void WF::log(std::string& out, const char* format, ...) const {
     if (!report_file) return;
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(report_file, format, ap);
+    append_vprintf(out, format, ap);
     va_end(ap);
 }
 

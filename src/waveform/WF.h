@@ -109,7 +109,14 @@ class WF : public WFU {
     // The path to open for reading: path(), or, when no file of that exact
     // name exists, the file in dir whose name matches without regard to case.
     std::string read_path() const;
-    void log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // analyze of the file at path (read_path, or the path the library walk
+    // found the file under); with lines, the log lines are appended there
+    // instead of written to the report file (which must be set for them to
+    // be made).
+    void analyze_file(const std::string& path, std::string* lines = nullptr);
+    // Appends a log line to out when the record has a report file.
+    void log(std::string& out, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+    friend class WF_Manager;
 };
 
 }  // namespace Waveform

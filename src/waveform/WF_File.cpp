@@ -12,6 +12,7 @@
 #include "files/MODULE_CODES.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
+#include "log/Output_Check.h"
 #include "waveform/WF.h"
 #include "waveform/WF_Text.h"
 
@@ -69,9 +70,8 @@ constexpr Marker_Key MARKER_KEYS[] = {
 
 // Hexadecimal reading: true and the value when the text starts a number.
 bool parse_hex(const char* text, uint32_t* out) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 16);
+    const char* end = nullptr;
+    unsigned long long v = read_hex(text, &end);
     if (end == text) return false;
     *out = static_cast<uint32_t>(v);
     return true;
@@ -79,23 +79,16 @@ bool parse_hex(const char* text, uint32_t* out) {
 
 // Decimal reading: a text that does not convert counts as 0.
 int64_t parse_dec(const char* text) {
-    return std::strtoll(text, nullptr, 10);
+    const char* end = nullptr;
+    return read_integer(text, &end);
 }
 
 std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format_line(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
     std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(&out[0], out.size(), format, ap);
-        out.resize(static_cast<size_t>(n));
-    }
+    append_vprintf(out, format, ap);
     va_end(ap);
     return out;
 }
@@ -112,18 +105,39 @@ std::string parameter_key(char kind, uint32_t i) {
     return key;
 }
 
-// Every key analyze may ask for, so that one pass over the file finds them.
-std::vector<std::string> definition_keys() {
-    std::vector<std::string> keys = {"WAVEFORM_CODE", "NAME",
-                                     "USER_FILENAME=", "PARA_N_U=", "PARA_N_D="};
-    for (const Hex_Key& k : HEADER_KEYS) keys.push_back(k.key);
-    for (const Hex_Key& k : CHIRP_KEYS) keys.push_back(k.key);
-    for (int i = 0; i < 3; ++i)
-        for (const Marker_Key& k : MARKER_KEYS) keys.push_back(marker_key(i, k.suffix));
-    for (uint32_t i = 0; i < WF::MAX_PARA; ++i) {
-        keys.push_back(parameter_key('U', i));
-        keys.push_back(parameter_key('D', i));
+constexpr size_t HEADER_COUNT = sizeof HEADER_KEYS / sizeof HEADER_KEYS[0];
+constexpr size_t CHIRP_COUNT = sizeof CHIRP_KEYS / sizeof CHIRP_KEYS[0];
+constexpr size_t MARKER_COUNT = sizeof MARKER_KEYS / sizeof MARKER_KEYS[0];
+
+// Every key analyze may ask for, made once with the tables of the one pass
+// that finds them all, by index.
+struct Definition_Keys {
+    enum : size_t { CODE, NAME, USER_FILENAME, PARA_N_U, PARA_N_D, HEADER };
+    static constexpr size_t CHIRP = HEADER + HEADER_COUNT;
+    static constexpr size_t MARKER = CHIRP + CHIRP_COUNT;
+    static constexpr size_t PARA_U = MARKER + 3 * MARKER_COUNT;
+    static constexpr size_t PARA_D = PARA_U + WF::MAX_PARA;
+    static size_t marker(int i, size_t k) {
+        return MARKER + static_cast<size_t>(i) * MARKER_COUNT + k;
     }
+
+    Definition_Keys() : list(names()) {}
+    static std::vector<std::string> names() {
+        std::vector<std::string> keys = {"WAVEFORM_CODE", "NAME",
+                                         "USER_FILENAME=", "PARA_N_U=", "PARA_N_D="};
+        for (const Hex_Key& k : HEADER_KEYS) keys.push_back(k.key);
+        for (const Hex_Key& k : CHIRP_KEYS) keys.push_back(k.key);
+        for (int i = 0; i < 3; ++i)
+            for (const Marker_Key& k : MARKER_KEYS) keys.push_back(marker_key(i, k.suffix));
+        for (uint32_t i = 0; i < WF::MAX_PARA; ++i) keys.push_back(parameter_key('U', i));
+        for (uint32_t i = 0; i < WF::MAX_PARA; ++i) keys.push_back(parameter_key('D', i));
+        return keys;
+    }
+    const PARA_KEYS list;
+};
+
+const Definition_Keys& definition_keys() {
+    static const Definition_Keys keys;
     return keys;
 }
 
@@ -134,80 +148,96 @@ std::string WF::read_path() const {
 }
 
 void WF::analyze() {
-    std::string file = read_path();
+    analyze_file(read_path());
+}
+
+// The log lines are collected and written at the end in one piece, or left
+// in the caller's text.
+void WF::analyze_file(const std::string& file, std::string* lines) {
+    std::string own;
+    std::string& out = lines ? *lines : own;
+    if (report_file && !lines) out.reserve(1024);
+    auto write_log = [this, &out, lines] {
+        if (report_file && !lines && !out.empty())
+            output_write(report_file, out.data(), out.size());
+    };
     PARA_SETUP reader(file.c_str());
     if (!reader.is_open()) {
         // The record is left as it was rather than filled with defaults.
-        log("Error in open file: %s\n", file.c_str());
+        log(out, "Error in open file: %s\n", file.c_str());
+        write_log();
         return;
     }
-    reader.prefetch(definition_keys());
+    const Definition_Keys& keys = definition_keys();
+    reader.prefetch(keys.list);
     char value[PARA_SETUP::VALUE_SIZE];
     uint32_t hex = 0;
 
-    if (reader.get("WAVEFORM_CODE", value, sizeof value)) {
+    if (reader.get(Definition_Keys::CODE, value, sizeof value)) {
         code = static_cast<uint32_t>(parse_dec(value));
     } else {
         code = 0xFFFFFFFFu;
-        log("Error: No WAVEFORM_CODE Specified!!\n");
+        log(out, "Error: No WAVEFORM_CODE Specified!!\n");
     }
-    log("Waveform code: %d\n", static_cast<int32_t>(code));
+    log(out, "Waveform code: %d\n", static_cast<int32_t>(code));
 
-    if (reader.get("NAME", value, sizeof value)) {
+    if (reader.get(Definition_Keys::NAME, value, sizeof value)) {
         set_name(value);
-        log("Waveform name: %s\n", name);
+        log(out, "Waveform name: %s\n", name);
     } else {
         set_name("No_Name");
-        log("Error: No NAME Specified!!\n");
+        log(out, "Error: No NAME Specified!!\n");
     }
 
-    auto read_hex_keys = [&](const Hex_Key* keys, size_t n) {
+    auto read_hex_keys = [&](const Hex_Key* table, size_t n, size_t first) {
         for (size_t i = 0; i < n; ++i) {
-            const Hex_Key& k = keys[i];
-            if (reader.get(k.key, value, sizeof value)) {
+            const Hex_Key& k = table[i];
+            if (reader.get(first + i, value, sizeof value)) {
                 if (parse_hex(value, &hex)) this->*k.field = hex;
             } else {
                 this->*k.field = k.fallback;
-                log("%s", k.missing);
+                log(out, "%s", k.missing);
             }
-            log("%s=%08X\n", k.key, this->*k.field);
+            log(out, "%s=%08X\n", k.key, this->*k.field);
         }
     };
-    read_hex_keys(HEADER_KEYS, sizeof HEADER_KEYS / sizeof HEADER_KEYS[0]);
+    read_hex_keys(HEADER_KEYS, HEADER_COUNT, Definition_Keys::HEADER);
 
     for (int i = 0; i < 3; ++i) {
         WFU_Marker& m = markers[i];
-        for (const Marker_Key& k : MARKER_KEYS) {
-            const std::string marker_name = marker_key(i, k.suffix);
-            const char* key = marker_name.c_str();
-            bool found = reader.get(key, value, sizeof value) != 0;
+        for (size_t n = 0; n < MARKER_COUNT; ++n) {
+            const Marker_Key& k = MARKER_KEYS[n];
+            const size_t index = Definition_Keys::marker(i, n);
+            const char* key = keys.list.key(index).c_str();
+            bool found = reader.get(index, value, sizeof value) != 0;
             if (!found)
-                log("Warning: No %s Specified, Default (%s) is used!!\n", key, k.fallback_text);
+                log(out, "Warning: No %s Specified, Default (%s) is used!!\n", key,
+                    k.fallback_text);
             if (k.is_flag) {
                 m.*k.flag = found ? (parse_dec(value) != 0) : 1;
-                log("%s=%s\n", key, flag_text(m.*k.flag));
+                log(out, "%s=%s\n", key, flag_text(m.*k.flag));
             } else {
                 if (!found)
                     m.*k.value = 0;
                 else if (parse_hex(value, &hex))
                     m.*k.value = hex;
-                log("%s=%08X\n", key, m.*k.value);
+                log(out, "%s=%08X\n", key, m.*k.value);
             }
         }
     }
 
-    read_hex_keys(CHIRP_KEYS, sizeof CHIRP_KEYS / sizeof CHIRP_KEYS[0]);
+    read_hex_keys(CHIRP_KEYS, CHIRP_COUNT, Definition_Keys::CHIRP);
 
-    if (reader.get("USER_FILENAME=", value, sizeof value)) {
+    if (reader.get(Definition_Keys::USER_FILENAME, value, sizeof value)) {
         replace_text(&user_filename, value);
-        log("user_filename: %s\n", user_filename);
+        log(out, "user_filename: %s\n", user_filename);
     } else {
         string_delete(&user_filename);
-        log("No user_filename specified\n");
+        log(out, "No user_filename specified\n");
     }
 
     // Counts are read as decimals and limited to what the arrays hold.
-    auto read_count = [&](const char* key, size_t capacity) -> uint32_t {
+    auto read_count = [&](size_t key, size_t capacity) -> uint32_t {
         int64_t n = 8;
         if (reader.get(key, value, sizeof value)) n = parse_dec(value);
         int64_t limit = capacity < MAX_PARA ? static_cast<int64_t>(capacity) : MAX_PARA;
@@ -216,33 +246,34 @@ void WF::analyze() {
         return static_cast<uint32_t>(n);
     };
 
-    n_u = read_count("PARA_N_U=", para_u.size());
-    log("para_n_u: %d\n", static_cast<int32_t>(n_u));
+    n_u = read_count(Definition_Keys::PARA_N_U, para_u.size());
+    log(out, "para_n_u: %d\n", static_cast<int32_t>(n_u));
     for (uint32_t i = 0; i < n_u; ++i) {
-        if (reader.get(parameter_key('U', i).c_str(), value, sizeof value)) {
+        if (reader.get(Definition_Keys::PARA_U + i, value, sizeof value)) {
             if (parse_hex(value, &hex)) para_u[i] = hex;
         } else {
             para_u[i] = 1;
-            log("Warning: No unsigned parameter %d Specified!!\n", static_cast<int32_t>(i));
+            log(out, "Warning: No unsigned parameter %d Specified!!\n", static_cast<int32_t>(i));
         }
-        log("para_u[%2d]: %x\n", static_cast<int32_t>(i), para_u[i]);
+        log(out, "para_u[%2d]: %x\n", static_cast<int32_t>(i), para_u[i]);
     }
 
-    n_d = read_count("PARA_N_D=", para_d.size());
-    log("para_n_d: %d\n", static_cast<int32_t>(n_d));
+    n_d = read_count(Definition_Keys::PARA_N_D, para_d.size());
+    log(out, "para_n_d: %d\n", static_cast<int32_t>(n_d));
     for (uint32_t i = 0; i < n_d; ++i) {
-        if (reader.get(parameter_key('D', i).c_str(), value, sizeof value)) {
+        if (reader.get(Definition_Keys::PARA_D + i, value, sizeof value)) {
             char* end = nullptr;
             double v = std::strtod(value, &end);
             if (end != value) para_d[i] = v;
         } else {
             para_d[i] = 1.0;
-            log("Warning: No double parameter %d Specified!!\n", static_cast<int32_t>(i));
+            log(out, "Warning: No double parameter %d Specified!!\n", static_cast<int32_t>(i));
         }
-        log("para_d[%2d]: ", static_cast<int32_t>(i));
-        log("%16.9E\n", para_d[i]);
+        log(out, "para_d[%2d]: ", static_cast<int32_t>(i));
+        log(out, "%16.9E\n", para_d[i]);
     }
     reader.kill();
+    write_log();
 }
 
 void WF::save_file() {

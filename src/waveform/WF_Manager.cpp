@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/FU.h"
+#include "files/Fast_Paths.h"
 #include "files/MODULE_CODES.h"
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
@@ -93,6 +94,7 @@ void WF_Manager::walk(const char* ext) {
     if (program.folder_buffer.size() > 1023) program.folder_buffer.resize(1023);
     say("FU::CWD= %s\n", program.folder_buffer.c_str());
     program.log = f;
+    program.times = false;  // the records keep no file times
     program.set_ext(extension.c_str());
     if (program.find_cell(program.folder_buffer.c_str())) {
         say("%d Waveforms found in Program Folder\n", program.count());
@@ -103,6 +105,7 @@ void WF_Manager::walk(const char* ext) {
 
     FU extra;
     extra.log = f;
+    extra.times = false;
     say("Looking for the Extra directory: %s\n", file_directory.c_str());
     extra.set_ext(extension.c_str());
     // The default ".\__WF" is a Windows path: backslashes count as separators.
@@ -122,18 +125,43 @@ void WF_Manager::walk(const char* ext) {
     entries.assign(static_cast<size_t>(N), WF());
     ini_default();
     int32_t k = 0;
+    // The fast paths collect the lines of many files and write them in
+    // pieces of about 64 KiB: the log receives the same bytes with fewer
+    // writes and without a flush per file.
+    const bool fast = fast_paths();
+    constexpr size_t PIECE = 65536;
+    std::string lines;
+    if (f && fast) lines.reserve(PIECE + 8192);
+    auto write_lines = [f, &lines] {
+        if (f && !lines.empty()) output_write(f, lines.data(), lines.size());
+        lines.clear();
+    };
     for (const FU* lister : {&program, &extra}) {
         for (const FU_ENTRY& e : lister->entries) {
-            say("%2d  --- %24s ", k, e.name.c_str());
-            say("%64s\n", e.folder.c_str());
-            flush();
+            if (f) {
+                append_printf(lines, "%2d  --- %24s ", k, e.name.c_str());
+                append_printf(lines, "%64s\n", e.folder.c_str());
+            }
+            if (!fast) {
+                write_lines();
+                flush();
+            }
             WF& entry = entries[static_cast<size_t>(k) + 1];
             entry.WFU::ini(e.folder.c_str(), e.name.c_str());
             entry.report_file = f;
-            entry.analyze();
+            // A name the listing found already in lower case is the file
+            // itself: no need to look for it again.
+            if (fast && e.disk_name == e.name)
+                entry.analyze_file(path_join(native_path(e.folder), e.name), &lines);
+            else if (fast)
+                entry.analyze_file(entry.read_path(), &lines);
+            else
+                entry.analyze();
+            if (lines.size() >= PIECE) write_lines();
             ++k;
         }
     }
+    write_lines();
     flush();
 }
 

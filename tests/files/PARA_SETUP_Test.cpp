@@ -192,3 +192,101 @@ TEST(PARA_SETUP, PrefetchReadsTheFileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search over a key list made once answers every key of a table of
+// tricky inputs as the reference lookups do (fast paths off, one get per
+// key): keys that differ in case, keys that are prefixes of others or end
+// inside them, repeated keys and lines, keys in comments and blocks, CR LF
+// and lone CR line ends, a key or a value that ends the file without a line
+// end, values longer than the buffer, and keys, values and finds on both
+// sides of the pass's 64 KiB blocks. The same list serves several files.
+TEST(PARA_SETUP, KeyListAnswersAsTheReference) {
+    const std::vector<std::string> names = {
+        "NAME",      "name",     "Name",      "MARKER1", "MARKER", "MARKER[1].start",
+        "MARKER[1]", "PARA_U1=", "PARA_U10=", "PARA_U1", "DELAY",  "DELAY",
+        "end",       "x",        "=",         "",        "\n",     "E=a"};
+    const PARA_KEYS keys(names);
+    const std::string block(65536, '.');
+    struct Input {
+        const char* what;
+        std::string text;
+    };
+    const Input inputs[] = {
+        {"case differences", "name=lower\nNAME=upper\nName=mixed\n"},
+        {"only the upper case", "NAME=upper\n"},
+        {"the prefix first", "MARKER=0\nMARKER1=1\nMARKER[1].start=5\n"},
+        {"the longer key first", "MARKER[1].start=5\nMARKER1=1\nMARKER=0\n"},
+        {"PARA_U10 before PARA_U1", "PARA_U10=a\nPARA_U1=b\n"},
+        {"repeated keys", "DELAY=1\nDELAY=2\nDELAY=1\n"},
+        {"a key inside a value", "USER_NAME=E=a.uda\nNAME=real\n"},
+        {"comments", "; DELAY=1\nDELAY=2 ; three\nNAME ;\n"},
+        {"blocks", "{DELAY=1\nNAME=n}\nDELAY=2 {x} 3\n"},
+        {"CR LF", "NAME=a\r\nDELAY = 7\r\n\r\nend\r\n"},
+        {"lone CR", "NAME=a\rDELAY=7\rMARKER1\r"},
+        {"a value at the end without line end", "NAME=last"},
+        {"a key that is the last bytes", "x=1\nend"},
+        {"a key and its equals sign at the end", "DELAY=\nend="},
+        {"an empty file", ""},
+        {"a line end alone", "\n"},
+        {"a value longer than the buffer", "NAME=" + std::string(5000, 'v') + "\nDELAY=1"},
+        {"a key across two blocks", block.substr(2) + "NAME=across\n"},
+        {"a value across two blocks", block.substr(10) + "\nNAME=" + std::string(3000, 'w')},
+        {"keys found in the first block and the third",
+         "NAME=1\nx\n" + block + block + "\nDELAY=2\nMARKER1=3\n" + block + "end"},
+        {"a long value across blocks, then the key again",
+         block.substr(100) + "DELAY=" + std::string(70000, 'd') + "\nDELAY=2\n"},
+    };
+    for (const Input& in : inputs) {
+        Scratch_Dir dir;
+        write_file("p.ini", in.text);
+        // 0: the reference, 1: separate fast lookups, 2: by index after a
+        // prefetch of the list, 3: by key after a prefetch of the names.
+        std::string results[4];
+        for (int mode = 0; mode < 4; ++mode) {
+            const MOL::Fast_Paths_Scope fast(mode != 0);
+            PARA_SETUP p("p.ini");
+            if (mode == 2) p.prefetch(keys);
+            if (mode == 3) p.prefetch(names);
+            for (size_t i = 0; i < keys.size(); ++i) {
+                for (size_t cap : {size_t{8}, PARA_SETUP::VALUE_SIZE}) {
+                    std::vector<char> value(cap, '\0');
+                    std::strcpy(value.data(), "-");
+                    const int found = mode == 2 ? p.get(i, value.data(), cap)
+                                                : p.get(keys.key(i).c_str(), value.data(), cap);
+                    results[mode] +=
+                        keys.key(i) + ":" + std::to_string(found) + ":" + value.data() + "\n";
+                }
+            }
+            p.kill();
+        }
+        for (int mode = 1; mode < 4; ++mode)
+            EXPECT_EQ(results[mode], results[0]) << in.what << ", mode " << mode;
+    }
+    // The list holds each key once, at its first place.
+    EXPECT_EQ(keys.size(), names.size() - 1);
+    EXPECT_EQ(keys.index_of("DELAY"), 10u);
+    EXPECT_EQ(keys.index_of("missing"), PARA_KEYS::NONE);
+}
+
+// A get by index asks the file itself when no pass answered: with the fast
+// paths off, and beyond the list.
+TEST(PARA_SETUP, GetByIndexWithoutThePass) {
+    Scratch_Dir dir;
+    write_file("p.ini", "alpha=1\nbeta=2\n");
+    const PARA_KEYS keys({"beta", "gamma"});
+    const MOL::Fast_Paths_Scope walk(false);
+    PARA_SETUP p("p.ini");
+    char value[16] = "-";
+    EXPECT_EQ(p.get(size_t{0}, value, sizeof value), 0);  // no list yet
+    p.prefetch(keys);
+    EXPECT_EQ(p.get(size_t{0}, value, sizeof value), 1);
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(p.get(size_t{1}, value, sizeof value), 0);
+    EXPECT_EQ(p.get(size_t{2}, value, sizeof value), 0);
+    EXPECT_STREQ(value, "2");
+    p.kill();
+}
+
+}  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "files/Fast_Paths.h"
 #include "files/JSYS.h"
 #include "files/Utilities.h"
 #include "support/Test_Support.h"
@@ -139,6 +143,89 @@ TEST(Number_Reads, AsStrtoullAndStrtoll) {
         EXPECT_EQ(end, c_end) << "hex '" << t << "'";
         EXPECT_EQ(read_integer(t, &end), std::strtoll(t, &c_end, 10)) << "'" << t << "'";
         EXPECT_EQ(end, c_end) << "decimal '" << t << "'";
+    }
+}
+
+// What the log-line formatter appends, with the fast paths on and off,
+// against snprintf of the same format and arguments; each case appends to
+// text already there.
+std::string c_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string c_format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+    std::vsnprintf(&out[0], out.size(), fmt, ap);
+    va_end(ap);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return "before|" + out;
+}
+
+std::string appended(bool fast, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string appended(bool fast, const char* fmt, ...) {
+    const MOL::Fast_Paths_Scope scope(fast);
+    std::string out = "before|";
+    va_list ap;
+    va_start(ap, fmt);
+    append_vprintf(out, fmt, ap);
+    va_end(ap);
+    return out;
+}
+
+TEST(Append_Printf, AsSnprintf) {
+    struct Format_Case {
+        const char* what;
+        std::string fast, walk, c;
+    };
+#define FORMAT_CASE(...)                                                         \
+    Format_Case {                                                                \
+#__VA_ARGS__, appended(true, __VA_ARGS__), appended(false, __VA_ARGS__), \
+            c_format(__VA_ARGS__)                                                \
+    }
+    const std::string long_folder(80, 'f');
+    const Format_Case cases[] = {
+        // The shapes of the definition and library log lines.
+        FORMAT_CASE("%s=%08X\n", "DATALENGTH", 0x4000u),
+        FORMAT_CASE("%s=%08X\n", "CHIRP2", 0xFFFFFFFFu),
+        FORMAT_CASE("Waveform code: %d\n", -1),
+        FORMAT_CASE("para_u[%2d]: %x\n", 3, 0xABCu),
+        FORMAT_CASE("para_u[%2d]: %x\n", 12, 0u),
+        FORMAT_CASE("%2d  --- %24s ", 7, "sine.wfa"),
+        FORMAT_CASE("%2d  --- %24s ", 1000, "a_name_longer_than_twenty_four.wfa"),
+        FORMAT_CASE("%64s\n", "/tmp/folder"),
+        FORMAT_CASE("%64s\n", long_folder.c_str()),
+        FORMAT_CASE("%24s|", ""),
+        FORMAT_CASE("Warning: No %s Specified, Default (%s) is used!!\n", "MARKER[2].width", "0"),
+        FORMAT_CASE("no conversion at all"),
+        FORMAT_CASE("100%% of %u", 4000000000u),
+        // Signs, widths and flags.
+        FORMAT_CASE("%d %d %d %i", INT_MIN, INT_MAX, 0, -7),
+        FORMAT_CASE("%05d|%05d|%05d", -42, 42, -123456),
+        FORMAT_CASE("%-5d|%-8d|%0d|%-1d", -42, 5, 5, 123),
+        FORMAT_CASE("%08x|%-8X|%X|%x", 0xBEEFu, 0xBEEFu, 0u, 0x7FFFFFFFu),
+        FORMAT_CASE("%c%c%c", 'a', 0, 'z'),
+        FORMAT_CASE("%-3c|%3c|", 'z', 'y'),
+        FORMAT_CASE("%-12s|%12s|%s", "left", "right", "plain"),
+        FORMAT_CASE("%300s|", "wide"),
+        FORMAT_CASE("%s=%2000s|%d", "longer than the line buffer", "x", 5),
+        // Other shapes go to the C library as a whole, also after a
+        // conversion of the fixed shapes.
+        FORMAT_CASE("%16.9E\n", 1.2345e8),
+        FORMAT_CASE("para_d[%2d]: %16.9E\n", 1, -0.5),
+        FORMAT_CASE("%s and then %E", "text", 2.0),
+        FORMAT_CASE("%ld %lu %zu", -5L, 5UL, size_t{9}),
+        FORMAT_CASE("%+d % d %#x %.3s", 5, 5, 255u, "abcdef"),
+        FORMAT_CASE("%*d|%-*d", 6, 42, 6, 42),
+        FORMAT_CASE("%5000d|", 1),
+        FORMAT_CASE("%300.1f|", 1.25),
+    };
+#undef FORMAT_CASE
+    for (const Format_Case& c : cases) {
+        EXPECT_EQ(c.fast, c.c) << c.what;
+        EXPECT_EQ(c.walk, c.c) << c.what;
     }
 }
 

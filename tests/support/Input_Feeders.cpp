@@ -16,6 +16,7 @@
 #include "families/dsm/DSM_CLR.h"
 #include "families/dsm2/DSM2_CLR.h"
 #include "families/syn/SYN_CLR.h"
+#include "files/Fast_Paths.h"
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "firmware/FW_Info.h"
@@ -203,9 +204,12 @@ void reset_bus() {
 
 }  // namespace
 
-std::string feed_tp(const uint8_t* data, size_t size) {
-    Input in = split(data, size);
-    write_bytes("tp.in", in.data, in.size);
+namespace {
+
+// One reading script over tp.in as feed_tp chooses it; what it read and
+// the reader's state after every step go to trace, a caller's buffer
+// overrun or unterminated text to the result.
+std::string tp_script(const Input& in, std::string& trace) {
     const uint32_t opts[] = {0,
                              MOL::TP_BLK,
                              MOL::TP_NOCMT,
@@ -223,6 +227,7 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector ^ (in.selector >> 3)) & 7],
               '{', '}');
     MOL::TP w("tp.out", MOL::TP_W, 64);
+    auto text = [&trace](const char* s) { trace.append(s).push_back('|'); };
 
     // One of several reading styles, chosen by the top bit and the payload;
     // every loop is bounded by far more steps than the input has bytes.
@@ -230,25 +235,27 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     std::string fault;
     for (size_t i = 0; i < steps && !r.END_F && fault.empty(); ++i) {
         const size_t caps[] = {0, 1, 2, 5, 32, 300};
-        switch ((i + in.selector) % 8) {
+        switch ((i + in.selector) % 9) {
             case 0:
-                r.getcc();
+                trace.push_back(static_cast<char>(r.getcc()));
                 break;
             case 1: {
                 Guarded_Buffer b(caps[i % 6]);
                 r.read_line(b.data(), b.cap());
                 fault = b.check("TP::read_line");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
                 break;
             }
             case 2: {
                 Guarded_Buffer b(caps[(i + 3) % 6]);
                 r.getstrz(b.data(), b.cap(), " \t\n=");
                 fault = b.check("TP::getstrz");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
                 r.getcc();  // the stop character
                 break;
             }
             case 3:
-                (void)!r;
+                trace += std::to_string(!r);
                 break;
             case 4:
                 r.skip_white();
@@ -259,12 +266,23 @@ std::string feed_tp(const uint8_t* data, size_t size) {
                 r.getcc();
                 break;
             case 6:
-                r.seek_text((in.selector & 0x80) ? "=" : "key");
+                trace += std::to_string(r.seek_text((in.selector & 0x80) ? "=" : "key"));
                 break;
             case 7:
-                r.copy_until("\n", w);
+                trace += std::to_string(r.copy_until("\n", w));
                 break;
+            case 8: {
+                Guarded_Buffer b(caps[(i + 4) % 6]);
+                r.take_line(b.data(), b.cap());
+                fault = b.check("TP::take_line");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
+                break;
+            }
         }
+        char state[64];
+        std::snprintf(state, sizeof state, "[%d %d %d %d %d]", r.current, r.next, r.indx, r.count,
+                      r.END_F);
+        trace += state;
         if (r.END_F) break;
     }
     if (fault.empty()) {
@@ -274,6 +292,23 @@ std::string feed_tp(const uint8_t* data, size_t size) {
         w.pushstr(text_of(in.data, in.size).c_str());
     }
     return fault;
+}
+
+}  // namespace
+
+// The script runs with the fast paths on and with them off (the walk):
+// both must read the same.
+std::string feed_tp(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("tp.in", in.data, in.size);
+    std::string trace[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        MOL::Fast_Paths_Scope scope(fast != 0);
+        const std::string fault = tp_script(in, trace[fast]);
+        if (!fault.empty()) return fault;
+    }
+    if (trace[0] != trace[1]) return "TP: the fast paths read differently from the walk";
+    return "";
 }
 
 std::string feed_para_setup(const uint8_t* data, size_t size) {
@@ -332,20 +367,36 @@ std::string feed_wf(const uint8_t* data, size_t size) {
     return "";
 }
 
+// The import runs with the fast paths on and with them off (the two
+// passes): both must fill the channel alike.
 std::string feed_user_data(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     MOL::MY_LOG log;
     MOL::USER_DATA ud(log);
     const int32_t ch = static_cast<int32_t>(in.selector & 3) - 1;  // -1 .. 2: also the invalid ones
     const double clocks[] = {2.0e9, 1.0, 0.0, -1.0, NAN, INFINITY, 1e-300, 1e300};
-    int32_t n;
-    if (in.selector & 0x80) {
-        write_bytes("in.udas", in.data, in.size);
-        n = ud.import_user_data_stream(ch, "in.udas");
-    } else {
-        write_bytes("in.uda", in.data, in.size);
-        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7],
-                                (in.selector & 0x20) ? 0x800u : 0u);
+    const bool stream = (in.selector & 0x80) != 0;
+    write_bytes(stream ? "in.udas" : "in.uda", in.data, in.size);
+    auto import = [&] {
+        return stream ? ud.import_user_data_stream(ch, "in.udas")
+                      : ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7],
+                                            (in.selector & 0x20) ? 0x800u : 0u);
+    };
+    int32_t walked;
+    MOL::User_Data_Channel reference;
+    {
+        MOL::Fast_Paths_Scope walk(false);
+        walked = import();
+        if (MOL::USER_DATA::valid(ch)) reference = ud.channel(ch);
+    }
+    const int32_t n = import();
+    if (n != walked) return "import: the fast paths count differently from the walk";
+    if (MOL::USER_DATA::valid(ch)) {
+        const MOL::User_Data_Channel& c = ud.channel(ch);
+        if (c.size != reference.size || c.has_control != reference.has_control ||
+            (c.size != 0 &&
+             (c.data != reference.data || (c.has_control && c.control != reference.control))))
+            return "import: the fast paths read differently from the walk";
     }
     if (n < 0) return "import: negative size";
     if (MOL::USER_DATA::valid(ch)) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "files/Fast_Paths.h"
 #include "files/TP.h"
+#include "log/Output_Check.h"
 #include "support/Reader_Inputs.h"
 #include "support/Test_Support.h"
 #include "waveform/WF.h"
@@ -114,27 +116,42 @@ TEST(Definition_Fast_Path, AnalyzeMatchesTheWalk) {
     }
 }
 
-// The library walk over a folder that also holds a large file unrelated to
-// any waveform: same entries and log with the fast paths on and off.
+// The library walk over a program folder and an extra directory: same
+// entries and the same log, byte for byte, with the fast paths on and off.
+// The folders hold a large file unrelated to any waveform, names in upper
+// and mixed case, two names that differ only in case (each entry reads the
+// file its folded name finds), a file that reads nothing, a subdirectory
+// that matches the pattern and a file of another extension.
 TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     Scratch_Dir dir;
+    std::filesystem::create_directories(dir.file("prog/sub.wfa"));
+    std::filesystem::create_directories(dir.file("prog/extra"));
     for (unsigned seed = 1; seed <= 6; ++seed)
-        write_file("w" + std::to_string(seed) + ".wfa", definition_text(seed));
-    write_file("big.wfa", random_text(3, 300000));
+        write_file("prog/w" + std::to_string(seed) + ".wfa", definition_text(seed));
+    write_file("prog/big.wfa", random_text(3, 300000));
+    write_file("prog/UPPER.WFA", definition_text(7));
+    write_file("prog/Mixed_Case.wfa", definition_text(8));
+    write_file("prog/twin.wfa", definition_text(9));
+    write_file("prog/TWIN.wfa", definition_text(10));
+    write_file("prog/empty.wfa", "");
+    write_file("prog/other.wf", definition_text(11));
+    for (unsigned seed = 12; seed <= 14; ++seed)
+        write_file("prog/extra/E" + std::to_string(seed) + ".wfa", definition_text(seed));
     std::string result[2];
     for (int fast = 0; fast < 2; ++fast) {
         MOL::set_fast_paths(fast != 0);
         {
             WF_Manager m("lib");
-            m.set_file_directory("missing");
-            m.set_program_folder(dir.path().c_str());
+            m.set_file_directory("extra");
+            m.set_program_folder(dir.file("prog").c_str());
             m.walk("wfa");
             m.report();
             m.flush();
             for (const WF& e : m.entries) {
                 result[fast] += std::string(e.name ? e.name : "") + " " + std::to_string(e.code) +
                                 " " + std::to_string(e.data_length) + " " +
-                                std::to_string(e.para_u[0]) + "\n";
+                                std::to_string(e.para_u[0]) + " " + std::to_string(e.para_d[1]) +
+                                "\n";
             }
         }
         result[fast] += read_file("lib_WF_Manager.log");
@@ -142,6 +159,35 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     MOL::set_fast_paths(true);
     EXPECT_EQ(result[1], result[0]);
     EXPECT_NE(result[1].find("big.wfa"), std::string::npos);
+    EXPECT_NE(result[1].find("mixed_case.wfa"), std::string::npos);
+    EXPECT_NE(result[1].find("3 Waveforms found in user-defined directory"), std::string::npos);
+    EXPECT_EQ(result[1].find("other.wf\n"), std::string::npos);
+}
+
+// A log that cannot take the walk's lines reports it through the checked
+// writer, with the fast paths on and off.
+TEST(Definition_Fast_Path, LibraryWalkReportsALostLog) {
+    Scratch_Dir dir;
+    for (int i = 0; i < 40; ++i) write_file("w" + std::to_string(i) + ".wfa", definition_text(1));
+    for (int fast = 0; fast < 2; ++fast) {
+        const MOL::Fast_Paths_Scope scope(fast != 0);
+        MOL::output_errors_clear();
+        MOL::output_set_opener([](const std::string&, const char* mode, const char*) {
+            return std::fopen("/dev/full", mode);
+        });
+        {
+            WF_Manager m("lib");
+            m.set_file_directory("missing");
+            m.set_program_folder(dir.path().c_str());
+            m.walk("wfa");
+            ASSERT_EQ(m.N, 41);
+        }
+        MOL::output_set_opener(nullptr);
+        EXPECT_NE(MOL::output_error().find("cannot write the log"), std::string::npos)
+            << "fast " << fast << ": " << MOL::output_error();
+        EXPECT_NE(MOL::output_error().find("No space left on device"), std::string::npos);
+        MOL::output_errors_clear();
+    }
 }
 
 // Every file of the folder is read once by a walk: one without most keys and

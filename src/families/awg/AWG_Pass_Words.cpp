@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "families/awg/AWG_Plane_Store.h"
 #include "waveform/WAVEFORM.h"
 #include "waveform/Word_Packing.h"
 
@@ -21,56 +22,20 @@ int variant_id(const WAVEFORM& g) {
 
 constexpr uint32_t RAMS = Packing::SIX_WORDS;
 
-// Exchanges the bits of v selected by mask with those shift places above.
-constexpr uint64_t swap_bits(uint64_t v, uint64_t mask, uint32_t shift) {
-    const uint64_t t = ((v >> shift) ^ v) & mask;
-    return v ^ t ^ (t << shift);
-}
-
-// Bits 0-47 of v as six bytes, little-endian.
-void put_six(uint64_t v, uint8_t* out) {
-    for (uint32_t j = 0; j < 6; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
-}
-
-// Four 12-bit codes as their run of six plane bytes: bit b of code k goes to
-// bit 4b+k of the run's 48 bits (little-endian). With the codes in 16-bit
-// lanes, bit 16k+4q+r (digits k, q, r of four values each) moves to
-// 16q+4r+k: digits k and q exchanged, then k and r, each as two exchanges
-// of one bit of the position.
-void store_planes(const uint32_t x[4], uint8_t* out) {
-    uint64_t v = x[0] | (static_cast<uint64_t>(x[1]) << 16) | (static_cast<uint64_t>(x[2]) << 32) |
-                 (static_cast<uint64_t>(x[3]) << 48);
-    v = swap_bits(v, 0x00000000FF00FF00u, 24);  // position bits 3 and 5
-    v = swap_bits(v, 0x0000F0F00000F0F0u, 12);  // 2 and 4
-    v = swap_bits(v, 0x00CC00CC00CC00CCu, 6);   // 1 and 3
-    v = swap_bits(v, 0x0A0A0A0A0A0A0A0Au, 3);   // 0 and 2
-    put_six(v, out);
-}
-
-// Four 12-bit codes as two pairs in six bytes: codes 2i and 2i+1 in bits
-// 0-11 and 12-23 of bytes 3i .. 3i+2 (little-endian).
-void store_pairs(const uint32_t x[4], uint8_t* out) {
-    put_six(x[0] | (static_cast<uint64_t>(x[1]) << 12) | (static_cast<uint64_t>(x[2]) << 24) |
-                (static_cast<uint64_t>(x[3]) << 36),
-            out);
-}
+using Plane_Store::put_six;
 
 // The codes of one channel of count addresses (samples codes each, a
-// multiple of four, masked) into their places, stride bytes an address: as
-// bit planes or as pairs, six bytes a run of four.
-template <bool PLANES>
-void store_runs(const uint32_t* src, const uint32_t* mask, uint32_t samples, uint32_t count,
-                uint8_t* out, size_t stride) {
+// multiple of four, masked) into their places, stride bytes an address, as
+// two pairs in six bytes a run of four: codes 2i and 2i+1 in bits 0-11 and
+// 12-23 of bytes 3i .. 3i+2 (little-endian).
+void store_pairs(const uint32_t* src, const uint32_t* mask, uint32_t samples, uint32_t count,
+                 uint8_t* out, size_t stride) {
     for (uint32_t i = 0; i < count; ++i, out += stride)
-        for (uint32_t j = 0; j < samples; j += 4, src += 4) {
-            const uint32_t x[4] = {src[0] & mask[j], src[1] & mask[j + 1], src[2] & mask[j + 2],
-                                   src[3] & mask[j + 3]};
-            uint8_t* run = out + j * 3 / 2;
-            if (PLANES)
-                store_planes(x, run);
-            else
-                store_pairs(x, run);
-        }
+        for (uint32_t j = 0; j < samples; j += 4, src += 4)
+            put_six((src[0] & mask[j]) | (static_cast<uint64_t>(src[1] & mask[j + 1]) << 12) |
+                        (static_cast<uint64_t>(src[2] & mask[j + 2]) << 24) |
+                        (static_cast<uint64_t>(src[3] & mask[j + 3]) << 36),
+                    out + j * 3 / 2);
 }
 
 // Four codes of a four-sample address out of its three-byte pairs.
@@ -281,7 +246,11 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
     kind_ = static_cast<int>(kind);
     const size_t stride = static_cast<size_t>(per_address_) * 3 / 2;
     code_bytes_ = static_cast<size_t>(n) * stride;
-    codes_.reset(new uint8_t[code_bytes_ > 0 ? code_bytes_ : 1]);
+    codes_ = large_buffer(code_bytes_);
+    if (!codes_) {
+        release();
+        return false;
+    }
 
     Waveform::WF* const saved = g.wf;  // the working record, restored after each switch
     if (n > 0) {
@@ -304,6 +273,7 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         dual ? !WAVEFORM::code_keeps_state(g.wfa.code) && !WAVEFORM::code_keeps_state(g.wfb.code)
              : true;
     std::vector<uint32_t> chunk(static_cast<size_t>(CHUNK) * per_address_);
+    const auto store = planes ? Plane_Store::kernels().store : store_pairs;
     for (uint32_t a0 = 0; a0 < n; a0 += CHUNK) {
         const uint32_t k = n - a0 < CHUNK ? n - a0 : CHUNK;
         const uint32_t first = samples * a0, count = samples * k;
@@ -328,10 +298,8 @@ bool AWG_Fast_Words::prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint3
         // Every address's codes: channel A's (or the single channel's),
         // then channel B's, from the chunk's two halves.
         for (uint32_t ch = 0; ch < (dual ? 2u : 1u); ++ch)
-            (planes ? store_runs<true>
-                    : store_runs<false>)(chunk.data() + static_cast<size_t>(ch) * count,
-                                         masks + ch * samples, samples, k,
-                                         codes_.get() + stride * a0 + ch * samples * 3 / 2, stride);
+            store(chunk.data() + static_cast<size_t>(ch) * count, masks + ch * samples, samples, k,
+                  codes_.get() + stride * a0 + ch * samples * 3 / 2, stride);
     }
     n_ = n;
     module_type_ = g.module_type;

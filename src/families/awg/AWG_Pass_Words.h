@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/Large_Pages.h"
+
 namespace MOL {
 class WAVEFORM;
 }
@@ -48,7 +50,8 @@ class AWG_Fast_Words {
     // Computes the groups of n addresses as the walk's calls would (restart
     // flag, per-channel preparation at address 0). False, and nothing kept,
     // when the model has no packing or ram_number does not fit it (6 for
-    // the six-word packings, 1 to 3 for the others).
+    // the six-word packings, 1 to 3 for the others), or no memory is to be
+    // had for the groups.
     bool prepare(WAVEFORM& g, uint32_t ram_number, uint32_t n, uint32_t code);
     // The n words of RAM r at the generator's current pass, equal to
     // wave_function(r, a, code) for a = 0 .. n-1 after the restart flag.
@@ -60,9 +63,12 @@ class AWG_Fast_Words {
     bool ready() const { return n_ != 0; }
     uint32_t addresses() const { return n_; }
     size_t bytes() const { return code_bytes_; }
+    bool on_large_pages() const { return MOL::on_large_pages(codes_); }
 
   private:
-    std::unique_ptr<uint8_t[]> codes_;  // left uninitialised until prepare writes every byte
+    // Left uninitialised until prepare writes every byte; 12.6 MB on a
+    // full-size AWG_KE, on 2 MiB pages.
+    Large_Buffer codes_;
     size_t code_bytes_ = 0;
     uint32_t n_ = 0;
     uint32_t per_address_ = 0;

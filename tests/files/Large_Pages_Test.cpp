@@ -1,0 +1,97 @@
+// Large buffers: at and above the threshold on a 2 MiB boundary and eligible
+// for 2 MiB pages where the system offers them for such mappings; below it,
+// and with the fast paths off, from the heap.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files/Fast_Paths.h"
+#include "files/Large_Pages.h"
+
+using namespace MOL;
+
+namespace {
+
+// The THPeligible line of the mapping holding p in /proc/self/smaps, -1 when
+// there is none.
+int thp_eligible(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> lo >> dash >> hi && dash == '-') {
+            inside = lo <= at && at < hi;
+            continue;
+        }
+        if (inside && line.rfind("THPeligible:", 0) == 0) return std::stoi(line.substr(12));
+    }
+    return -1;
+}
+
+// Whether the system gives 2 MiB pages to a mapping that asks for them.
+bool thp_offered() {
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string s;
+    std::getline(f, s);
+    return s.find("[always]") != std::string::npos || s.find("[madvise]") != std::string::npos;
+}
+
+TEST(Large_Pages, LargeBuffersAreOnAlignedLargePagesSmallOnesOnTheHeap) {
+    const Fast_Paths_Scope on(true);
+    const struct {
+        size_t bytes;
+        bool large;
+    } cases[] = {
+        {0, false},
+        {1, false},
+        {LARGE_BUFFER_THRESHOLD - 1, false},
+        {LARGE_BUFFER_THRESHOLD, true},
+        {LARGE_BUFFER_THRESHOLD + 12345, true},  // not whole pages
+        {12593664, true},                        // a full AWG_KE's plane codes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Large_Buffer b = large_buffer(c.bytes);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(on_large_pages(b), c.large);
+        if (!c.large) continue;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.get()) % LARGE_PAGE, 0u);
+        // Every byte is the caller's.
+        std::memset(b.get(), 0x5A, c.bytes);
+        EXPECT_EQ(b[c.bytes - 1], 0x5A);
+        if (thp_offered()) {
+            EXPECT_EQ(thp_eligible(b.get()), 1);
+        }
+    }
+}
+
+TEST(Large_Pages, WithTheFastPathsOffEveryBufferIsOnTheHeap) {
+    const Fast_Paths_Scope off(false);
+    Large_Buffer b = large_buffer(LARGE_BUFFER_THRESHOLD * 2);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(on_large_pages(b));
+    std::memset(b.get(), 1, LARGE_BUFFER_THRESHOLD * 2);
+}
+
+TEST(Large_Pages, AMappingIsGivenBackWhole) {
+    const size_t bytes = 3 * LARGE_PAGE + 1;
+    void* p = map_large_pages(bytes);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % LARGE_PAGE, 0u);
+    static_cast<uint8_t*>(p)[bytes - 1] = 7;
+    unmap_large_pages(p, bytes);
+    EXPECT_EQ(thp_eligible(p), -1);  // no mapping left there, to the last page
+    EXPECT_EQ(thp_eligible(static_cast<uint8_t*>(p) + bytes - 1), -1);
+    EXPECT_EQ(map_large_pages(0), nullptr);
+    EXPECT_EQ(map_large_pages(SIZE_MAX), nullptr);
+}
+
+}  // namespace
