@@ -52,7 +52,7 @@ sanitize: deps-browser
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEVRA_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target zevra_bench zevra zevra_python
+	cmake --build build-bench -j $(JOBS) --target zevra_bench zevra zevra_python uda_generator
 	./build-bench/zevra_bench
 	PYTHONPATH=build-bench/python /usr/bin/python3 bench/numpy_peer.py build-bench/zevra
 

@@ -19,12 +19,18 @@
 //                    counter "x_read_once" the walk's time as a multiple of it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -308,6 +314,94 @@ void BM_Uda_full_memory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Uda_full_memory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Runs a program (argv[0] found on the path) with its output to /dev/null
+// and waits for it: its wall time in seconds, or a negative number when it
+// could not run or failed. posix_spawn does not copy this process's memory
+// as a fork would, so that the time is the program's own.
+double run_program(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t out;
+    posix_spawn_file_actions_init(&out);
+    posix_spawn_file_actions_addopen(&out, 1, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &out, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&out);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The example generator's own file (build-bench/uda_generator, beside this
+// program) made as large as the memory: its header once, then its sample
+// and section lines over and over up to 8 M samples (about 150 MB). The
+// import of it as a whole, against `wc -l` on the same file (the cheaper of
+// three): "x_wc" is the import's time as a multiple of it.
+void BM_Uda_generator_file(benchmark::State& state) {
+    std::error_code ec;
+    const std::filesystem::path generator =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "uda_generator";
+    const std::string small = scratch().file("generated.uda");
+    if (!scratch().ok() || !std::filesystem::exists(generator) ||
+        run_program({generator.string(), small}) < 0) {
+        state.SkipWithError("no uda_generator beside zevra_bench");
+        return;
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(small);
+        for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
+    }
+    std::remove(small.c_str());
+    auto sample_line = [](const std::string& l) { return l[0] != ';' && l[0] != '#'; };
+    // The header: the lines before the first sample line.
+    size_t body = 0;
+    while (body < lines.size() && !sample_line(lines[body])) ++body;
+    if (body == lines.size()) {
+        state.SkipWithError("uda_generator wrote no sample line");
+        return;
+    }
+    std::string head;
+    for (size_t i = 0; i < body; ++i) head += lines[i];
+    const size_t cycle = lines.size() - body;
+    auto line = [&](size_t i) { return lines[body + i % cycle]; };
+    constexpr uint32_t SAMPLES = 8u * 1024u * 1024u;
+    size_t count = 0;
+    for (uint32_t samples = 0; samples < SAMPLES; ++count) samples += sample_line(line(count));
+    const std::string path = write_lines("generator_full.uda", SIZE_MAX, head, "", line, count);
+    MY_LOG log;
+    log.log_off();
+    USER_DATA ud(log);
+    int32_t n = 0;
+    double imported = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        n = ud.import_user_data(0, path.c_str(), 2e9, 0x800);
+        imported += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    imported /= static_cast<double>(state.iterations());
+    double wc = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double t = run_program({"wc", "-l", path});
+        if (t > 0) wc = wc > 0 ? std::min(wc, t) : t;
+    }
+    const double bytes = static_cast<double>(file_size(path));
+    state.counters["samples"] = n;
+    state.counters["MB"] = bytes / MB;
+    state.counters["MB/s"] =
+        benchmark::Counter(bytes / MB, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["wc_ms"] = wc * 1000;
+    state.counters["x_wc"] = wc > 0 ? imported / wc : 0;
+    state.counters["mismatches"] = static_cast<double>(reader_mismatches(UDA, path));
+    std::remove(path.c_str());
+}
+
+BENCHMARK(BM_Uda_generator_file)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The entries a library walk over folder finds, key by key as the walk read
 // them, and their count.

@@ -32,6 +32,16 @@ void* map_large_pages(size_t bytes) {
     return reinterpret_cast<void*>(start);
 }
 
+void advise_large_pages(const void* p, size_t bytes) {
+    if (p == nullptr || bytes < LARGE_BUFFER_THRESHOLD || !fast_paths()) return;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = (from + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t end = (from + bytes) & ~(LARGE_PAGE - 1);
+#ifdef MADV_HUGEPAGE
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 void unmap_large_pages(void* p, size_t bytes) {
     if (p != nullptr) munmap(p, whole_pages(bytes));
 }

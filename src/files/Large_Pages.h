@@ -22,6 +22,12 @@ constexpr size_t LARGE_BUFFER_THRESHOLD = size_t(4) << 20;
 void* map_large_pages(size_t bytes);
 void unmap_large_pages(void* p, size_t bytes);
 
+// Asks for 2 MiB pages under the whole 2 MiB pages inside bytes at p (memory
+// the caller already holds, such as a large array's room, which then faults
+// in 2 MiB at a time). Nothing for less than LARGE_BUFFER_THRESHOLD bytes,
+// and while the fast paths are off.
+void advise_large_pages(const void* p, size_t bytes);
+
 // Gives a buffer back where it came from.
 struct Large_Buffer_Release {
     size_t mapped = 0;  // bytes of the mapping, 0 for the heap

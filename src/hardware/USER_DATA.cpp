@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/Fast_Paths.h"
+#include "files/Large_Pages.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
 
@@ -328,7 +329,11 @@ void reserve_estimate(Uda_Content& out, uint64_t length, uint64_t first_at, uint
     const size_t n = static_cast<size_t>(std::min(want, static_cast<double>(UINT32_MAX)));
     try {
         out.data.reserve(n);
-        if (out.has_control) out.control.reserve(n);
+        advise_large_pages(out.data.data(), n * sizeof(uint32_t));
+        if (out.has_control) {
+            out.control.reserve(n);
+            advise_large_pages(out.control.data(), n * sizeof(uint32_t));
+        }
     } catch (const std::bad_alloc&) {
     }
 }

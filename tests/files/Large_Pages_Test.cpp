@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/Fast_Paths.h"
 #include "files/Large_Pages.h"
@@ -79,6 +80,31 @@ TEST(Large_Pages, WithTheFastPathsOffEveryBufferIsOnTheHeap) {
     ASSERT_TRUE(b);
     EXPECT_FALSE(on_large_pages(b));
     std::memset(b.get(), 1, LARGE_BUFFER_THRESHOLD * 2);
+}
+
+// Memory the caller holds (a large array's room) asks for 2 MiB pages under
+// its whole 2 MiB pages, keeping what it holds; a small one, and any with
+// the fast paths off, is left as it was.
+TEST(Large_Pages, AdviceMakesAnArraysWholePagesEligible) {
+    auto interior = [](const std::vector<uint32_t>& v) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(v.data());
+        return reinterpret_cast<const void*>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+    };
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast paths on" : "fast paths off");
+        const Fast_Paths_Scope scope(fast);
+        std::vector<uint32_t> v(4 * LARGE_PAGE / sizeof(uint32_t));
+        for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint32_t>(i * 7);
+        const int before = thp_eligible(interior(v));
+        advise_large_pages(v.data(), LARGE_BUFFER_THRESHOLD - 1);  // too small: nothing
+        EXPECT_EQ(thp_eligible(interior(v)), before);
+        advise_large_pages(v.data(), v.size() * sizeof(uint32_t));
+        if (thp_offered()) {
+            EXPECT_EQ(thp_eligible(interior(v)), fast ? 1 : before);
+        }
+        for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<uint32_t>(i * 7));
+    }
+    advise_large_pages(nullptr, LARGE_BUFFER_THRESHOLD);  // nothing to advise
 }
 
 TEST(Large_Pages, AMappingIsGivenBackWhole) {
