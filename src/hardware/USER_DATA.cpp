@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "files/Fast_Paths.h"
-#include "files/Large_Pages.h"
 #include "files/TP.h"
 #include "files/Utilities.h"
 
@@ -319,21 +318,19 @@ constexpr uint32_t ESTIMATE_AFTER = 1024;
 // to spare), so that the arrays do not grow and get copied as they fill.
 // Only an estimate: where it is short the arrays grow as they would, and
 // where the room cannot be had nothing is reserved.
+// first_at: the offset after the first sample line, now_at after the one
+// that follows the samples counted.
 void reserve_estimate(Uda_Content& out, uint64_t length, uint64_t first_at, uint64_t now_at) {
-    if (length <= now_at || now_at <= first_at || out.count < 2) return;
-    const double per_sample = static_cast<double>(now_at - first_at) / (out.count - 1);
+    if (length <= now_at || now_at <= first_at || out.count == 0) return;
+    const double per_sample = static_cast<double>(now_at - first_at) / out.count;
     const double rest = static_cast<double>(length - now_at) / per_sample;
     const double most = static_cast<double>(length) / 2 + 1;
-    const double want = std::min(out.count + rest * 1.125 + 16, most);
+    const double want = std::min(out.count + 1 + rest * 1.125 + 16, most);
     if (!(want > static_cast<double>(out.data.capacity()))) return;
     const size_t n = static_cast<size_t>(std::min(want, static_cast<double>(UINT32_MAX)));
     try {
         out.data.reserve(n);
-        advise_large_pages(out.data.data(), n * sizeof(uint32_t));
-        if (out.has_control) {
-            out.control.reserve(n);
-            advise_large_pages(out.control.data(), n * sizeof(uint32_t));
-        }
+        if (out.has_control) out.control.reserve(n);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -82,29 +82,41 @@ TEST(Large_Pages, WithTheFastPathsOffEveryBufferIsOnTheHeap) {
     std::memset(b.get(), 1, LARGE_BUFFER_THRESHOLD * 2);
 }
 
-// Memory the caller holds (a large array's room) asks for 2 MiB pages under
-// its whole 2 MiB pages, keeping what it holds; a small one, and any with
-// the fast paths off, is left as it was.
-TEST(Large_Pages, AdviceMakesAnArraysWholePagesEligible) {
-    auto interior = [](const std::vector<uint32_t>& v) {
-        const uintptr_t p = reinterpret_cast<uintptr_t>(v.data());
-        return reinterpret_cast<const void*>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
-    };
-    for (bool fast : {true, false}) {
-        SCOPED_TRACE(fast ? "fast paths on" : "fast paths off");
-        const Fast_Paths_Scope scope(fast);
-        std::vector<uint32_t> v(4 * LARGE_PAGE / sizeof(uint32_t));
-        for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint32_t>(i * 7);
-        const int before = thp_eligible(interior(v));
-        advise_large_pages(v.data(), LARGE_BUFFER_THRESHOLD - 1);  // too small: nothing
-        EXPECT_EQ(thp_eligible(interior(v)), before);
-        advise_large_pages(v.data(), v.size() * sizeof(uint32_t));
-        if (thp_offered()) {
-            EXPECT_EQ(thp_eligible(interior(v)), fast ? 1 : before);
-        }
-        for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<uint32_t>(i * 7));
+TEST(Large_Pages, AGivenBackMappingServesTheNextBufferItFits) {
+    const Fast_Paths_Scope on(true);
+    const size_t bytes = 6 * LARGE_PAGE;
+    Large_Buffer first = large_buffer(bytes);
+    ASSERT_TRUE(on_large_pages(first));
+    uint8_t* const at = first.get();
+    first[0] = 0x42;
+    first.reset();
+    EXPECT_GE(thp_eligible(at), 0);                  // kept, not given back
+    Large_Buffer again = large_buffer(bytes - 100);  // the same whole pages
+    EXPECT_EQ(again.get(), at);
+    EXPECT_EQ(again[0], 0x42);  // as its last user left it
+    // Not for a larger buffer, nor for one it would hold more than twice over.
+    Large_Buffer larger = large_buffer(bytes + LARGE_PAGE);
+    EXPECT_NE(larger.get(), at);
+    again.reset();
+    Large_Buffer small = large_buffer(LARGE_BUFFER_THRESHOLD);
+    ASSERT_TRUE(on_large_pages(small));
+    EXPECT_NE(small.get(), at);
+}
+
+TEST(Large_Pages, AtMost64MiBOfMappingsAreKept) {
+    const Fast_Paths_Scope on(true);
+    const size_t bytes = size_t(16) << 20;
+    std::vector<Large_Buffer> held;
+    std::vector<const uint8_t*> where;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(large_buffer(bytes));
+        ASSERT_TRUE(on_large_pages(held.back()));
+        where.push_back(held.back().get());
     }
-    advise_large_pages(nullptr, LARGE_BUFFER_THRESHOLD);  // nothing to advise
+    held.clear();
+    int still_mapped = 0;
+    for (const uint8_t* p : where) still_mapped += thp_eligible(p) >= 0;
+    EXPECT_LE(still_mapped, 4);  // 64 MiB of the 96
 }
 
 TEST(Large_Pages, AMappingIsGivenBackWhole) {
