@@ -118,6 +118,11 @@ std::string case_key(const std::string& name) {
 }
 }  // namespace
 
+void Folder_Names::reserve(size_t n) {
+    existing_.reserve(n);
+    first_by_case_.reserve(n);
+}
+
 void Folder_Names::add(const std::string& name, bool exists) {
     if (exists) existing_.insert(name);
     first_by_case_.emplace(case_key(name), name);  // the first in the listing stays

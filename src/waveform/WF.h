@@ -28,6 +28,7 @@ struct WFU_Marker {
 // found as WFU::file_in finds it without looking in the folder again.
 class Folder_Names {
   public:
+    void reserve(size_t n);
     void add(const std::string& name, bool exists);
     // The name file_in joins to the folder for filename.
     std::string find(const std::string& filename) const;

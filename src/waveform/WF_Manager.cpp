@@ -147,6 +147,7 @@ void WF_Manager::walk(const char* ext) {
             if (e.disk_name == e.name && e.exists) return path_join(native_path(e.folder), e.name);
             if (!lister->names_listed) return entry.read_path();
             if (!names_made) {
+                names.reserve(lister->names.size());
                 for (const FU_NAME& n : lister->names) names.add(n.name, n.exists);
                 names_made = true;
             }
