@@ -206,8 +206,10 @@ BENCHMARK(BM_fc_series)->Apply(series_args);
 // glibc's vector sine (libmvec): four lanes with AVX2, eight with AVX-512.
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-extern "C" __m256d _ZGVdN4v_sin(__m256d);
-extern "C" __m512d _ZGVeN8v_sin(__m512d);
+// Declared with the instruction sets they take their vectors in (clang
+// refuses a vector call across differing ones).
+extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_sin(__m256d);
+extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8v_sin(__m512d);
 
 namespace {
 

@@ -72,10 +72,14 @@ void make_paths_absolute(int argc, char** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     make_paths_absolute(*argc, *argv);
     // Every file the readers and the logs create lands in a private folder
-    // (under $TMPDIR, else /tmp), removed at exit;
-    // virtual time keeps the library's waits from really sleeping.
+    // (under $TMPDIR, else in memory under /dev/shm, else /tmp), removed at
+    // exit: the feeders write every input to a file, which on a disk costs
+    // more than many a reader takes to read it. Virtual time keeps the
+    // library's waits from really sleeping.
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zevra_fuzz_XXXXXX";
+    std::string base = tmp && *tmp ? tmp : "";
+    if (base.empty()) base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string dir = base + "/zevra_fuzz_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
     scratch = dir;
     std::atexit(remove_scratch);

@@ -1,11 +1,12 @@
 #include "files/FU.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "files/Fast_Paths.h"
@@ -73,21 +74,22 @@ void FU::set_ext(const char* ext) {
     pattern = std::string("*.") + (ext ? ext : "");
 }
 
-int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit,
-             std::vector<std::string>* names) {
+bool FU::absolute_folder(const std::string& dir, std::string& folder) {
     std::error_code ec;
-    const fs::path folder = fs::canonical(dir, ec);
-    if (ec) {
-        std::printf("Error in GETDIR: %s", dir.c_str());
-        std::fflush(stdout);
-        last_error = "Error in GETDIR: " + dir;
-        return -1;
-    }
-    const std::string folder_text = folder.string();
-    // Both passes in one (names given): the counting pass's lines are
-    // written afterwards, before the collecting pass's.
-    const bool both = names != nullptr;
-    if (out && log && !both) {
+    folder = fs::canonical(dir, ec).string();
+    if (!ec) return true;
+    std::printf("Error in GETDIR: %s", dir.c_str());
+    std::fflush(stdout);
+    last_error = "Error in GETDIR: " + dir;
+    return false;
+}
+
+int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit) {
+    std::string folder_text;
+    if (!absolute_folder(dir, folder_text)) return -1;
+    const fs::path folder(folder_text);
+    std::error_code ec;
+    if (out && log) {
         std::fprintf(log, "DIR: %s\n", folder_text.c_str());
         std::fflush(log);
     }
@@ -97,7 +99,7 @@ int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit,
         const fs::directory_entry& e = *it;
         std::error_code type_ec;
         if (e.is_directory(type_ec)) continue;  // subdirectories are not entered
-        std::string disk = e.path().filename().string();
+        const std::string disk = e.path().filename().string();
         if (!fu_match(pattern.c_str(), disk.c_str())) continue;
         if (!out) {
             if (log) std::fprintf(log, "%s\n", disk.c_str());
@@ -107,20 +109,53 @@ int FU::walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit,
         if (out->size() >= limit) break;  // no more entries than were counted
         FU_ENTRY entry;
         entry.name = folded(disk);
+        entry.disk_name = disk;
         entry.folder = folder_text;
         if (times) entry.time = last_write_seconds(e.path());
-        if (both) names->push_back(disk);
-        entry.disk_name = std::move(disk);
         out->push_back(std::move(entry));
     }
-    if (both && log) {
-        for (const std::string& n : *names) std::fprintf(log, "%s\n", n.c_str());
+    if (!out && log) std::fflush(log);
+    return out ? static_cast<int>(out->size()) : counted;
+}
+
+// Both passes from one listing, read with readdir: a name's type comes
+// with it (a look-up only for a link or an unknown type), and the times
+// are read relative to the open directory.
+int FU::list_once(const std::string& dir, std::vector<FU_ENTRY>& out) {
+    std::string folder_text;
+    if (!absolute_folder(dir, folder_text)) return -1;
+    // An unreadable directory lists nothing.
+    if (DIR* d = ::opendir(folder_text.c_str())) {
+        const int fd = ::dirfd(d);
+        while (const struct dirent* de = ::readdir(d)) {
+            const char* disk = de->d_name;
+            if (std::strcmp(disk, ".") == 0 || std::strcmp(disk, "..") == 0) continue;
+            struct stat st {};
+            bool have_stat = false;
+            if (de->d_type == DT_DIR) continue;  // subdirectories are not entered
+            if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
+                have_stat = ::fstatat(fd, disk, &st, 0) == 0;
+                if (have_stat && S_ISDIR(st.st_mode)) continue;
+            }
+            if (!fu_match(pattern.c_str(), disk)) continue;
+            FU_ENTRY entry;
+            entry.disk_name = disk;
+            entry.name = folded(entry.disk_name);
+            entry.folder = folder_text;
+            if (times && (have_stat || ::fstatat(fd, disk, &st, 0) == 0))
+                entry.time = static_cast<int64_t>(st.st_mtime);
+            out.push_back(std::move(entry));
+        }
+        ::closedir(d);
+    }
+    // The counting pass's lines, then the collecting pass's.
+    if (log) {
+        for (const FU_ENTRY& e : out) std::fprintf(log, "%s\n", e.disk_name.c_str());
         std::fflush(log);
         std::fprintf(log, "DIR: %s\n", folder_text.c_str());
         std::fflush(log);
     }
-    if (!out && log) std::fflush(log);
-    return out ? static_cast<int>(out->size()) : counted;
+    return static_cast<int>(out.size());
 }
 
 bool FU::find_cell(const char* dir) {
@@ -134,16 +169,13 @@ bool FU::find_cell(const char* dir) {
     std::vector<FU_ENTRY> found;
     int listed = 0;
     if (fast_paths()) {
-        // The counting and the collecting pass from one listing.
-        std::vector<std::string> names;
         pass = 1;
-        listed = walk(base_path, &found, SIZE_MAX, &names);
+        listed = list_once(base_path, found);
     } else {
         pass = 0;
-        const int counted = walk(base_path, nullptr, 0, nullptr);
+        const int counted = walk(base_path, nullptr, 0);
         pass = 1;
-        listed =
-            counted < 0 ? counted : walk(base_path, &found, static_cast<size_t>(counted), nullptr);
+        listed = counted < 0 ? counted : walk(base_path, &found, static_cast<size_t>(counted));
     }
     if (listed < 0) {
         entries.clear();
@@ -159,15 +191,18 @@ void FU::sort() {
         // The same order in n log n while the folded names are distinct;
         // names that fold alike (files differing in case) leave their order
         // to the exchange sort below.
-        auto less = [](const FU_ENTRY& a, const FU_ENTRY& b) {
-            return name_greater(b.name, a.name);
-        };
-        std::vector<FU_ENTRY> sorted = entries;
-        std::sort(sorted.begin(), sorted.end(), less);
+        std::vector<size_t> order(entries.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return name_greater(entries[b].name, entries[a].name);
+        });
         bool ties = false;
-        for (size_t i = 1; i < sorted.size() && !ties; ++i)
-            ties = sorted[i - 1].name == sorted[i].name;
+        for (size_t i = 1; i < order.size() && !ties; ++i)
+            ties = entries[order[i - 1]].name == entries[order[i]].name;
         if (!ties) {
+            std::vector<FU_ENTRY> sorted;
+            sorted.reserve(entries.size());
+            for (size_t i : order) sorted.push_back(std::move(entries[i]));
             entries = std::move(sorted);
             return;
         }

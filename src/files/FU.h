@@ -43,11 +43,15 @@ class FU {
 
   private:
     // Counting pass (out null): logs and counts the matching names. Collecting
-    // pass: fills out with at most limit entries. Both in one listing (names
-    // given: the names found, each logged afterwards as the counting pass
-    // logs it). -1 when the folder's absolute path cannot be read.
-    int walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit,
-             std::vector<std::string>* names);
+    // pass: fills out with at most limit entries. -1 when the folder's
+    // absolute path cannot be read.
+    int walk(const std::string& dir, std::vector<FU_ENTRY>* out, size_t limit);
+    // Both passes from one listing (the fast paths): the same entries and
+    // log lines.
+    int list_once(const std::string& dir, std::vector<FU_ENTRY>& out);
+    // The canonical path of dir; false ("Error in GETDIR: %s" printed) when
+    // it cannot be read.
+    bool absolute_folder(const std::string& dir, std::string& folder);
 };
 
 // Case-insensitive match of name against a pattern in which '*' stands for

@@ -40,7 +40,10 @@ PARA_KEYS::PARA_KEYS(const std::vector<std::string>& keys)
     std::vector<uint32_t> at(first_.begin(), first_.end() - 1);
     for (size_t i = 0; i < keys_.size(); ++i) {
         if (keys_[i].empty()) continue;
-        ending_[at[static_cast<unsigned char>(keys_[i].back())]++] = static_cast<uint32_t>(i);
+        const std::string& k = keys_[i];
+        ending_[at[static_cast<unsigned char>(k.back())]++] =
+            Ending{static_cast<uint32_t>(i),
+                   k.size() >= 2 ? static_cast<unsigned char>(k[k.size() - 2]) : -1};
         mark_pairs(pair_ends_, keys_[i]);
     }
 }
@@ -202,6 +205,7 @@ void PARA_SETUP::search(const PARA_KEYS& keys, std::vector<Found>& found) {
             }
             if (pos == length) break;
             const char c = text_data[pos];
+            const size_t before_c = before;  // text_data[pos - 1] where there is one
             before = static_cast<unsigned char>(c);
             if (!collecting.empty() && line_end(c)) {
                 take(pos);
@@ -209,12 +213,14 @@ void PARA_SETUP::search(const PARA_KEYS& keys, std::vector<Found>& found) {
             }
             const size_t u = static_cast<unsigned char>(c);
             for (uint32_t n = keys.first_[u]; n < keys.first_[u + 1]; ++n) {
-                const uint32_t i = keys.ending_[n];
+                const PARA_KEYS::Ending& e = keys.ending_[n];
+                // Compared from the end: most candidates part at once.
+                if (e.before >= 0 && e.before != static_cast<int32_t>(before_c)) continue;
+                const uint32_t i = e.key;
                 if (!found[i].searching) continue;
                 const std::string& k = keys.key(i);
-                // Compared from the end: most candidates part at once.
                 bool match = delivered + pos + 1 >= k.size();
-                for (size_t j = 1; match && j < k.size(); ++j)
+                for (size_t j = 2; match && j < k.size(); ++j)
                     match = text_data[pos - j] == k[k.size() - 1 - j];
                 if (!match) continue;
                 start(i, ended && pos + 1 == length, pos + 1);

@@ -40,9 +40,14 @@ class PARA_KEYS {
 
     std::vector<std::string> keys_;
     size_t longest_ = 0;
-    // The non-empty keys by last character: ending_[first_[c] .. first_[c+1]).
+    // The non-empty keys by last character: ending_[first_[c] .. first_[c+1]),
+    // each with the character before its last (-1: a one-character key).
+    struct Ending {
+        uint32_t key;
+        int32_t before;
+    };
     std::vector<uint32_t> first_;
-    std::vector<uint32_t> ending_;
+    std::vector<Ending> ending_;
     std::vector<uint64_t> pair_ends_;  // 65536 bits: (before << 8 | last)
 };
 

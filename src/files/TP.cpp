@@ -9,6 +9,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +42,66 @@ bool eol_code(int c) {
 
 bool in_set(char c, const char* set) {
     return set != nullptr && std::memchr(set, c, std::strlen(set)) != nullptr;
+}
+
+bool is_letter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The index of the first of p[0 .. n) that is one of the four bytes of
+// stops, or n. Sixteen bytes a step where the processor has SSE2.
+inline __attribute__((always_inline)) size_t first_of(const unsigned char* p, size_t n,
+                                                      const unsigned char (&stops)[4]) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Each byte repeated in a 32-bit word: broadcast from a register (a
+    // byte broadcast goes through memory and stalls on the store).
+    auto repeat = [](unsigned char c) { return _mm_set1_epi32(static_cast<int>(c * 0x01010101u)); };
+    const __m128i s0 = repeat(stops[0]), s1 = repeat(stops[1]), s2 = repeat(stops[2]),
+                  s3 = repeat(stops[3]);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c == stops[0] || c == stops[1] || c == stops[2] || c == stops[3]) return i;
+    }
+    return n;
+}
+
+// The bytes of x with A to Z folded to a to z, eight at a time.
+uint64_t lower_bytes(uint64_t x) {
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    const uint64_t low7 = x & ~HIGH;
+    const uint64_t from_a = low7 + (0x80 - 'A') * ONES;      // high bit: at least 'A'
+    const uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ONES;  // high bit: past 'Z'
+    const uint64_t upper = from_a & ~past_z & ~x & HIGH;
+    return x ^ (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// dst[0 .. n) := src[0 .. n) with A to Z folded, writing nothing past n.
+void copy_lower(char* dst, const unsigned char* src, size_t n) {
+    auto fold = [&](size_t at, size_t width) {
+        uint64_t x = 0;
+        std::memcpy(&x, src + at, width);
+        x = lower_bytes(x);
+        std::memcpy(dst + at, &x, width);
+    };
+    if (n >= 8) {
+        for (size_t k = 0; k + 8 <= n; k += 8) fold(k, 8);
+        if (n % 8 != 0) fold(n - 8, 8);  // the tail, overlapping what is done
+    } else if (n >= 4) {
+        fold(0, 4);
+        fold(n - 4, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) dst[k] = static_cast<char>(lower_bytes(src[k]));
+    }
 }
 
 void report(const char* fmt, const char* text) {
@@ -105,6 +169,7 @@ void TP::construct(const char* path, uint32_t op, int32_t buffer_size, char comm
 void TP::open_file() {
     if (OP_INDX & TP_R) {
         memory_at_ = 0;
+        refilled_ = 0;
         if (!memory_) {
             // Opened without waiting (a FIFO's open would wait for a writer);
             // what is not a regular file reads as an input that cannot be
@@ -167,6 +232,7 @@ inline void TP::refill() {
         } while (n < 0 && errno == EINTR);
     }
     count = n > 0 ? static_cast<int32_t>(n) : 0;
+    refilled_ += static_cast<uint64_t>(count);
     if (!memory_)
         bytes_read_total.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
     if (count > 0)
@@ -459,6 +525,148 @@ size_t TP::read_chars(char* buf, size_t n) {
 
 void TP::getstrz(char* buf, size_t cap, const char* stop_set) {
     collect(buf, cap, stop_set, false);
+}
+
+void TP::take_line_walk(char* buf, size_t cap) {
+    collect(buf, cap, "\r\n", false);
+    if (!END_F) getcc();  // the line end
+}
+
+namespace {
+
+// Where a line that starts at b[start] ends, as take_line's walk would
+// take it, in a buffer of end bytes: stop, the index of the first
+// character it does not deliver, and after, that of the next line's first
+// character; comment and block are the rules' characters (-1: none).
+enum class Line_Scan { FOUND, WALK, UNDECIDED };
+
+// From the start of a line the walk delivers every character up to the
+// first line end, comment or block character; a comment (not at the line's
+// first character, which is delivered as data) is stripped up to its line
+// end, seeing nothing but a block character on the way; the line end's
+// getcc then folds the run of line ends that follows, stripping every
+// comment that opens right after one of them. FOUND when all of that lies
+// in the buffer, no block character comes up, and the character after the
+// last line end starts nothing: then no refill, block or nested strip
+// happens and the reader's state after it is plain. WALK otherwise.
+Line_Scan scan_line(const unsigned char* b, size_t start, size_t end, int comment_rule,
+                    int block_rule, size_t& stop, size_t& after) {
+    // A rule's -1 (none) scans as a second LF.
+    const unsigned char comment = static_cast<unsigned char>(comment_rule >= 0 ? comment_rule : LF);
+    const unsigned char block = static_cast<unsigned char>(block_rule >= 0 ? block_rule : LF);
+    const unsigned char line_stops[4] = {CR, LF, comment, block};
+    const unsigned char comment_stops[4] = {CR, LF, block, block};
+    // The comment at b[at] up to its line end: its line end's index, or end
+    // when it reaches beyond the buffer or holds a block character.
+    auto comment_end = [&](size_t at) {
+        const size_t k = at + 1 + first_of(b + at + 1, end - at - 1, comment_stops);
+        return k < end && is_eol(static_cast<char>(b[k])) ? k : end;
+    };
+    stop = start + first_of(b + start, end - start, line_stops);
+    if (stop >= end) return Line_Scan::WALK;
+    size_t line_end = stop;
+    if (!is_eol(static_cast<char>(b[stop]))) {
+        if (stop == start || b[stop] != comment) return Line_Scan::WALK;
+        line_end = comment_end(stop);
+        if (line_end >= end) return Line_Scan::WALK;
+    }
+    // The run of line ends, with the comment-only lines inside it.
+    after = line_end + 1;
+    for (;;) {
+        while (after < end && is_eol(static_cast<char>(b[after]))) ++after;
+        if (after >= end || b[after] == block) return Line_Scan::WALK;
+        if (b[after] != comment) return Line_Scan::FOUND;
+        after = comment_end(after);
+        if (after >= end) return Line_Scan::WALK;
+    }
+}
+
+#if defined(__SSE2__)
+// scan_line's common case at once: a line that ends, with its comment and
+// line ends, inside the 32 bytes at w, from bit masks of where the line
+// ends, comment and block characters are. UNDECIDED when the line or its
+// comment reaches beyond them or a comment-only line follows.
+Line_Scan scan_window(const unsigned char* w, int comment, int block, size_t& stop, size_t& after) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16));
+    auto at = [&](int c) -> uint64_t {
+        if (c < 0) return 0;
+        const __m128i x = _mm_set1_epi32(static_cast<int>(static_cast<unsigned>(c) * 0x01010101u));
+        return static_cast<uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, x)))) |
+               static_cast<uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, x))))
+                   << 16;
+    };
+    // The bits past bit i of the window.
+    auto past = [](unsigned i) { return (~uint64_t{0} << (i + 1)) & 0xFFFFFFFFu; };
+    const uint64_t eol = at(CR) | at(LF), cmt = at(comment), blk = at(block);
+    const uint64_t any = eol | cmt | blk;
+    if (any == 0) return Line_Scan::UNDECIDED;
+    const unsigned s = static_cast<unsigned>(__builtin_ctzll(any));
+    unsigned line_end = s;
+    if (!((eol >> s) & 1)) {
+        if (((blk >> s) & 1) || s == 0) return Line_Scan::WALK;
+        const uint64_t ends = (eol | blk) & past(s);
+        if (ends == 0) return Line_Scan::UNDECIDED;
+        line_end = static_cast<unsigned>(__builtin_ctzll(ends));
+        if ((blk >> line_end) & 1) return Line_Scan::WALK;
+    }
+    const uint64_t rest = ~eol & past(line_end);
+    if (rest == 0) return Line_Scan::UNDECIDED;
+    const unsigned a = static_cast<unsigned>(__builtin_ctzll(rest));
+    if ((blk >> a) & 1) return Line_Scan::WALK;
+    if ((cmt >> a) & 1) return Line_Scan::UNDECIDED;
+    stop = s;
+    after = a;
+    return Line_Scan::FOUND;
+}
+#endif
+
+}  // namespace
+
+bool TP::fast_take_line(char* buf, size_t cap) {
+    if (END_F || strip_depth_ != 0 || !buffer_ || !(OP_INDX & TP_R) || !(OP_INDX & TP_EOL))
+        return false;
+    const Fast_Rules r = rules();
+    // Scanning the raw bytes for the comment and block characters is only
+    // right when folding cannot make or unmake them, and when they are
+    // neither line ends nor one another.
+    if (eol_code(r.comment) || eol_code(r.block) || (r.comment >= 0 && r.comment == r.block) ||
+        (r.lower && (is_letter(r.comment) || is_letter(r.block))))
+        return false;
+    if (indx < 0 || indx >= count) return false;
+    const unsigned char* const b = buffer_;
+    const size_t start = static_cast<size_t>(indx), end = static_cast<size_t>(count);
+    // next must be what the buffer holds (the case word may have changed
+    // since it was derived).
+    if (static_cast<char>(b[start]) != raw_next || next != fold(r, raw_next)) return false;
+    size_t stop = 0, after = 0;
+    Line_Scan found = Line_Scan::UNDECIDED;
+#if defined(__SSE2__)
+    if (end - start >= 32) {
+        found = scan_window(b + start, r.comment, r.block, stop, after);
+        stop += start;
+        after += start;
+    }
+#endif
+    if (found == Line_Scan::UNDECIDED)
+        found = scan_line(b, start, end, r.comment, r.block, stop, after);
+    if (found != Line_Scan::FOUND) return false;
+    if (buf && cap > 0) {
+        const size_t n = std::min(stop - start, cap - 1);
+        if (r.lower)
+            copy_lower(buf, b + start, n);
+        else
+            std::memcpy(buf, b + start, n);
+        buf[n] = 0;
+    }
+    raw_current = static_cast<char>(b[after - 1]);
+    raw_next = static_cast<char>(b[after]);
+    indx = static_cast<int32_t>(after);
+    current = LF;
+    next = fold(r, raw_next);
+    return true;
 }
 
 void TP::read_line(char* buf, size_t cap) {

@@ -94,6 +94,14 @@ class TP {
     size_t read_chars(char* buf, size_t n);
     // Rest of the line after skipping blanks and line ends (bounded).
     void read_line(char* buf, size_t cap);
+    // What getstrz(buf, cap, "\r\n") and then, unless the input has ended,
+    // one getcc do: the rest of the line into buf (bounded) and its line
+    // end consumed (under TP_EOL with the empty and comment-only lines
+    // after it). The fast form finds the line's end, its comment and the
+    // lines after it in the buffer by a scan of whole blocks of bytes.
+    void take_line(char* buf, size_t cap) {
+        if (!(fast_paths() && fast_take_line(buf, cap))) take_line_walk(buf, cap);
+    }
     template <size_t N>
     TP& operator>>(char (&buf)[N]) {
         read_line(buf, N);
@@ -135,6 +143,12 @@ class TP {
     int32_t BUFFER_SIZE = 0;
     int32_t count = 0;
     const std::string& name() const { return name_; }
+
+    // How far into its input a reader is: the offset of the raw next
+    // character (the input's length once it is exhausted).
+    uint64_t offset() const {
+        return END_F ? refilled_ : refilled_ - static_cast<uint64_t>(count - indx);
+    }
 
     // Bytes every reader of the process has read from its file so far: a
     // file read twice counts twice.
@@ -215,6 +229,11 @@ class TP {
     // anything else goes to the walk.
     int8_t getcc_slow();
     bool fast_line_ends(const Fast_Rules& r);
+    // take_line's fast form: false (nothing changed) when the line, its
+    // line end and the next line's first character do not all lie in the
+    // buffer, or a block or anything else the walk must see comes first.
+    bool fast_take_line(char* buf, size_t cap);
+    void take_line_walk(char* buf, size_t cap);
     bool fast_comment(const Fast_Rules& r);
     static char lower(char c) {
         return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -251,6 +270,7 @@ class TP {
     // they have been read.
     const std::string* memory_ = nullptr;
     size_t memory_at_ = 0;
+    uint64_t refilled_ = 0;          // bytes the refills have placed in the buffer
     int strip_depth_ = 0;            // nesting of comment/block stripping
     bool strip_in_comment_ = false;  // innermost active strip is a comment
 };

@@ -108,36 +108,69 @@ bool read_conversion(const char*& p, Conversion& c) {
     }
 }
 
+// A line formatted in a fixed buffer; ok turns false (and stays) when the
+// line would not fit.
+struct Line_Buffer {
+    char text[1024];
+    size_t n = 0;
+    bool ok = true;
+
+    // Byte loops: the pieces of a log line are a few characters each, too
+    // short to pay for a call.
+    void put(const char* s, size_t len) {
+        if (!ok || len > sizeof text - n) {
+            ok = false;
+            return;
+        }
+        for (size_t i = 0; i < len; ++i) text[n + i] = s[i];
+        n += len;
+    }
+    void fill(char c, size_t len) {
+        if (!ok || len > sizeof text - n) {
+            ok = false;
+            return;
+        }
+        for (size_t i = 0; i < len; ++i) text[n + i] = c;
+        n += len;
+    }
+};
+
 // text of n characters, padded to the conversion's width; digits are
 // padded with zeros after the sign when asked.
-void put_padded(std::string& out, const Conversion& c, const char* text, size_t n, bool numeric) {
+void put_padded(Line_Buffer& out, const Conversion& c, const char* text, size_t n, bool numeric) {
     const size_t pad = c.width > n ? c.width - n : 0;
     if (c.left) {
-        out.append(text, n);
-        out.append(pad, ' ');
+        out.put(text, n);
+        out.fill(' ', pad);
     } else if (c.zero && numeric) {
         const size_t sign = (n > 0 && text[0] == '-') ? 1 : 0;
-        out.append(text, sign);
-        out.append(pad, '0');
-        out.append(text + sign, n - sign);
+        out.put(text, sign);
+        out.fill('0', pad);
+        out.put(text + sign, n - sign);
     } else {
-        out.append(pad, ' ');
-        out.append(text, n);
+        out.fill(' ', pad);
+        out.put(text, n);
     }
 }
 
-void put_unsigned(std::string& out, const Conversion& c, unsigned value, bool negative) {
+void put_unsigned(Line_Buffer& out, const Conversion& c, unsigned value, bool negative) {
     static const char LOWER[] = "0123456789abcdef";
     static const char UPPER[] = "0123456789ABCDEF";
-    const unsigned base = (c.kind == 'x' || c.kind == 'X') ? 16 : 10;
-    const char* digits = c.kind == 'X' ? UPPER : LOWER;
     char text[16];
     char* end = text + sizeof text;
     char* p = end;
-    do {
-        *--p = digits[value % base];
-        value /= base;
-    } while (value != 0);
+    if (c.kind == 'x' || c.kind == 'X') {
+        const char* digits = c.kind == 'X' ? UPPER : LOWER;
+        do {
+            *--p = digits[value & 15];
+            value >>= 4;
+        } while (value != 0);
+    } else {
+        do {  // a constant divisor: no division instruction
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
     if (negative) *--p = '-';
     put_padded(out, c, p, static_cast<size_t>(end - p), true);
 }
@@ -175,23 +208,23 @@ void append_vprintf(std::string& out, const char* fmt, va_list ap) {
         append_c_vprintf(out, fmt, ap);
         return;
     }
-    // A conversion of another shape hands the whole format to the C library
-    // with the arguments from the start.
+    // A conversion of another shape, or a line longer than the buffer,
+    // hands the whole format to the C library with the arguments from the
+    // start.
     va_list from_start;
     va_copy(from_start, ap);
-    const size_t at = out.size();
-    for (const char* p = fmt; *p;) {
-        const char* percent = std::strchr(p, '%');
-        if (!percent) {
-            out.append(p);
-            break;
+    Line_Buffer line;
+    for (const char* p = fmt; *p && line.ok;) {
+        if (*p != '%') {
+            const char* run = p;
+            while (*p && *p != '%') ++p;
+            line.put(run, static_cast<size_t>(p - run));
+            continue;
         }
-        out.append(p, static_cast<size_t>(percent - p));
-        p = percent + 1;
+        ++p;
         Conversion c;
         if (!read_conversion(p, c)) {
-            out.resize(at);
-            append_c_vprintf(out, fmt, from_start);
+            line.ok = false;
             break;
         }
         switch (c.kind) {
@@ -202,30 +235,36 @@ void append_vprintf(std::string& out, const char* fmt, va_list ap) {
                     v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
                 Conversion decimal = c;
                 decimal.kind = 'u';
-                put_unsigned(out, decimal, magnitude, v < 0);
+                put_unsigned(line, decimal, magnitude, v < 0);
                 break;
             }
             case 'u':
             case 'x':
             case 'X':
-                put_unsigned(out, c, va_arg(ap, unsigned), false);
+                put_unsigned(line, c, va_arg(ap, unsigned), false);
                 break;
             case 'c': {
                 const char ch = static_cast<char>(va_arg(ap, int));
-                put_padded(out, c, &ch, 1, false);
+                put_padded(line, c, &ch, 1, false);
                 break;
             }
             case 's': {
                 const char* s = va_arg(ap, const char*);
                 if (!s) s = "(null)";
-                put_padded(out, c, s, std::strlen(s), false);
+                size_t len = 0;
+                while (s[len]) ++len;
+                put_padded(line, c, s, len, false);
                 break;
             }
             default:  // '%'
-                out.push_back('%');
+                line.put("%", 1);
                 break;
         }
     }
+    if (line.ok)
+        out.append(line.text, line.n);
+    else
+        append_c_vprintf(out, fmt, from_start);
     va_end(from_start);
 }
 
@@ -305,34 +344,16 @@ void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value) {
         p[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-namespace {
+namespace detail {
 
-// The value of hex digit c, or 16.
-unsigned hex_digit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-    return 16;
-}
-
-}  // namespace
-
-unsigned long long read_hex(const char* s, const char** end) {
-    // "0x" and "0X" lead a hexadecimal number in strtoull: left to it.
-    if (fast_paths() && hex_digit(s[0]) < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
-        unsigned long long v = 0;
-        size_t n = 0;
-        for (unsigned d; n < 15 && (d = hex_digit(s[n])) < 16; ++n) v = v << 4 | d;
-        if (hex_digit(s[n]) == 16) {  // 15 digits at most: no overflow
-            *end = s + n;
-            return v;
-        }
-    }
+unsigned long long strtoull_hex(const char* s, const char** end) {
     char* e = nullptr;
     const unsigned long long v = std::strtoull(s, &e, 16);
     *end = e;
     return v;
 }
+
+}  // namespace detail
 
 long long read_integer(const char* s, const char** end) {
     if (fast_paths() && s[0] >= '0' && s[0] <= '9') {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/Fast_Paths.h"
+
 namespace MOL {
 
 uint32_t bit(uint32_t value, int n);
@@ -65,12 +67,48 @@ constexpr size_t PACKET_SIZE = 64;
 uint32_t packet_field(const uint8_t* p, size_t offset, size_t n);
 void put_packet_field(uint8_t* p, size_t offset, size_t n, uint32_t value);
 
+namespace detail {
+// Each byte's value as a hexadecimal digit, 16 for a byte that is none.
+struct Hex_Digits {
+    uint8_t v[256];
+    constexpr Hex_Digits() : v() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = static_cast<uint8_t>((c >= '0' && c <= '9')   ? c - '0'
+                                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                                 : 16);
+    }
+    unsigned operator[](unsigned char c) const { return v[c]; }
+};
+inline constexpr Hex_Digits HEX_DIGIT{};
+// strtoull(s, &end, 16) with *end as a const pointer.
+unsigned long long strtoull_hex(const char* s, const char** end);
+}  // namespace detail
+
+inline bool is_hex_digit(char c) {
+    return detail::HEX_DIGIT[static_cast<unsigned char>(c)] < 16;
+}
+
 // What strtoull(s, &end, 16) and strtoll(s, &end, 10) give, read directly
 // when s starts with up to 15 hex (18 decimal) digits and nothing the C
 // functions treat specially (blanks, a sign, "0x"); anything else, and
 // everything with the fast paths off, goes to the C functions. *end as
 // theirs.
-unsigned long long read_hex(const char* s, const char** end);
+inline unsigned long long read_hex(const char* s, const char** end) {
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    // "0x" and "0X" lead a hexadecimal number in strtoull: left to it.
+    if (detail::HEX_DIGIT[u[0]] < 16 && !(s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) &&
+        fast_paths()) {
+        unsigned long long v = 0;
+        size_t n = 0;
+        for (unsigned d; n < 15 && (d = detail::HEX_DIGIT[u[n]]) < 16; ++n) v = v << 4 | d;
+        if (detail::HEX_DIGIT[u[n]] == 16) {  // 15 digits at most: no overflow
+            *end = s + n;
+            return v;
+        }
+    }
+    return detail::strtoull_hex(s, end);
+}
 long long read_integer(const char* s, const char** end);
 
 }  // namespace MOL

@@ -15,6 +15,16 @@
 
 namespace MOL {
 
+namespace {
+// While the module is away no transfer is made for the connection's watch to
+// see, so a wait for it asks the watch itself: a stop asked for meanwhile
+// ends the wait (and holds the connection, as after a transfer).
+bool stop_asked(USB::USBX& usb) {
+    if (!usb.held() && usb.watch && !usb.watch()) usb.hold();
+    return usb.held();
+}
+}  // namespace
+
 FW_Installer::FW_Installer() {
     log_ = MY_LOG_fopen(LOG_NAME);
 }
@@ -151,7 +161,8 @@ void FW_Installer::write_fw_rom(const char* image_file) {
         // The loaded firmware re-enumerates before it can write the boot
         // memory: wait for it under the identity it was installed for.
         bool back = write_fw_ram(GENERIC_HEX);
-        for (int i = 0; back && i < DEVICE_TRIES && !own_.is_device_exist(); ++i) {
+        for (int i = 0; back && i < DEVICE_TRIES && !own_.is_device_exist() && !stop_asked(own_);
+             ++i) {
             own_.ini_sn(pid_, sn_);
             if (!own_.is_device_exist()) my_sleep(POLL_MS);
         }
@@ -225,7 +236,7 @@ void FW_Installer::write_fw_rom(const char* image_file) {
 
 bool FW_Installer::wait_for_module(USB::USB_IDC& device_usb, MY_LOG& device_log, uint32_t pid,
                                    uint32_t sn, int tries, bool announce) {
-    for (int i = 0; i < tries; ++i) {
+    for (int i = 0; i < tries && !stop_asked(device_usb); ++i) {
         device_log.log_report(static_cast<int32_t>(i), "Renumberating %d ...\n");
         device_usb.ini_sn(pid, sn);
         if (device_usb.is_device_exist()) {
@@ -241,7 +252,6 @@ bool FW_Installer::wait_for_module(USB::USB_IDC& device_usb, MY_LOG& device_log,
 }
 
 namespace {
-
 // The two stages of a RAM load: the loader, then the firmware itself. Lines
 // go to the installer's connection trace and the device log; a format's %s
 // takes the stage's file name. Empty entries are skipped.

@@ -301,6 +301,9 @@ void Module_EPROM::eprom_id_file(const char* name) {
 
     if (file_present(path)) {
         PARA_SETUP ps(path.c_str());
+        // The fields are found in one pass over the file, not one pass each.
+        ps.prefetch({"model", "company", "alias", "sn", "year", "month", "date", "build",
+                     "build_sub", "cat", "cat_sub", "cat_aux", "key", "option", "configuration"});
         char raw[PARA_SETUP::VALUE_SIZE];
         auto value = [&](const char* key, std::string& out) {
             raw[0] = 0;

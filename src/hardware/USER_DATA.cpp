@@ -38,8 +38,7 @@ const char* skip_blanks(const char* p) {
 // gone), cut at LINE_SIZE - 1 characters. False at the end of the input.
 bool next_line(TP& reader, char (&line)[LINE_SIZE]) {
     if (reader.END_F) return false;
-    reader.getstrz(line, sizeof line, "\r\n");
-    if (!reader.END_F) reader.getcc();  // the line end
+    reader.take_line(line, sizeof line);
     return true;
 }
 
@@ -106,11 +105,13 @@ void parse_header(const char* line, Uda_Header& h) {
     *target = static_cast<int64_t>(value);  // truncated toward zero
 }
 
-// The columns of a sample line: the value and the marker word.
-struct Sample {
-    uint32_t word = 0;
+// What the columns of a sample line read as: the value as an integer and as
+// a real number, and the marker word.
+struct Columns {
+    uint32_t integer = 0;
+    double real = 0;
     uint32_t marker = 0;
-    bool parsed = false;  // false: the value did not parse (the one before stands)
+    bool parsed = false;  // the value parsed
 };
 
 // Splits the next blank- or tab-separated column off p into tok.
@@ -141,51 +142,87 @@ bool parse_dec(const char* tok, uint32_t& v) {
     return true;
 }
 
-// previous: the word of the sample line before (0 for the first), which a
-// line whose value does not parse keeps.
-Sample parse_sample(const char* line, const Uda_Header& h, double clock, uint32_t full_scale,
-                    uint32_t previous) {
+// The columns split off into words of their own and read from there.
+Columns token_columns(const char* line, const Uda_Header& h) {
     const char* p = line;
     while (is_separator(*p)) ++p;
     char value_tok[LINE_SIZE], marker_tok[LINE_SIZE];
     p = column(p, value_tok);
     column(p, marker_tok);
 
-    Sample s;
-    bool parsed;
-    uint32_t integer = 0;
-    double real = 0;
+    Columns c;
     if (h.hex == 1) {
-        parsed = parse_hex(value_tok, integer);
-        real = static_cast<double>(static_cast<int32_t>(integer));
-        if (h.type & MARKER_BIT) parse_hex(marker_tok, s.marker);
+        c.parsed = parse_hex(value_tok, c.integer);
+        c.real = static_cast<double>(static_cast<int32_t>(c.integer));
+        if (h.type & MARKER_BIT) parse_hex(marker_tok, c.marker);
     } else {
         char* end = nullptr;
-        real = std::strtod(value_tok, &end);
-        parsed = end != value_tok;
-        parse_dec(value_tok, integer);
-        if (h.type & MARKER_BIT) parse_dec(marker_tok, s.marker);
+        c.real = std::strtod(value_tok, &end);
+        c.parsed = end != value_tok;
+        parse_dec(value_tok, c.integer);
+        if (h.type & MARKER_BIT) parse_dec(marker_tok, c.marker);
     }
-    if (!parsed) {  // the value of the line before stands
-        s.word = previous;
-        return s;
-    }
-    s.parsed = true;
+    return c;
+}
 
+// A hexadecimal column that starts with a digit: reading it in place gives
+// what reading its word does, since neither a "0x" nor the digits after
+// it can hold a blank, so the number ends inside the word.
+bool plain_hex(const char* p) {
+    return is_hex_digit(p[0]);
+}
+
+// The hexadecimal columns read in place, without splitting them off: false
+// (c untouched) when a column is not plain, which token_columns then reads.
+bool plain_hex_columns(const char* line, bool markers, Columns& c) {
+    const char* p = line;
+    while (is_separator(*p)) ++p;
+    if (!plain_hex(p)) return false;
+    const char* end = nullptr;
+    const uint32_t integer = static_cast<uint32_t>(read_hex(p, &end));
+    uint32_t marker = 0;
+    if (markers) {
+        p = end;
+        while (*p && !is_blank(*p)) ++p;  // the rest of the value's column
+        p = skip_blanks(p);
+        if (*p != '\0') {  // an absent marker column reads as 0
+            if (!plain_hex(p)) return false;
+            marker = static_cast<uint32_t>(read_hex(p, &end));
+        }
+    }
+    c.integer = integer;
+    c.real = static_cast<double>(static_cast<int32_t>(integer));
+    c.marker = marker;
+    c.parsed = true;
+    return true;
+}
+
+// One sample line into word and marker. previous: the word of the sample
+// line before (0 for the first), which a line whose value does not parse
+// keeps; false then.
+bool parse_sample(const char* line, const Uda_Header& h, double clock, uint32_t full_scale,
+                  uint32_t previous, uint32_t& word, uint32_t& marker) {
+    Columns c;
+    if (!(fast_paths() && h.hex == 1 && plain_hex_columns(line, (h.type & MARKER_BIT) != 0, c)))
+        c = token_columns(line, h);
+    marker = c.marker;
+    word = previous;  // the value of the line before stands when this one does not parse
+    if (!c.parsed) return false;
     switch (h.type & ~static_cast<int64_t>(MARKER_BIT)) {
         case 1:
-            s.word = integer;
+            word = c.integer;
             break;
         case 2:
-            s.word = to_word(real / clock * 4294967296.0);
+            word = to_word(c.real / clock * 4294967296.0);
             break;
         case 3:
-            s.word = to_word((real + 1) * full_scale * 0.8);
+            word = to_word((c.real + 1) * full_scale * 0.8);
             break;
         default:
+            word = 0;
             break;
     }
-    return s;
+    return true;
 }
 
 // A file the importers read: a regular file that opens. A directory, a FIFO
@@ -270,7 +307,36 @@ int32_t USER_DATA::import_user_data(int32_t ch, const char* file, double clock,
                         : import_two_passes(ch, file, clock, full_scale);
 }
 
-void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out) {
+namespace {
+
+// After this many samples the arrays get room for as many as the rest of
+// the input suggests.
+constexpr uint32_t ESTIMATE_AFTER = 1024;
+
+// Room for the samples that an input of length bytes holds if the rest is
+// like the part read so far (at least 2 bytes a sample line, and an eighth
+// to spare), so that the arrays do not grow and get copied as they fill.
+// Only an estimate: where it is short the arrays grow as they would, and
+// where the room cannot be had nothing is reserved.
+void reserve_estimate(Uda_Content& out, uint64_t length, uint64_t first_at, uint64_t now_at) {
+    if (length <= now_at || now_at <= first_at || out.count < 2) return;
+    const double per_sample = static_cast<double>(now_at - first_at) / (out.count - 1);
+    const double rest = static_cast<double>(length - now_at) / per_sample;
+    const double most = static_cast<double>(length) / 2 + 1;
+    const double want = std::min(out.count + rest * 1.125 + 16, most);
+    if (!(want > static_cast<double>(out.data.capacity()))) return;
+    const size_t n = static_cast<size_t>(std::min(want, static_cast<double>(UINT32_MAX)));
+    try {
+        out.data.reserve(n);
+        if (out.has_control) out.control.reserve(n);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out,
+                         uint64_t length) {
     out = Uda_Content();
     reader.case_word |= TP_LOWER;
     char line[LINE_SIZE];
@@ -279,18 +345,23 @@ void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Cont
         // A refused file is still counted, for the size line.
         const bool keep = h.refusal[0] == '\0';
         out.has_control = (h.type & MARKER_BIT) != 0;
+        const uint64_t first_at = reader.offset();
         try {
             do {
+                if (out.count == ESTIMATE_AFTER && keep && fast_paths())
+                    reserve_estimate(out, length, first_at, reader.offset());
                 ++out.count;
                 if (!keep) continue;
-                const Sample smp = parse_sample(line, h, clock, full_scale,
-                                                out.data.empty() ? 0 : out.data.back());
-                if (!smp.parsed && out.unparsed.empty()) {
+                uint32_t word, marker;
+                const bool parsed =
+                    parse_sample(line, h, clock, full_scale, out.data.empty() ? 0 : out.data.back(),
+                                 word, marker);
+                if (!parsed && out.unparsed.empty()) {
                     out.unparsed_at = out.count - 1;
                     out.unparsed = line;
                 }
-                out.data.push_back(smp.word);
-                if (out.has_control) out.control.push_back(smp.marker);
+                out.data.push_back(word);
+                if (out.has_control) out.control.push_back(marker);
             } while (next_sample_line(reader, line));
         } catch (const std::bad_alloc&) {
             // More samples than memory holds: none are kept.
@@ -306,7 +377,7 @@ void USER_DATA::read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Cont
 void USER_DATA::read_uda(const std::string& bytes, double clock, uint32_t full_scale,
                          Uda_Content& out) {
     TP reader(bytes, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
-    read_uda(reader, clock, full_scale, out);
+    read_uda(reader, clock, full_scale, out, bytes.size());
 }
 
 // One pass: the samples are collected while they are counted. Same result
@@ -315,9 +386,10 @@ int32_t USER_DATA::import_one_pass(int32_t ch, const char* file, double clock,
                                    uint32_t full_scale) {
     User_Data_Channel& c = channels_[ch];
     Uda_Content u;
-    if (can_open(file)) {
+    uint64_t length = 0;
+    if (can_open(file, &length)) {
         TP reader(file, TP_R, TP_BLK | TP_EOL, TEXT_BUFFER, ';', '{', '}');
-        read_uda(reader, clock, full_scale, u);
+        read_uda(reader, clock, full_scale, u, length);
         reader.kill();
     }
     if (u.out_of_memory) log_.log_report("import_user_data: out of memory\n");
@@ -386,9 +458,10 @@ int32_t USER_DATA::import_two_passes(int32_t ch, const char* file, double clock,
             c.size = i;
             break;
         }
-        Sample s = parse_sample(line, h, clock, full_scale, i > 0 ? c.data[i - 1] : 0);
-        c.data[i] = s.word;
-        if (c.has_control) c.control[i] = s.marker;
+        uint32_t word, marker;
+        parse_sample(line, h, clock, full_scale, i > 0 ? c.data[i - 1] : 0, word, marker);
+        c.data[i] = word;
+        if (c.has_control) c.control[i] = marker;
     }
     reader.kill();
     return static_cast<int32_t>(c.size);

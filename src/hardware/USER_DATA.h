@@ -60,8 +60,10 @@ class USER_DATA : public User_Data_Source {
     // The samples of a .uda text from reader (letters folded to lower case
     // on the way), or from bytes in memory, with the importer's rules: the
     // header's type and hex, the value and marker columns, clock and
-    // full_scale for types 2 and 3.
-    static void read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out);
+    // full_scale for types 2 and 3. length: the input's length in bytes (0
+    // when not known), from which the arrays are given room ahead.
+    static void read_uda(TP& reader, double clock, uint32_t full_scale, Uda_Content& out,
+                         uint64_t length = 0);
     static void read_uda(const std::string& bytes, double clock, uint32_t full_scale,
                          Uda_Content& out);
     // Reads a ".udas" stream file (2 bytes per sample) into channel ch.

@@ -189,8 +189,15 @@ bool has_avx2() {
 constexpr Kernels AVX2 = {"avx2", near_sine_avx2, near_codes_avx2, filter_sums_avx2};
 
 // The same loops eight doubles wide: the same operations in the same order,
-// so the same values as the AVX2 set.
+// so the same values as the AVX2 set. GCC is told to prefer 512-bit vectors in
+// the attribute; clang takes no vector width there (it would drop the whole
+// attribute and build the kernels without AVX-512), and with AVX-512 enabled
+// for the function and no CPU tuning it uses the 512-bit registers anyway.
+#if defined(__clang__)
+#define ZEVRA_AVX512 "avx512f,avx512dq,avx512vl,avx2,fma"
+#else
 #define ZEVRA_AVX512 "avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512"
+#endif
 __attribute__((target(ZEVRA_AVX512))) void near_sine_avx512(double x0, double d0, double clock,
                                                             uint32_t count, double* out) {
     near_sine_values<true>(x0, d0, clock, count, out);

@@ -110,8 +110,10 @@ class WF : public WFU {
     // name exists, the file in dir whose name matches without regard to case.
     std::string read_path() const;
     // analyze of the file at path (read_path, or the path the library walk
-    // found the file under).
-    void analyze_file(const std::string& path);
+    // found the file under); with lines, the log lines are appended there
+    // instead of written to the report file (which must be set for them to
+    // be made).
+    void analyze_file(const std::string& path, std::string* lines = nullptr);
     // Appends a log line to out when the record has a report file.
     void log(std::string& out, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     friend class WF_Manager;

@@ -151,12 +151,15 @@ void WF::analyze() {
     analyze_file(read_path());
 }
 
-// The log lines are collected and written at the end in one piece.
-void WF::analyze_file(const std::string& file) {
-    std::string out;
-    if (report_file) out.reserve(1024);
-    auto write_log = [this, &out] {
-        if (report_file && !out.empty()) output_write(report_file, out.data(), out.size());
+// The log lines are collected and written at the end in one piece, or left
+// in the caller's text.
+void WF::analyze_file(const std::string& file, std::string* lines) {
+    std::string own;
+    std::string& out = lines ? *lines : own;
+    if (report_file && !lines) out.reserve(1024);
+    auto write_log = [this, &out, lines] {
+        if (report_file && !lines && !out.empty())
+            output_write(report_file, out.data(), out.size());
     };
     PARA_SETUP reader(file.c_str());
     if (!reader.is_open()) {

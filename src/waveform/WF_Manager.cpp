@@ -125,29 +125,43 @@ void WF_Manager::walk(const char* ext) {
     entries.assign(static_cast<size_t>(N), WF());
     ini_default();
     int32_t k = 0;
-    std::string line;
+    // The fast paths collect the lines of many files and write them in
+    // pieces of about 64 KiB: the log receives the same bytes with fewer
+    // writes and without a flush per file.
+    const bool fast = fast_paths();
+    constexpr size_t PIECE = 65536;
+    std::string lines;
+    if (f && fast) lines.reserve(PIECE + 8192);
+    auto write_lines = [f, &lines] {
+        if (f && !lines.empty()) output_write(f, lines.data(), lines.size());
+        lines.clear();
+    };
     for (const FU* lister : {&program, &extra}) {
         for (const FU_ENTRY& e : lister->entries) {
-            line.clear();
-            append_printf(line, "%2d  --- %24s ", k, e.name.c_str());
-            append_printf(line, "%64s\n", e.folder.c_str());
-            if (f) output_write(f, line.data(), line.size());
-            // The fast paths leave the lines to the log's buffer until the
-            // walk ends: the log receives the same bytes with fewer writes.
-            const bool fast = fast_paths();
-            if (!fast) flush();
+            if (f) {
+                append_printf(lines, "%2d  --- %24s ", k, e.name.c_str());
+                append_printf(lines, "%64s\n", e.folder.c_str());
+            }
+            if (!fast) {
+                write_lines();
+                flush();
+            }
             WF& entry = entries[static_cast<size_t>(k) + 1];
             entry.WFU::ini(e.folder.c_str(), e.name.c_str());
             entry.report_file = f;
             // A name the listing found already in lower case is the file
             // itself: no need to look for it again.
             if (fast && e.disk_name == e.name)
-                entry.analyze_file(path_join(native_path(e.folder), e.name));
+                entry.analyze_file(path_join(native_path(e.folder), e.name), &lines);
+            else if (fast)
+                entry.analyze_file(entry.read_path(), &lines);
             else
                 entry.analyze();
+            if (lines.size() >= PIECE) write_lines();
             ++k;
         }
     }
+    write_lines();
     flush();
 }
 

@@ -2,7 +2,8 @@
 // the current transfer, the function log and standard error say what state
 // the module was left in, the trace ends on a whole line, and the exit code
 // is 128 + the signal. The virtual module runs in real time here, so that a
-// download lasts long enough to be interrupted.
+// download lasts long enough to be interrupted (a firmware load waits for its
+// module to come back after the loader).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "Cli_Run.h"
+#include "support/Hex_Builder.h"
 #include "support/Test_Support.h"
 
 using namespace zevra_test;
@@ -30,10 +32,12 @@ struct Interrupted {
 };
 
 // Runs "zevra args" under sh with the environment words env, waits until its
-// standard output holds marker, sends signal and collects the rest. Standard
-// input is a pipe kept open until the end (a shell waits on it).
+// standard output (or, when marker_file is given, that file) holds marker,
+// sends signal and collects the rest. Standard input is a pipe kept open
+// until the end (a shell waits on it).
 Interrupted interrupt(const std::string& env, const std::string& args, const std::string& marker,
-                      int signal, const std::string& input = "") {
+                      int signal, const std::string& input = "",
+                      const std::string& marker_file = "") {
     int out_pipe[2], in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) return {};
     const std::string err_file = std::filesystem::current_path().string() + "/stderr.txt";
@@ -62,7 +66,10 @@ Interrupted interrupt(const std::string& env, const std::string& args, const std
             if (n <= 0) break;
             r.out.append(buf, static_cast<size_t>(n));
         }
-        if (!sent && r.out.find(marker) != std::string::npos) {
+        const bool seen = marker_file.empty() ? r.out.find(marker) != std::string::npos
+                                              : file_exists(marker_file) &&
+                                                    contains(read_file(marker_file), marker);
+        if (!sent && seen) {
             usleep(300 * 1000);  // well inside the work that follows the marker
             kill(pid, signal);
             sent = true;
@@ -126,6 +133,34 @@ TEST_P(Cli_Signal, TheShellStopsAndPrintsTheModuleStatus) {
                          "module keeps what the transfers before the stop set\n");
     EXPECT_TRUE(contains(read_file("logs/AWG_KE_SN007_function.log"),
                          std::string("zevra shell: stopped by ") + GetParam().name));
+}
+
+TEST_P(Cli_Signal, AFirmwareLoadStopsWhileTheModuleIsAwayAndSaysWhatTheControllerHolds) {
+    Scratch_Dir dir;
+    write_file("downloader.hex", hex_file({hex_data(0x0000, {0x02, 0x00, 0x10}), hex_eof()}));
+    write_file("awg.hex",
+               hex_file({hex_data(0x2000, {0x11}), hex_data(0x0000, {0x02}), hex_eof()}));
+    // The controller takes the loader, then stays off the bus for 5 s: the
+    // installer polls for it once a second, and the signal comes while it
+    // waits (its output is buffered in the pipe, so the log shows how far it is).
+    const Interrupted r =
+        interrupt("ZEVRA_SIM='FX2:7>AWG_KE:fault=replug@ep1out#1/5000' ZEVRA_TRACE=t.txt",
+                  "firmware load awg.hex --sn 7 --log-dir logs", "Renumberating 1 ...",
+                  GetParam().signal, "", "logs/zevra_firmware.log");
+    EXPECT_EQ(r.rc, GetParam().rc) << r.out << r.err;
+    const std::string said = std::string("zevra firmware load: stopped by ") + GetParam().name +
+                             " after the current transfer; the firmware load did not finish: the "
+                             "module's microcontroller may hold part of the image and is not "
+                             "running it (load it again)\n";
+    EXPECT_EQ(r.err, said);
+    EXPECT_FALSE(contains(r.out, "firmware loaded")) << r.out;
+    const std::string log = read_file("logs/zevra_firmware.log");
+    EXPECT_TRUE(contains(log, said)) << log;
+    // The wait ended with the signal, not after its remaining tries.
+    EXPECT_FALSE(contains(log, "Renumberating 3 ...")) << log;
+    const std::string trace = read_file("t.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.substr(trace.rfind('\n', trace.size() - 2) + 1), "CLOSE\n");
 }
 
 TEST_P(Cli_Signal, TheDemoRemovesItsTemporaryFolder) {

@@ -193,8 +193,8 @@ TEST(Zevra_Demo, RunsToTheEndAndLeavesThePlot) {
         // Arm on a module the binding put in burst mode.
         "status 0x03: ARMED BURST_MODE\n",
         // 2 passes of 6 SRAMs, 2048 samples at 16 per address.
-        "the module holds exactly the image the host computed: 1536 words (12 SRAM streams of 128 "
-        "addresses) match\n",
+        ("the module holds exactly the image the host computed: 1536 words (12 SRAM streams of 128 "
+         "addresses) match\n"),
         "wrote demo.svg (2048 samples and their markers rebuilt from 128 addresses)",
     };
     for (const char* s : steps)

@@ -88,6 +88,53 @@ TEST(FU, CollectsMatchingFilesSortedWithoutChangingDirectory) {
     EXPECT_EQ(fu.count(), 0);
 }
 
+// The one listing of the fast paths gives the entries (names, folders,
+// times) and the log lines of the counting and the collecting pass: over
+// files in mixed case, a subdirectory and links to a file, to a directory
+// and to nothing that match the pattern; without times every time is 0.
+TEST(FU, OneListingGivesWhatTheTwoPassesGive) {
+    Scratch_Dir scratch;
+    fs::create_directory("defs");
+    for (const char* name : {"B.WF", "a.wf", "c.txt", "Mixed.Wf", "z.wf"})
+        write_file(std::string("defs/") + name, "x");
+    fs::create_directory("defs/sub.wf");
+    fs::create_directory_symlink("sub.wf", "defs/to_dir.wf");
+    fs::create_symlink("a.wf", "defs/to_file.wf");
+    fs::create_symlink("missing", "defs/broken.wf");
+    struct utimbuf times = {1000000000, 1000000000};
+    ASSERT_EQ(utime("defs/B.WF", &times), 0);
+    std::string result[2][2];  // [fast][times]
+    for (int fast = 0; fast < 2; ++fast) {
+        const MOL::Fast_Paths_Scope scope(fast != 0);
+        for (int with_times = 0; with_times < 2; ++with_times) {
+            FILE* log = std::fopen("fu.log", "w");
+            FU fu;
+            fu.log = log;
+            fu.times = with_times != 0;
+            fu.set_ext("wf");
+            ASSERT_TRUE(fu.find_cell("defs"));
+            std::fclose(log);
+            std::string& r = result[fast][with_times];
+            for (const FU_ENTRY& e : fu.entries) {
+                r += e.name + " " + e.disk_name + " " + e.folder + " " + std::to_string(e.time) +
+                     "\n";
+                if (!with_times) {
+                    EXPECT_EQ(e.time, 0) << e.name;
+                }
+            }
+            r += std::to_string(fu.pass) + "\n" + read_file("fu.log");
+        }
+    }
+    for (int with_times = 0; with_times < 2; ++with_times)
+        EXPECT_EQ(result[1][with_times], result[0][with_times]) << "times " << with_times;
+    EXPECT_NE(result[1][1].find("b.wf B.WF " + fs::canonical("defs").string() + " 1000000000\n"),
+              std::string::npos);
+    EXPECT_NE(result[1][1].find("to_file.wf"), std::string::npos);
+    EXPECT_NE(result[1][1].find("broken.wf"), std::string::npos);
+    EXPECT_EQ(result[1][1].find("to_dir.wf"), std::string::npos);
+    EXPECT_EQ(result[1][1].find("sub.wf"), std::string::npos);
+}
+
 TEST(FU, MissingDirectoryKeepsTheEarlierList) {
     Scratch_Dir scratch;
     fs::create_directory("d");

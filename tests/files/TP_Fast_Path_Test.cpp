@@ -5,7 +5,9 @@
 // runs, inputs ending inside a token, refills falling anywhere).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +132,12 @@ std::string run(const std::string& file, const Config& c, int32_t buffer, unsign
                 t += "b" + std::string(buf, n);
                 break;
             }
+            case 16: {
+                const size_t cap = rng() % sizeof buf;
+                r.take_line(cap ? buf : nullptr, cap);
+                t += "n" + std::string(cap ? buf : "");
+                break;
+            }
             default:
                 t += std::to_string(r.getcc());
                 break;
@@ -178,6 +186,78 @@ TEST(TP_Fast_Path, MatchesTheWalkOnRandomInputs) {
     for (unsigned seed = 1; seed <= 24; ++seed)
         compare_on("random input " + std::to_string(seed),
                    zevra_test::random_text(seed, 50 + seed * 37), seed);
+}
+
+// Line by line as the .uda import and the other line readers read: the
+// line and the reader's state after each take_line, with the fast paths on
+// and off, over files that stress every way a line can end, with every
+// refill size from 1 to 40 bytes (a refill then falls at every place of a
+// line) and the common ones, in the configurations of the readers and in
+// ones whose comment character clashes with a letter, the block character
+// or a line end.
+std::string take_lines(const std::string& bytes, const Config& c, int32_t buffer, size_t cap,
+                       bool fast) {
+    MOL::Fast_Paths_Scope scope(fast);
+    TP r(bytes, c.options, buffer, c.comment, '{', '}');
+    if (c.lower) r.case_word |= TP_LOWER;
+    std::string t;
+    state(t, r);
+    std::vector<char> buf(cap + 1, '\x5A');
+    for (int lines = 0; !r.END_F && lines < 100000; ++lines) {
+        r.take_line(buf.data(), cap);
+        // Past the terminator within the capacity nothing may be written.
+        const size_t n = cap ? std::strlen(buf.data()) : 0;
+        t += "n" + std::string(buf.data(), n) + "#" + std::to_string(n);
+        for (size_t k = n + 1; k < buf.size(); ++k)
+            if (buf[k] != '\x5A') t += "!wrote past the line";
+        state(t, r);
+        std::fill(buf.begin(), buf.end(), '\x5A');
+    }
+    r.kill();
+    return t;
+}
+
+TEST(TP_Fast_Path, TakeLineMatchesTheWalkOnTrickyFiles) {
+    const Config line_configs[] = {
+        {TP_BLK | TP_EOL, true, ';'},   // .uda import pass
+        {TP_BLK | TP_EOL, false, ';'},  // the other text readers
+        {TP_EOL, false, ';'},
+        {TP_BLK | TP_EOL, false, 0},
+        {TP_NOCMT | TP_EOL, false, '%'},
+        {TP_BLK, false, ';'},           // no line-end folding: the walk's
+        {TP_BLK | TP_EOL, false, '{'},  // comment and block alike
+        {TP_BLK | TP_EOL, true, 'A'},   // a comment that folding hides
+        {TP_BLK | TP_EOL, true, 'a'},   // ... and one it makes of A
+        {TP_BLK | TP_EOL, false, '\n'},
+        {TP_BLK | TP_EOL, false, '\0'},
+    };
+    std::vector<zevra_test::Reader_Input> inputs = zevra_test::line_inputs();
+    // Each again twice over and with lines after it, so that what it holds
+    // also comes up with a few dozen bytes after it in the buffer.
+    const std::string after = "\n" + std::string(40, 'p') + "\n";
+    for (size_t i = 0, n = inputs.size(); i < n; ++i)
+        inputs.push_back(
+            {inputs[i].what + ", twice and more", inputs[i].bytes + inputs[i].bytes + after});
+    for (const auto& in : zevra_test::edge_inputs()) inputs.push_back(in);
+    for (const auto& in : inputs) {
+        std::vector<int32_t> sizes = {256, 1024, 16384};
+        if (in.bytes.size() < 4000)
+            for (int32_t size = 1; size <= 40; ++size) sizes.push_back(size);
+        for (const Config& c : line_configs) {
+            for (int32_t size : sizes) {
+                for (size_t cap : {size_t{128}, size_t{5}, size_t{1}, size_t{0}}) {
+                    if (cap != 128 && size > 40) continue;
+                    const std::string fast = take_lines(in.bytes, c, size, cap, true);
+                    const std::string walk = take_lines(in.bytes, c, size, cap, false);
+                    ASSERT_EQ(fast == walk, true)
+                        << in.what << ", options " << c.options << (c.lower ? " lower" : "")
+                        << ", comment " << static_cast<int>(c.comment) << ", buffer " << size
+                        << ", line buffer " << cap << "\n"
+                        << first_difference(fast, walk);
+                }
+            }
+        }
+    }
 }
 
 // Text laid out as readers meet it: lines of a few fields with a comment on

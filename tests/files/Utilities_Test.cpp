@@ -210,6 +210,7 @@ TEST(Append_Printf, AsSnprintf) {
         FORMAT_CASE("%-3c|%3c|", 'z', 'y'),
         FORMAT_CASE("%-12s|%12s|%s", "left", "right", "plain"),
         FORMAT_CASE("%300s|", "wide"),
+        FORMAT_CASE("%s=%2000s|%d", "longer than the line buffer", "x", 5),
         // Other shapes go to the C library as a whole, also after a
         // conversion of the fixed shapes.
         FORMAT_CASE("%16.9E\n", 1.2345e8),

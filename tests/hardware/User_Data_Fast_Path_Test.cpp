@@ -79,6 +79,60 @@ std::string uda_text(unsigned seed) {
     return t;
 }
 
+// .uda files that stress the importer's rules, each read by the fast
+// paths and by the reference: values that do not parse (the one before
+// stands, the first gets 0), absent and odd marker columns, "0x" and long
+// hexadecimal values, upper case, NUL bytes, lines past the 127 characters
+// a sample line holds, separator-only, blank and comment-only lines, every
+// line end, a file that ends without one or in a comment, and header lines
+// among the samples.
+std::vector<std::string> uda_edge_texts() {
+    const std::string h = "#type=5\n#hex=1\n";
+    std::vector<std::string> t = {
+        h + "7FF 1\t; [     0]\n800 0\t; [     1]\n",
+        h + "zz 1\n7FF 2\nqq 3\n",        // unparsed: 0 first, then the one before
+        h + "7FF\n800 \t\n801 ;c\n",      // no marker column
+        h + "7FF zz\n800 -1\n801 0x5\n",  // markers that are not plain digits
+        h + "0x7FF 1\n0X10 2\n0x 3\n0xg 4\n",
+        h + "FFFFFFFF 1\n123456789ABCDEF 2\n123456789ABCDEF0 3\n1234567890ABCDEF12 4\n",
+        h + "abc DEF\nAbC dEf\n",
+        h + std::string("7FF\0 1\n80\0\n\0 5\n802 \0\n", 21),
+        h + std::string(126, '1') + " 3\n" + std::string(200, 'F') + " 2\n" + "1 " +
+            std::string(300, '7') + "\n5 1\n",
+        h + " \t,\n,,7FF, 1\n\t 800\t2\n,\t\n",
+        h + "\n\n7FF 1\r\n\r\n800 2\r801 3\n\r802 4",
+        h + "7FF 1\n;last",
+        h + "7FF 1\n#type=1\n800 2\n#hex=0\n",
+        h + "7FF 1 {block\n} 800 2\n{x}801 3\n",
+        h + "7FF 1 ;c{\n}802 3\n",
+        "#type=6\n#hex=0\n12.7 1\n-3 2\nx 3\n1e3 4\n",
+        "#TYPE=7\n#HEX=1\n0 1\n7FFFFFFF 2\n80000000 3\n",
+        "7ff\n800 1\n",
+        "#type=2\n#hex=0\n500000000\n",
+        "#type=5\n#hex=1",
+        "",
+    };
+    // Long files, so that the refills fall everywhere and the room the
+    // arrays get after the first lines is too little (short lines first)
+    // and too much (long lines first).
+    std::string short_first = h, long_first = h, regular = h;
+    for (int i = 0; i < 6000; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%X %X\n", i & 0xFFF, i & 7);
+        (i < 1500 ? short_first : long_first) += line;
+        std::snprintf(line, sizeof line, "%03X %X\t; [%6d] %s\n", i & 0xFFF, i & 7, i,
+                      i < 1500 ? "" : "and a longer comment after it");
+        (i < 1500 ? long_first : short_first) += line;
+        std::snprintf(line, sizeof line, "%03X %01X\t; [%6d]\n", (i * 37) & 0xFFF, i & 7, i);
+        regular += line;
+        if (i % 700 == 0) regular += ";---- Body\n";
+    }
+    t.push_back(short_first);
+    t.push_back(long_first);
+    t.push_back(regular);
+    return t;
+}
+
 std::string describe(const USER_DATA& ud, int32_t result, const std::string& log) {
     std::string out = "result " + std::to_string(result) + "\n" + log;
     for (int32_t ch = 0; ch < USER_DATA::CHANNELS; ++ch) {
@@ -116,9 +170,10 @@ std::string import(const std::string& file, bool fast, bool stream) {
 
 TEST(User_Data_Fast_Path, UdaImportMatchesTheTwoPasses) {
     zevra_test::Scratch_Dir dir;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts = uda_edge_texts();
     for (unsigned seed = 1; seed <= 80; ++seed) texts.push_back(uda_text(seed));
     for (const auto& in : zevra_test::edge_inputs()) texts.push_back(in.bytes);
+    for (const auto& in : zevra_test::line_inputs()) texts.push_back(in.bytes);
     for (size_t n = 0; n < texts.size(); ++n) {
         const std::string file = dir.file("in" + std::to_string(n) + ".uda");
         zevra_test::write_file(file, texts[n]);
@@ -133,7 +188,7 @@ TEST(User_Data_Fast_Path, UdaImportMatchesTheTwoPasses) {
 // gives the channel the file import fills, with fast paths on and off.
 TEST(User_Data_Fast_Path, UdaTextInMemoryMatchesTheFileImport) {
     zevra_test::Scratch_Dir dir;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts = uda_edge_texts();
     for (unsigned seed = 1; seed <= 80; ++seed) texts.push_back(uda_text(seed));
     for (const auto& in : zevra_test::edge_inputs()) texts.push_back(in.bytes);
     for (bool fast : {true, false}) {

@@ -107,12 +107,20 @@ void PrintTo(const Budget& b, std::ostream* os) {
     *os << b.reader << " x" << b.inputs;
 }
 
-class Seeded_Inputs : public ::testing::TestWithParam<Budget> {
+// Feeders run in a scratch folder on virtual time; the bindings they keep end
+// with the test.
+template <class Param>
+class Feeder_Test : public ::testing::TestWithParam<Param> {
   protected:
     void SetUp() override { MOL::Time_Source::instance().set_virtual(true); }
-    void TearDown() override { Sim::reset(); }
+    void TearDown() override {
+        release_kept_bindings();
+        Sim::reset();
+    }
     Scratch_Dir dir;
 };
+
+class Seeded_Inputs : public Feeder_Test<Budget> {};
 
 TEST_P(Seeded_Inputs, AnyInputKeepsTheReaderWithinBounds) {
     const Budget& b = GetParam();
@@ -139,6 +147,56 @@ TEST_P(Seeded_Inputs, AnyInputKeepsTheReaderWithinBounds) {
 INSTANTIATE_TEST_SUITE_P(Readers, Seeded_Inputs, ::testing::ValuesIn(BUDGETS),
                          [](const ::testing::TestParamInfo<Budget>& p) {
                              return std::string(p.param.reader);
+                         });
+
+// The line feeders keep their module object from one input to the next; an
+// input that closes the connection must not leave the inputs after it talking
+// to no module. Each case: the selector of an entry, the module it binds.
+struct Kept_Entry {
+    const char* name;
+    uint8_t selector;
+    size_t module;  // index on the feeders' virtual bus
+};
+
+void PrintTo(const Kept_Entry& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class Kept_Binding : public Feeder_Test<Kept_Entry> {};
+
+TEST_P(Kept_Binding, AnInputThatClosesTheConnectionIsFollowedByAFreshBinding) {
+    const Kept_Entry& e = GetParam();
+    auto feed = [&](const std::string& line) {
+        Bytes input{e.selector};
+        input.insert(input.end(), line.begin(), line.end());
+        return feed_command_lines(input.data(), input.size());
+    };
+    ASSERT_EQ(feed("!sfr_read 3"), "");
+    Sim::Virtual_Module* m = Sim::module(e.module);
+    ASSERT_NE(m, nullptr);
+    m->clear_received();
+    ASSERT_EQ(feed("!sfr_read 3"), "");
+    const size_t kept = m->received().size();
+    EXPECT_GT(kept, 0u) << "the kept object sent nothing";
+    ASSERT_EQ(feed("!usb_purge"), "");
+    m->clear_received();
+    ASSERT_EQ(feed("!sfr_read 3"), "");
+    // Bound afresh: the binding's own transfers and the register read.
+    EXPECT_GT(m->received().size(), kept);
+    m->clear_received();
+    ASSERT_EQ(feed("!sfr_read 3"), "");
+    EXPECT_EQ(m->received().size(), kept) << "the fresh binding was not kept";
+}
+
+const Kept_Entry KEPT_ENTRIES[] = {
+    {"awg", 0x00, 0},
+    {"wm", 0x08, 3},
+    {"fhm", 0x0C, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, Kept_Binding, ::testing::ValuesIn(KEPT_ENTRIES),
+                         [](const ::testing::TestParamInfo<Kept_Entry>& p) {
+                             return std::string(p.param.name);
                          });
 
 // Every reader has a budget here, so none is silently left out.

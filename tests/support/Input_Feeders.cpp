@@ -16,6 +16,7 @@
 #include "families/dsm/DSM_CLR.h"
 #include "families/dsm2/DSM2_CLR.h"
 #include "families/syn/SYN_CLR.h"
+#include "files/Fast_Paths.h"
 #include "files/PARA_SETUP.h"
 #include "files/TP.h"
 #include "firmware/FW_Info.h"
@@ -184,11 +185,31 @@ void for_each_line(const std::string& text, Take take) {
     }
 }
 
+// Every configuration of the virtual bus by a feeder goes through these, so
+// that the bindings kept by the line feeders (below) know when the bus they
+// live on is gone.
+const char* const KEPT_MODULES = "AWG_KE:7,AWG_KE:8,AWG_KE:9,WM_KA:3,FHM_KA:4";
+uint64_t bus_configurations = 0;  // every configure or reset by a feeder
+uint64_t kept_bus = 0;            // the configuration the kept bindings live on (0: none)
+
+bool configure_bus(const std::string& entries, std::string* error = nullptr) {
+    ++bus_configurations;
+    return Sim::configure(entries, error);
+}
+
+void reset_bus() {
+    ++bus_configurations;
+    Sim::reset();
+}
+
 }  // namespace
 
-std::string feed_tp(const uint8_t* data, size_t size) {
-    Input in = split(data, size);
-    write_bytes("tp.in", in.data, in.size);
+namespace {
+
+// One reading script over tp.in as feed_tp chooses it; what it read and
+// the reader's state after every step go to trace, a caller's buffer
+// overrun or unterminated text to the result.
+std::string tp_script(const Input& in, std::string& trace) {
     const uint32_t opts[] = {0,
                              MOL::TP_BLK,
                              MOL::TP_NOCMT,
@@ -206,6 +227,7 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     MOL::TP r("tp.in", MOL::TP_R, options, buffer, comments[(in.selector ^ (in.selector >> 3)) & 7],
               '{', '}');
     MOL::TP w("tp.out", MOL::TP_W, 64);
+    auto text = [&trace](const char* s) { trace.append(s).push_back('|'); };
 
     // One of several reading styles, chosen by the top bit and the payload;
     // every loop is bounded by far more steps than the input has bytes.
@@ -213,25 +235,27 @@ std::string feed_tp(const uint8_t* data, size_t size) {
     std::string fault;
     for (size_t i = 0; i < steps && !r.END_F && fault.empty(); ++i) {
         const size_t caps[] = {0, 1, 2, 5, 32, 300};
-        switch ((i + in.selector) % 8) {
+        switch ((i + in.selector) % 9) {
             case 0:
-                r.getcc();
+                trace.push_back(static_cast<char>(r.getcc()));
                 break;
             case 1: {
                 Guarded_Buffer b(caps[i % 6]);
                 r.read_line(b.data(), b.cap());
                 fault = b.check("TP::read_line");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
                 break;
             }
             case 2: {
                 Guarded_Buffer b(caps[(i + 3) % 6]);
                 r.getstrz(b.data(), b.cap(), " \t\n=");
                 fault = b.check("TP::getstrz");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
                 r.getcc();  // the stop character
                 break;
             }
             case 3:
-                (void)!r;
+                trace += std::to_string(!r);
                 break;
             case 4:
                 r.skip_white();
@@ -242,12 +266,23 @@ std::string feed_tp(const uint8_t* data, size_t size) {
                 r.getcc();
                 break;
             case 6:
-                r.seek_text((in.selector & 0x80) ? "=" : "key");
+                trace += std::to_string(r.seek_text((in.selector & 0x80) ? "=" : "key"));
                 break;
             case 7:
-                r.copy_until("\n", w);
+                trace += std::to_string(r.copy_until("\n", w));
                 break;
+            case 8: {
+                Guarded_Buffer b(caps[(i + 4) % 6]);
+                r.take_line(b.data(), b.cap());
+                fault = b.check("TP::take_line");
+                if (b.cap() != 0 && fault.empty()) text(b.data());
+                break;
+            }
         }
+        char state[64];
+        std::snprintf(state, sizeof state, "[%d %d %d %d %d]", r.current, r.next, r.indx, r.count,
+                      r.END_F);
+        trace += state;
         if (r.END_F) break;
     }
     if (fault.empty()) {
@@ -257,6 +292,23 @@ std::string feed_tp(const uint8_t* data, size_t size) {
         w.pushstr(text_of(in.data, in.size).c_str());
     }
     return fault;
+}
+
+}  // namespace
+
+// The script runs with the fast paths on and with them off (the walk):
+// both must read the same.
+std::string feed_tp(const uint8_t* data, size_t size) {
+    Input in = split(data, size);
+    write_bytes("tp.in", in.data, in.size);
+    std::string trace[2];
+    for (int fast = 0; fast < 2; ++fast) {
+        MOL::Fast_Paths_Scope scope(fast != 0);
+        const std::string fault = tp_script(in, trace[fast]);
+        if (!fault.empty()) return fault;
+    }
+    if (trace[0] != trace[1]) return "TP: the fast paths read differently from the walk";
+    return "";
 }
 
 std::string feed_para_setup(const uint8_t* data, size_t size) {
@@ -315,20 +367,36 @@ std::string feed_wf(const uint8_t* data, size_t size) {
     return "";
 }
 
+// The import runs with the fast paths on and with them off (the two
+// passes): both must fill the channel alike.
 std::string feed_user_data(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     MOL::MY_LOG log;
     MOL::USER_DATA ud(log);
     const int32_t ch = static_cast<int32_t>(in.selector & 3) - 1;  // -1 .. 2: also the invalid ones
     const double clocks[] = {2.0e9, 1.0, 0.0, -1.0, NAN, INFINITY, 1e-300, 1e300};
-    int32_t n;
-    if (in.selector & 0x80) {
-        write_bytes("in.udas", in.data, in.size);
-        n = ud.import_user_data_stream(ch, "in.udas");
-    } else {
-        write_bytes("in.uda", in.data, in.size);
-        n = ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7],
-                                (in.selector & 0x20) ? 0x800u : 0u);
+    const bool stream = (in.selector & 0x80) != 0;
+    write_bytes(stream ? "in.udas" : "in.uda", in.data, in.size);
+    auto import = [&] {
+        return stream ? ud.import_user_data_stream(ch, "in.udas")
+                      : ud.import_user_data(ch, "in.uda", clocks[(in.selector >> 2) & 7],
+                                            (in.selector & 0x20) ? 0x800u : 0u);
+    };
+    int32_t walked;
+    MOL::User_Data_Channel reference;
+    {
+        MOL::Fast_Paths_Scope walk(false);
+        walked = import();
+        if (MOL::USER_DATA::valid(ch)) reference = ud.channel(ch);
+    }
+    const int32_t n = import();
+    if (n != walked) return "import: the fast paths count differently from the walk";
+    if (MOL::USER_DATA::valid(ch)) {
+        const MOL::User_Data_Channel& c = ud.channel(ch);
+        if (c.size != reference.size || c.has_control != reference.has_control ||
+            (c.size != 0 &&
+             (c.data != reference.data || (c.has_control && c.control != reference.control))))
+            return "import: the fast paths read differently from the walk";
     }
     if (n < 0) return "import: negative size";
     if (MOL::USER_DATA::valid(ch)) {
@@ -373,7 +441,7 @@ std::string feed_signature(const uint8_t* data, size_t size) {
 
 std::string feed_eprom_id(const uint8_t* data, size_t size) {
     Input in = split(data, size);
-    if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+    if (!configure_bus("AWG_KE:7")) return "virtual module refused";
     std::string fault;
     {
         USB::UIDC2 usb;
@@ -397,7 +465,7 @@ std::string feed_eprom_id(const uint8_t* data, size_t size) {
         log.close();
         usb.kill();
     }
-    Sim::reset();
+    reset_bus();
     return fault;
 }
 
@@ -411,14 +479,14 @@ std::string feed_intel_hex(const uint8_t* data, size_t size) {
     if (!ok && hex.error.empty()) return "Intel_HEX: refused without a reason";
     if (in.selector & 1) {
         // The installer over a virtual module: the records reach the wire.
-        if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
+        if (!configure_bus("AWG_KE:7")) return "virtual module refused";
         {
             MOL::FW_Installer inst;
             inst.ini(0x100, 7);
             inst.write_fw_ram("fw.hex");
             inst.write_fw_rom("fw.hex");
         }
-        Sim::reset();
+        reset_bus();
     }
     return "";
 }
@@ -439,14 +507,14 @@ std::string feed_fw_info(const uint8_t* data, size_t size) {
 
 std::string feed_sim_entries(const uint8_t* data, size_t size) {
     std::string error;
-    const bool ok = Sim::configure(text_of(data, size), &error);
+    const bool ok = configure_bus(text_of(data, size), &error);
     if (ok) {
         for (size_t i = 0; i < Sim::count(); ++i)
             if (Sim::module(i) == nullptr) return "Sim: a configured module is missing";
     } else if (error.empty()) {
         return "Sim::configure: refused without a reason";
     }
-    Sim::reset();
+    reset_bus();
     return "";
 }
 
@@ -475,69 +543,175 @@ void run_lines(Api& api, const std::string& text, uint8_t selector) {
 
 }  // namespace
 
+namespace {
+
+// ---- bindings kept from one input to the next. Binding a module object
+// (constructing it, finding the module, reading its identity, opening its
+// logs) costs more than most inputs' lines, so the line and reply feeders
+// bind once and keep the object for the inputs that follow. An input that
+// changed the binding itself (the connection closed, another module or
+// identity found, the module gone from the bus or come back as another) leaves
+// an object that would answer the next inputs' lines with "no module": it is
+// dropped and the next input binds afresh. So is every object after
+// FRESH_EVERY inputs, so that what an input leaves behind in the object's
+// settings lasts a bounded number of inputs. The virtual bus holds every
+// module a kept binding uses, so the bindings live side by side; a feeder
+// that configures the bus otherwise ends them (they bind again on their next
+// use).
+constexpr unsigned FRESH_EVERY = 100;
+
+bool kept_bus_ready() {
+    if (kept_bus != 0 && kept_bus == bus_configurations && Sim::active()) return true;
+    if (!configure_bus(KEPT_MODULES)) return false;
+    kept_bus = bus_configurations;
+    return true;
+}
+
+const USB::USB_IDC* connection_of(MOL::Common_API& api) {
+    return api.device != nullptr ? &api.device->usb : nullptr;
+}
+const USB::USB_IDC* connection_of(MOL::MOL_Common_Parser& device) {
+    return &device.usb;
+}
+
+// What makes the binding: the object's connection and the modules on the bus.
+template <class Object>
+std::string binding_of(Object& object) {
+    std::ostringstream s;
+    const USB::USB_IDC* u = connection_of(object);
+    if (u == nullptr) {
+        s << "unbound";
+    } else {
+        s << u->is_device_exist() << ' ' << u->my_sn << ' ' << u->pid << ' ' << u->cat << ' '
+          << u->aux << ' ' << u->fw_ver << ' ' << u->fw_subver << ' ' << u->fw_cat << ' '
+          << u->fw_aux << ' ' << u->fw_name << '|' << u->fw_alias;
+    }
+    for (size_t i = 0; i < Sim::count(); ++i) {
+        const Sim::Virtual_Module* m = Sim::module(i);
+        if (m == nullptr) continue;
+        const Sim::Identity& id = m->identity();
+        s << ';' << m->generation() << m->attached() << id.model << ' ' << id.sn << ' ' << id.pid
+          << ' ' << id.has_firmware;
+    }
+    return s.str();
+}
+
+// One kept object. It is not destroyed at exit (the virtual bus may already
+// be gone by then); release_kept_bindings() ends it.
+template <class Object>
+struct Kept {
+    Object* object = nullptr;
+    std::string binding;
+    uint64_t bus = 0;
+    unsigned inputs = 0;
+
+    void drop() {
+        delete object;
+        object = nullptr;
+    }
+    // The object bound by bind(object), kept from earlier inputs; nullptr
+    // when the bus could not be configured.
+    template <class Bind>
+    Object* get(Bind bind) {
+        if (!kept_bus_ready()) return nullptr;
+        if (object != nullptr && bus == kept_bus) return object;
+        drop();
+        object = new Object();
+        bind(*object);
+        binding = binding_of(*object);
+        bus = kept_bus;
+        inputs = 0;
+        return object;
+    }
+    // After an input: an object whose binding the input changed, or that has
+    // served FRESH_EVERY inputs, is bound afresh for the next one.
+    void settle() {
+        if (object == nullptr) return;
+        if (++inputs >= FRESH_EVERY || binding_of(*object) != binding) drop();
+    }
+};
+
+Kept<MOL::AWG::AWG_API> kept_awg;
+Kept<MOL::AWG::AWG_CLR> kept_awg_device;
+Kept<MOL::WM::WM_API> kept_wm;
+Kept<MOL::FHM::FHM_API> kept_fhm;
+Kept<MOL::AWG::AWG_API> kept_replies_awg;
+
+}  // namespace
+
+void release_kept_bindings() {
+    kept_awg.drop();
+    kept_awg_device.drop();
+    kept_wm.drop();
+    kept_fhm.drop();
+    kept_replies_awg.drop();
+    kept_bus = 0;
+}
+
 std::string feed_command_lines(const uint8_t* data, size_t size) {
     Input in = split(data, size);
     const std::string text = text_of(in.data, in.size);
     // Bits 2-3 pick the entry: the AWG object, the AWG device object's
-    // parsers directly (no length cut in front of them), WM, FHM.
+    // parsers directly (no length cut in front of them; bits 4-6 pick the
+    // parser), WM, FHM.
     switch ((in.selector >> 2) & 3) {
         case 1: {
-            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
-            MOL::AWG::AWG_CLR dev;
-            dev.device_ini(0x100, 7);
+            MOL::AWG::AWG_CLR* dev =
+                kept_awg_device.get([](MOL::AWG::AWG_CLR& d) { d.device_ini(0x100, 8); });
+            if (dev == nullptr) return "virtual module refused";
             for_each_line(text, [&](std::string line) {
-                switch (in.selector % 8) {
+                switch ((in.selector >> 4) & 7) {
                     case 0:
-                        dev.parser(line.c_str());
+                        dev->parser(line.c_str());
                         break;
                     case 1:
-                        dev.AWG_Parser::parser(&line[0]);
+                        dev->AWG_Parser::parser(&line[0]);
                         break;
                     case 2:
-                        dev.MOL_Common_Parser::parser(line.c_str());
+                        dev->MOL_Common_Parser::parser(line.c_str());
                         break;
                     case 3:
-                        dev.parser_common0(line.c_str());
+                        dev->parser_common0(line.c_str());
                         break;
                     case 4:
-                        dev.parser_general(line.c_str());
+                        dev->parser_general(line.c_str());
                         break;
                     case 5:
-                        dev.parser_usb_cpu(line.c_str());
+                        dev->parser_usb_cpu(line.c_str());
                         break;
                     case 6:
-                        dev.parser_eprom(line.c_str());
+                        dev->parser_eprom(line.c_str());
                         break;
                     default:
-                        dev.parser_fpga(line.c_str());
+                        dev->parser_fpga(line.c_str());
                         break;
                 }
             });
+            kept_awg_device.settle();
             break;
         }
         case 2: {
-            if (!Sim::configure("WM_KA:3")) return "virtual module refused";
-            MOL::WM::WM_API api;
-            api.ini(3);
-            run_lines(api, text, in.selector);
+            MOL::WM::WM_API* api = kept_wm.get([](MOL::WM::WM_API& a) { a.ini(3); });
+            if (api == nullptr) return "virtual module refused";
+            run_lines(*api, text, in.selector);
+            kept_wm.settle();
             break;
         }
         case 3: {
-            if (!Sim::configure("FHM_KA:4")) return "virtual module refused";
-            MOL::FHM::FHM_API api;
-            api.ini();
-            run_lines(api, text, in.selector);
+            MOL::FHM::FHM_API* api = kept_fhm.get([](MOL::FHM::FHM_API& a) { a.ini(); });
+            if (api == nullptr) return "virtual module refused";
+            run_lines(*api, text, in.selector);
+            kept_fhm.settle();
             break;
         }
         default: {
-            if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
-            MOL::AWG::AWG_API api;
-            api.ini(7);
-            run_lines(api, text, in.selector);
+            MOL::AWG::AWG_API* api = kept_awg.get([](MOL::AWG::AWG_API& a) { a.ini(7); });
+            if (api == nullptr) return "virtual module refused";
+            run_lines(*api, text, in.selector);
+            kept_awg.settle();
             break;
         }
     }
-    Sim::reset();
     return "";
 }
 
@@ -547,13 +721,13 @@ namespace {
 // every '\n'-separated line of text.
 template <class Device>
 std::string run_device_lines(const char* entry, uint32_t sn, const std::string& text) {
-    if (!Sim::configure(entry)) return "virtual module refused";
+    if (!configure_bus(entry)) return "virtual module refused";
     {
         Device dev;
         dev.device_ini(Device::DEFAULT_PID, sn);
         for_each_line(text, [&](const std::string& line) { dev.parser(line.c_str()); });
     }
-    Sim::reset();
+    reset_bus();
     return "";
 }
 
@@ -574,27 +748,46 @@ std::string feed_family_lines(const uint8_t* data, size_t size) {
     }
 }
 
+namespace {
+
+// The answering lines and the signature reads on the module object api bound
+// to serial number sn, while source gives every reply.
+void run_answering_lines(MOL::AWG::AWG_API& api, uint32_t sn, Garbage_Source& source,
+                         uint8_t selector) {
+    garbage = &source;
+    const size_t n = sizeof ANSWERING_LINES / sizeof ANSWERING_LINES[0];
+    for (size_t i = 0; i < n; ++i) api.My_Intepreter(ANSWERING_LINES[(i + selector) % n]);
+    USB::UIDC2 usb;
+    usb.ini_sn(0x100, sn);
+    MOL::SIGNATURE_MANAGER m;
+    m.set_usb(&usb);
+    for (int k = 0; k < 3; ++k) (void)m.get_eprom_sgn(k * 61);
+    (void)m.get(static_cast<uint16_t>(selector * 100));
+    usb.kill();
+    garbage = nullptr;
+}
+
+}  // namespace
+
 std::string feed_module_replies(const uint8_t* data, size_t size) {
     install_garbage_observer();
     Input in = split(data, size);
-    if (!Sim::configure("AWG_KE:7")) return "virtual module refused";
     Garbage_Source source{in.data, in.size, 0};
-    garbage = &source;
-    {
-        MOL::AWG::AWG_API api;
-        api.ini(7);
-        const size_t n = sizeof ANSWERING_LINES / sizeof ANSWERING_LINES[0];
-        for (size_t i = 0; i < n; ++i) api.My_Intepreter(ANSWERING_LINES[(i + in.selector) % n]);
-        USB::UIDC2 usb;
-        usb.ini_sn(0x100, 7);
-        MOL::SIGNATURE_MANAGER m;
-        m.set_usb(&usb);
-        for (int k = 0; k < 3; ++k) (void)m.get_eprom_sgn(k * 61);
-        (void)m.get(static_cast<uint16_t>(in.selector * 100));
-        usb.kill();
+    // Selector bits 5-7 clear: a fresh object binds (to module 9) while the
+    // module answers garbage. Otherwise the lines run on a kept binding to
+    // module 7, made while the module answered as it should.
+    if ((in.selector & 0xE0) != 0) {
+        MOL::AWG::AWG_API* api = kept_replies_awg.get([](MOL::AWG::AWG_API& a) { a.ini(7); });
+        if (api == nullptr) return "virtual module refused";
+        run_answering_lines(*api, 7, source, in.selector);
+        kept_replies_awg.settle();
+        return "";
     }
-    garbage = nullptr;
-    Sim::reset();
+    if (!kept_bus_ready()) return "virtual module refused";
+    garbage = &source;
+    MOL::AWG::AWG_API api;
+    api.ini(9);
+    run_answering_lines(api, 9, source, in.selector);
     return "";
 }
 

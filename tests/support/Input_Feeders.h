@@ -42,7 +42,9 @@ std::string feed_command_lines(const uint8_t* data, size_t size);
 // Lines handed to the DSM, DST, DSM2 and SYN device objects.
 std::string feed_family_lines(const uint8_t* data, size_t size);
 // The bytes become every endpoint-1 reply of a virtual module (64 at a time,
-// wrapping) while an object binds to it and runs the commands that answer.
+// wrapping) while an object runs the commands that answer: with selector
+// bits 5-7 clear a fresh object binds under those replies too; otherwise a
+// kept binding runs them.
 std::string feed_module_replies(const uint8_t* data, size_t size);
 
 // A text traffic trace: every line the reader takes reads the same once the
@@ -54,6 +56,10 @@ std::string feed_trace_text(const uint8_t* data, size_t size);
 std::string feed_sample_file(const uint8_t* data, size_t size);
 
 const Named_Feeder* feeders(size_t& count);
+// The line and reply feeders keep the module objects they bind from one
+// input to the next (as long as an input leaves the object's state as it
+// was bound); this ends them, before the virtual bus is reset from outside.
+void release_kept_bindings();
 Feeder find_feeder(const std::string& name);
 
 }  // namespace zevra_test

@@ -18,6 +18,14 @@ struct Reader_Input {
 // common refill sizes.
 std::vector<Reader_Input> edge_inputs();
 
+// Files read line by line as the text readers read them: every way a line
+// can end (LF, CR alone, CR LF, LF CR, runs of them, the end of the input),
+// comment-only and blank lines, comments holding block characters, blocks
+// within and across lines, NUL and 0xFF bytes, lines longer than a line
+// buffer and than a refill, upper case, and runs of lines laid so that a
+// refill falls at every place of a line.
+std::vector<Reader_Input> line_inputs();
+
 // n random bytes, weighted towards line ends, comment and block characters,
 // blanks, digits, letters of both cases, '#', '=', NUL and 0xFF.
 std::string random_text(unsigned seed, size_t n);
