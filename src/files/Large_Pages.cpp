@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
 #include <new>
 
 #include "files/Fast_Paths.h"
@@ -36,17 +37,84 @@ void unmap_large_pages(void* p, size_t bytes) {
     if (p != nullptr) munmap(p, whole_pages(bytes));
 }
 
+namespace {
+
+// Mappings given back by large buffers, kept for the next ones (at most
+// KEPT of them, KEPT_BYTES in all): a process that downloads again finds its
+// pages already there, as it would on the heap, instead of taking and
+// clearing them anew. Never destroyed, so that a buffer released during
+// static destruction still finds it.
+class Kept_Mappings {
+  public:
+    static constexpr size_t KEPT = 4;
+    static constexpr size_t KEPT_BYTES = size_t(64) << 20;
+
+    // A kept mapping of at least bytes and at most twice that (its size in
+    // mapped), or null.
+    void* take(size_t bytes, size_t& mapped) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        size_t best = KEPT;
+        for (size_t i = 0; i < KEPT; ++i)
+            if (kept_[i].p != nullptr && kept_[i].bytes >= bytes && kept_[i].bytes / 2 <= bytes &&
+                (best == KEPT || kept_[i].bytes < kept_[best].bytes))
+                best = i;
+        if (best == KEPT) return nullptr;
+        void* p = kept_[best].p;
+        mapped = kept_[best].bytes;
+        total_ -= mapped;
+        kept_[best] = {};
+        return p;
+    }
+    // Keeps the mapping when there is room, else gives it back to the system.
+    void give(void* p, size_t bytes) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (total_ + bytes <= KEPT_BYTES)
+                for (Kept& k : kept_)
+                    if (k.p == nullptr) {
+                        k = {p, bytes};
+                        total_ += bytes;
+                        return;
+                    }
+        }
+        unmap_large_pages(p, bytes);
+    }
+
+  private:
+    struct Kept {
+        void* p = nullptr;
+        size_t bytes = 0;  // whole 2 MiB pages
+    };
+    std::mutex lock_;
+    Kept kept_[KEPT];
+    size_t total_ = 0;
+};
+
+Kept_Mappings& kept_mappings() {
+    static Kept_Mappings* k = new Kept_Mappings;
+    return *k;
+}
+
+}  // namespace
+
 void Large_Buffer_Release::operator()(uint8_t* p) const {
     if (mapped != 0)
-        unmap_large_pages(p, mapped);
+        kept_mappings().give(p, mapped);
     else
         delete[] p;
 }
 
 Large_Buffer large_buffer(size_t bytes) {
-    if (bytes >= LARGE_BUFFER_THRESHOLD && fast_paths())
-        if (void* p = map_large_pages(bytes))
-            return Large_Buffer(static_cast<uint8_t*>(p), Large_Buffer_Release{bytes});
+    if (bytes >= LARGE_BUFFER_THRESHOLD && fast_paths()) {
+        size_t mapped = 0;
+        void* p = kept_mappings().take(whole_pages(bytes), mapped);
+        if (p == nullptr) {
+            p = map_large_pages(bytes);
+            mapped = whole_pages(bytes);
+        }
+        if (p != nullptr)
+            return Large_Buffer(static_cast<uint8_t*>(p), Large_Buffer_Release{mapped});
+    }
     return Large_Buffer(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1], Large_Buffer_Release{});
 }
 

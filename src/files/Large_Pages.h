@@ -4,7 +4,9 @@
 // pages are offered for such mappings): one page fault for every 2 MiB the
 // buffer's user writes instead of one for every 4 KiB. A smaller buffer, or
 // one the system will not map, comes from the heap; so does every buffer
-// while the fast paths are off (files/Fast_Paths.h).
+// while the fast paths are off (files/Fast_Paths.h). A mapping given back is
+// kept for a later buffer (a few, 64 MiB in all), as the heap keeps its
+// pages: a process that downloads again finds the pages already there.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +26,14 @@ void unmap_large_pages(void* p, size_t bytes);
 
 // Gives a buffer back where it came from.
 struct Large_Buffer_Release {
-    size_t mapped = 0;  // bytes of the mapping, 0 for the heap
+    size_t mapped = 0;  // bytes of the mapping (whole 2 MiB pages), 0 for the heap
     void operator()(uint8_t* p) const;
 };
 using Large_Buffer = std::unique_ptr<uint8_t[], Large_Buffer_Release>;
 
-// A buffer of bytes (at least one), left uninitialised, on 2 MiB pages when it
-// is large enough (see above); null only when no memory is to be had.
+// A buffer of bytes (at least one), left uninitialised (a kept mapping holds
+// what its last user left), on 2 MiB pages when it is large enough (see
+// above); null only when no memory is to be had.
 Large_Buffer large_buffer(size_t bytes);
 
 // Whether a buffer is on a mapping of 2 MiB pages (for tests and measurements).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/Fast_Paths.h"
 #include "files/Large_Pages.h"
@@ -79,6 +80,43 @@ TEST(Large_Pages, WithTheFastPathsOffEveryBufferIsOnTheHeap) {
     ASSERT_TRUE(b);
     EXPECT_FALSE(on_large_pages(b));
     std::memset(b.get(), 1, LARGE_BUFFER_THRESHOLD * 2);
+}
+
+TEST(Large_Pages, AGivenBackMappingServesTheNextBufferItFits) {
+    const Fast_Paths_Scope on(true);
+    const size_t bytes = 6 * LARGE_PAGE;
+    Large_Buffer first = large_buffer(bytes);
+    ASSERT_TRUE(on_large_pages(first));
+    uint8_t* const at = first.get();
+    first[0] = 0x42;
+    first.reset();
+    EXPECT_GE(thp_eligible(at), 0);                  // kept, not given back
+    Large_Buffer again = large_buffer(bytes - 100);  // the same whole pages
+    EXPECT_EQ(again.get(), at);
+    EXPECT_EQ(again[0], 0x42);  // as its last user left it
+    // Not for a larger buffer, nor for one it would hold more than twice over.
+    Large_Buffer larger = large_buffer(bytes + LARGE_PAGE);
+    EXPECT_NE(larger.get(), at);
+    again.reset();
+    Large_Buffer small = large_buffer(LARGE_BUFFER_THRESHOLD);
+    ASSERT_TRUE(on_large_pages(small));
+    EXPECT_NE(small.get(), at);
+}
+
+TEST(Large_Pages, AtMost64MiBOfMappingsAreKept) {
+    const Fast_Paths_Scope on(true);
+    const size_t bytes = size_t(16) << 20;
+    std::vector<Large_Buffer> held;
+    std::vector<const uint8_t*> where;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(large_buffer(bytes));
+        ASSERT_TRUE(on_large_pages(held.back()));
+        where.push_back(held.back().get());
+    }
+    held.clear();
+    int still_mapped = 0;
+    for (const uint8_t* p : where) still_mapped += thp_eligible(p) >= 0;
+    EXPECT_LE(still_mapped, 4);  // 64 MiB of the 96
 }
 
 TEST(Large_Pages, AMappingIsGivenBackWhole) {
