@@ -17,6 +17,11 @@
 //                    file and one large unrelated file; "read_once" is the time
 //                    to read the large file once through TP_text, and the
 //                    counter "x_read_once" the walk's time as a multiple of it.
+//   Library_folder   the walk of a folder of 1 or 1,000 small definition files
+//                    against reading each of them once through TP_text
+//                    ("x_read_once"); Library_folder_upper the same with the
+//                    names in upper case (the walk must find each file under
+//                    the lower-case name of its entry).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -480,7 +485,9 @@ void BM_Library_walk(benchmark::State& state) {
 // A library walk over a folder of state.range(0) small definition files,
 // against reading each of them once through TP (the files' text, as the
 // walk reads it).
-void BM_Library_folder(benchmark::State& state) {
+// names_upper: the files named in upper case (SINE_n.WFA), as files from
+// another system often are.
+void library_folder(benchmark::State& state, bool names_upper) {
     if (!scratch().ok()) {
         state.SkipWithError("no temporary folder");
         return;
@@ -490,7 +497,8 @@ void BM_Library_folder(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     std::vector<std::string> paths;
     for (int64_t i = 0; i < files; ++i) {
-        paths.push_back(folder + "/sine_" + std::to_string(i) + ".wfa");
+        paths.push_back(folder + (names_upper ? "/SINE_" : "/sine_") + std::to_string(i) +
+                        (names_upper ? ".WFA" : ".wfa"));
         if (FILE* f = std::fopen(paths.back().c_str(), "wb")) {
             std::fputs(DEFINITION_KEYS, f);
             std::fclose(f);
@@ -530,8 +538,22 @@ void BM_Library_folder(benchmark::State& state) {
     std::remove("bench_WF_Manager.log");
 }
 
+void BM_Library_folder(benchmark::State& state) {
+    library_folder(state, false);
+}
+
+void BM_Library_folder_upper(benchmark::State& state) {
+    library_folder(state, true);
+}
+
 BENCHMARK(BM_Library_folder)
     ->Arg(1)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+BENCHMARK(BM_Library_folder_upper)
     ->Arg(1000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

@@ -132,13 +132,17 @@ int FU::list_once(const std::string& dir, std::vector<FU_ENTRY>& out) {
             if (std::strcmp(disk, ".") == 0 || std::strcmp(disk, "..") == 0) continue;
             struct stat st {};
             bool have_stat = false;
-            if (de->d_type == DT_DIR) continue;  // subdirectories are not entered
+            bool is_dir = de->d_type == DT_DIR;
             if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
                 have_stat = ::fstatat(fd, disk, &st, 0) == 0;
-                if (have_stat && S_ISDIR(st.st_mode)) continue;
+                is_dir = have_stat && S_ISDIR(st.st_mode);
             }
+            const bool exists = have_stat || (de->d_type != DT_LNK && de->d_type != DT_UNKNOWN);
+            names.push_back(FU_NAME{disk, exists});
+            if (is_dir) continue;  // subdirectories are not entered
             if (!fu_match(pattern.c_str(), disk)) continue;
             FU_ENTRY entry;
+            entry.exists = exists;
             entry.disk_name = disk;
             entry.name = folded(entry.disk_name);
             entry.folder = folder_text;
@@ -168,9 +172,12 @@ bool FU::find_cell(const char* dir) {
     base_path = d;
     std::vector<FU_ENTRY> found;
     int listed = 0;
+    names.clear();
+    names_listed = false;
     if (fast_paths()) {
         pass = 1;
         listed = list_once(base_path, found);
+        names_listed = listed >= 0;
     } else {
         pass = 0;
         const int counted = walk(base_path, nullptr, 0);

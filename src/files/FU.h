@@ -15,6 +15,14 @@ struct FU_ENTRY {
     std::string disk_name;  // the name as it is on disk
     std::string folder;     // absolute path of the directory holding the file
     int64_t time = 0;       // last-write time, seconds since the epoch (0 without times)
+    bool exists = true;     // false for a link to nothing (one listing only)
+};
+
+// A name the one listing saw in the folder, of any type, and whether it
+// names something that exists (a link: its target).
+struct FU_NAME {
+    std::string name;
+    bool exists;
 };
 
 class FU {
@@ -40,6 +48,10 @@ class FU {
     // Whether the entries carry their last-write times (an owner that never
     // reads them saves a look-up per file).
     bool times = true;
+    // With the fast paths: every name of the folder the last find_cell
+    // listed, in the listing's order (names_listed: it did).
+    std::vector<FU_NAME> names;
+    bool names_listed = false;
 
   private:
     // Counting pass (out null): logs and counts the matching names. Collecting

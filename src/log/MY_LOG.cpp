@@ -306,28 +306,55 @@ void MY_LOG::print_hierarchy() {
 
 namespace {
 template <typename T>
+std::string hex_text(const T* data, size_t n, bool characters) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string out = "          0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
+    out.reserve(out.size() + (n / 16 + 1) * (characters ? 74 : 57));
+    for (size_t row = 0; row * 16 < n; ++row) {
+        const size_t first = row * 16;
+        const size_t cnt = n - first < 16 ? n - first : 16;
+        char label[24];
+        const int len = std::snprintf(label, sizeof label, "%7X ", static_cast<unsigned>(row));
+        out.append(label, static_cast<size_t>(len > 0 ? len : 0));
+        for (size_t k = 0; k < cnt; ++k) {
+            const uint32_t v = data[first + k];
+            if (v <= 0xFF) {
+                const char two[3] = {' ', DIGITS[v >> 4], DIGITS[v & 0xF]};
+                out.append(two, 3);
+            } else {  // a word wider than a byte keeps all its digits
+                char wide[16];
+                const int w = std::snprintf(wide, sizeof wide, " %02X", static_cast<unsigned>(v));
+                out.append(wide, static_cast<size_t>(w > 0 ? w : 0));
+            }
+        }
+        if (characters) {
+            out += " -- ";
+            for (size_t k = 0; k < cnt; ++k) {
+                const uint32_t v = data[first + k];
+                out.push_back(v >= 32 && v <= 126 ? static_cast<char>(v) : '.');
+            }
+        }
+        out.push_back('\n');
+    }
+    return out;
+}
+
+template <typename T>
 void hex_dump(FILE* f, const T* data, size_t n) {
     if (!f) return;
-    std::fputs("        ", f);
-    for (int c = 0; c < 16; ++c) std::fprintf(f, "  %1x", c);
-    std::fputs("\n", f);
-    for (size_t row = 0; row * 16 < n; ++row) {
-        size_t first = row * 16;
-        size_t cnt = n - first < 16 ? n - first : 16;
-        std::fprintf(f, "%7X ", static_cast<unsigned>(row));
-        for (size_t k = 0; k < cnt; ++k)
-            std::fprintf(f, " %02X", static_cast<unsigned>(data[first + k]));
-        std::fputs(" -- ", f);
-        for (size_t k = 0; k < cnt; ++k) {
-            uint32_t v = data[first + k];
-            std::fputc(v >= 32 && v <= 126 ? static_cast<int>(v) : '.', f);
-        }
-        std::fputs("\n", f);
-    }
-    std::fputs("\n", f);
+    std::string text = hex_text(data, n, true);
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), f);
     output_flush(f);
 }
 }  // namespace
+
+std::string hex_dump_text(const uint8_t* data, size_t n, bool characters) {
+    return hex_text(data, n, characters);
+}
+std::string hex_dump_text(const uint32_t* data, size_t n, bool characters) {
+    return hex_text(data, n, characters);
+}
 
 void print_hex_to(FILE* f, const uint8_t* data, size_t n) {
     hex_dump(f, data, n);

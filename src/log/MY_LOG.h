@@ -91,5 +91,11 @@ class MY_LOG {
 // The dump format of print_hex, usable without a log.
 void print_hex_to(FILE* f, const uint8_t* data, size_t n);
 void print_hex_to(FILE* f, const uint32_t* data, size_t n);
+// The dump's text up to its closing blank line: the column header, then rows
+// of 16 values ("%7X " the row, " %02X" each value) and, with characters,
+// " -- " and the values as printable characters ('.' for the others). Made
+// in memory, for one write instead of a printf per value.
+std::string hex_dump_text(const uint8_t* data, size_t n, bool characters);
+std::string hex_dump_text(const uint32_t* data, size_t n, bool characters);
 
 }  // namespace MOL

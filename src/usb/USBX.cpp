@@ -7,6 +7,7 @@
 
 #include "files/Utilities.h"
 #include "log/Debug_Dump.h"
+#include "log/MY_LOG.h"
 #include "log/Output_Check.h"
 #include "usb/USB_Trace.h"
 
@@ -269,15 +270,8 @@ void USBX::write_EP2(const uint8_t* bytes, uint32_t n) {
 
 void USBX::print_hex_format(const uint8_t* bytes, size_t n) {
     if (!log_file) return;
-    std::fprintf(log_file, "        ");
-    for (int c = 0; c < 16; c++) std::fprintf(log_file, "  %1x", c);
-    std::fprintf(log_file, "\n");
-    for (size_t row = 0; row * 16 < n; row++) {
-        std::fprintf(log_file, "%7X ", static_cast<unsigned>(row));
-        for (size_t i = row * 16; i < n && i < row * 16 + 16; i++)
-            std::fprintf(log_file, " %02X", bytes[i]);
-        std::fprintf(log_file, "\n");
-    }
+    const std::string text = MOL::hex_dump_text(bytes, n, false);
+    std::fwrite(text.data(), 1, text.size(), log_file);
 }
 
 void USBX::read_identity_reply(uint32_t* const numbers[4], std::string& name,

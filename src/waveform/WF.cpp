@@ -109,6 +109,36 @@ std::string WFU::file_in(const std::string& folder) const {
     return exact;
 }
 
+namespace {
+// What same_name_ignoring_case compares: names match when their keys do.
+std::string case_key(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+}  // namespace
+
+void Folder_Names::reserve(size_t n) {
+    existing_.reserve(n);
+    first_by_case_.reserve(n);
+}
+
+void Folder_Names::add(const std::string& name, bool exists) {
+    if (exists) existing_.insert(name);
+    first_by_case_.emplace(case_key(name), name);  // the first in the listing stays
+}
+
+std::string Folder_Names::find(const std::string& filename) const {
+    if (existing_.count(filename)) return filename;
+    const auto it = first_by_case_.find(case_key(filename));
+    return it != first_by_case_.end() ? it->second : filename;
+}
+
+std::string WFU::file_in(const std::string& folder, const Folder_Names& names) const {
+    if (!filename) return path_join(folder, "");
+    return path_join(folder, names.find(filename));
+}
+
 void WFU::ini(const char* folder, const char* file) {
     replace_text(&dir, folder);
     replace_text(&filename, file);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace MOL {
@@ -19,6 +21,21 @@ struct WFU_Marker {
     uint8_t polarity = 0;
 
     void report(FILE* f) const;
+};
+
+// The names of one folder as a listing saw them (in its order, each with
+// whether it names something that exists), so that a file of the folder is
+// found as WFU::file_in finds it without looking in the folder again.
+class Folder_Names {
+  public:
+    void reserve(size_t n);
+    void add(const std::string& name, bool exists);
+    // The name file_in joins to the folder for filename.
+    std::string find(const std::string& filename) const;
+
+  private:
+    std::unordered_set<std::string> existing_;
+    std::unordered_map<std::string, std::string> first_by_case_;  // by case_key
 };
 
 class WFU {
@@ -59,6 +76,8 @@ class WFU {
     // exists, else the file there whose name matches without regard to case,
     // else the exact path.
     std::string file_in(const std::string& folder) const;
+    // The same from the names a listing of folder saw.
+    std::string file_in(const std::string& folder, const Folder_Names& names) const;
     void copy_common(const WFU& other);
     void release_common();
 };

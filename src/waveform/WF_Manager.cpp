@@ -137,6 +137,22 @@ void WF_Manager::walk(const char* ext) {
         lines.clear();
     };
     for (const FU* lister : {&program, &extra}) {
+        // The folder's names as the listing saw them, made when a file
+        // needs them: the file of an entry is then found as analyze finds
+        // it, without looking in the folder again for every file.
+        Folder_Names names;
+        bool names_made = false;
+        auto file_of = [&](WF& entry, const FU_ENTRY& e) {
+            // A name listed in lower case that names a file is the file.
+            if (e.disk_name == e.name && e.exists) return path_join(native_path(e.folder), e.name);
+            if (!lister->names_listed) return entry.read_path();
+            if (!names_made) {
+                names.reserve(lister->names.size());
+                for (const FU_NAME& n : lister->names) names.add(n.name, n.exists);
+                names_made = true;
+            }
+            return entry.file_in(native_path(e.folder), names);
+        };
         for (const FU_ENTRY& e : lister->entries) {
             if (f) {
                 append_printf(lines, "%2d  --- %24s ", k, e.name.c_str());
@@ -149,12 +165,8 @@ void WF_Manager::walk(const char* ext) {
             WF& entry = entries[static_cast<size_t>(k) + 1];
             entry.WFU::ini(e.folder.c_str(), e.name.c_str());
             entry.report_file = f;
-            // A name the listing found already in lower case is the file
-            // itself: no need to look for it again.
-            if (fast && e.disk_name == e.name)
-                entry.analyze_file(path_join(native_path(e.folder), e.name), &lines);
-            else if (fast)
-                entry.analyze_file(entry.read_path(), &lines);
+            if (fast)
+                entry.analyze_file(file_of(entry, e), &lines);
             else
                 entry.analyze();
             if (lines.size() >= PIECE) write_lines();

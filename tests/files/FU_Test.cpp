@@ -123,6 +123,14 @@ TEST(FU, OneListingGivesWhatTheTwoPassesGive) {
                 }
             }
             r += std::to_string(fu.pass) + "\n" + read_file("fu.log");
+            // The one listing also keeps every name of the folder, of any
+            // type, with whether it names something.
+            EXPECT_EQ(fu.names_listed, fast != 0);
+            std::string seen;
+            for (const FU_NAME& n : fu.names) seen += " " + n.name + (n.exists ? "" : "?");
+            for (const char* name : {" B.WF", " c.txt", " sub.wf", " to_dir.wf", " broken.wf?"})
+                EXPECT_EQ(seen.find(name) != std::string::npos, fast != 0) << name << ":" << seen;
+            EXPECT_EQ(fu.names.size(), fast ? 9u : 0u);
         }
     }
     for (int with_times = 0; with_times < 2; ++with_times)

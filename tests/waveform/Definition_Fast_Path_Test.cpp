@@ -120,8 +120,9 @@ TEST(Definition_Fast_Path, AnalyzeMatchesTheWalk) {
 // entries and the same log, byte for byte, with the fast paths on and off.
 // The folders hold a large file unrelated to any waveform, names in upper
 // and mixed case, two names that differ only in case (each entry reads the
-// file its folded name finds), a file that reads nothing, a subdirectory
-// that matches the pattern and a file of another extension.
+// file its folded name finds), a link to nothing and a directory whose names
+// differ from a file's only in case, a file that reads nothing, a
+// subdirectory that matches the pattern and a file of another extension.
 TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     Scratch_Dir dir;
     std::filesystem::create_directories(dir.file("prog/sub.wfa"));
@@ -134,6 +135,12 @@ TEST(Definition_Fast_Path, LibraryWalkMatchesTheWalk) {
     write_file("prog/twin.wfa", definition_text(9));
     write_file("prog/TWIN.wfa", definition_text(10));
     write_file("prog/empty.wfa", "");
+    // A link to nothing beside a file of its name in another case, and a
+    // directory that the name of a file finds first.
+    write_file("prog/GHOST.wfa", definition_text(15));
+    std::filesystem::create_symlink("nowhere", dir.file("prog/ghost.wfa"));
+    std::filesystem::create_directories(dir.file("prog/dup.wfa"));
+    write_file("prog/DUP.WFA", definition_text(16));
     write_file("prog/other.wf", definition_text(11));
     for (unsigned seed = 12; seed <= 14; ++seed)
         write_file("prog/extra/E" + std::to_string(seed) + ".wfa", definition_text(seed));
