@@ -440,28 +440,18 @@ uint64_t walk_mismatches(const std::string& folder, int32_t entries,
     return mismatches;
 }
 
-// A library walk over a folder with one small definition file and a large
-// unrelated file of state.range(0) MB, against reading that file once.
-void BM_Library_walk(benchmark::State& state) {
-    if (!scratch().ok()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const size_t bytes = static_cast<size_t>(state.range(0)) * MB;
-    const std::string folder = scratch().file("library");
-    std::filesystem::create_directories(folder);
-    if (FILE* f = std::fopen((folder + "/sine.wfa").c_str(), "wb")) {
+// One small definition file (DEFINITION_KEYS) at path.
+void write_definition(const std::string& path) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fputs(DEFINITION_KEYS, f);
         std::fclose(f);
     }
-    const std::string big = write_lines("library/unrelated.wfa", bytes, "", "", text_line);
-    MY_LOG log;
-    log.log_off();
-    USER_DATA ud(log);
-    const auto t0 = std::chrono::steady_clock::now();
-    read_once(TP_TEXT, big, ud);
-    const double once =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The timed walks of folder, their counters against reading its files once
+// (once, in seconds) and the walk's mismatches with its reference; removes
+// the folder afterwards.
+void time_walks(benchmark::State& state, const std::string& folder, double once) {
     double walked = 0;
     int32_t entries = 0;
     std::vector<std::vector<double>> fast_found;
@@ -472,14 +462,36 @@ void BM_Library_walk(benchmark::State& state) {
         entries = n;
         fast_found = std::move(found);
     }
-    state.counters["mismatches"] =
-        static_cast<double>(walk_mismatches(folder, entries, fast_found));
     walked /= static_cast<double>(state.iterations());
     state.counters["entries"] = entries;
     state.counters["read_once_ms"] = once * 1000;
     state.counters["x_read_once"] = once > 0 ? walked / once : 0;
+    state.counters["mismatches"] =
+        static_cast<double>(walk_mismatches(folder, entries, fast_found));
     std::filesystem::remove_all(folder);
     std::remove("bench_WF_Manager.log");
+}
+
+// A library walk over a folder with one small definition file and a large
+// unrelated file of state.range(0) MB, against reading that file once.
+void BM_Library_walk(benchmark::State& state) {
+    if (!scratch().ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(state.range(0)) * MB;
+    const std::string folder = scratch().file("library");
+    std::filesystem::create_directories(folder);
+    write_definition(folder + "/sine.wfa");
+    const std::string big = write_lines("library/unrelated.wfa", bytes, "", "", text_line);
+    MY_LOG log;
+    log.log_off();
+    USER_DATA ud(log);
+    const auto t0 = std::chrono::steady_clock::now();
+    read_once(TP_TEXT, big, ud);
+    const double once =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    time_walks(state, folder, once);
 }
 
 // A library walk over a folder of state.range(0) small definition files,
@@ -499,10 +511,7 @@ void library_folder(benchmark::State& state, bool names_upper) {
     for (int64_t i = 0; i < files; ++i) {
         paths.push_back(folder + (names_upper ? "/SINE_" : "/sine_") + std::to_string(i) +
                         (names_upper ? ".WFA" : ".wfa"));
-        if (FILE* f = std::fopen(paths.back().c_str(), "wb")) {
-            std::fputs(DEFINITION_KEYS, f);
-            std::fclose(f);
-        }
+        write_definition(paths.back());
     }
     MY_LOG log;
     log.log_off();
@@ -518,24 +527,7 @@ void library_folder(benchmark::State& state, bool names_upper) {
         once = std::min(
             once, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    double walked = 0;
-    int32_t entries = 0;
-    std::vector<std::vector<double>> fast_found;
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        auto [n, found] = walk_entries(folder);
-        walked += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        entries = n;
-        fast_found = std::move(found);
-    }
-    walked /= static_cast<double>(state.iterations());
-    state.counters["entries"] = entries;
-    state.counters["read_once_ms"] = once * 1000;
-    state.counters["x_read_once"] = once > 0 ? walked / once : 0;
-    state.counters["mismatches"] =
-        static_cast<double>(walk_mismatches(folder, entries, fast_found));
-    std::filesystem::remove_all(folder);
-    std::remove("bench_WF_Manager.log");
+    time_walks(state, folder, once);
 }
 
 void BM_Library_folder(benchmark::State& state) {

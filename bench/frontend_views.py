@@ -7,39 +7,15 @@ core, once as is and once with ZEVRA_FAST_PATHS=0:
     PYTHONPATH=build-bench/python taskset -c 9 /usr/bin/python3 bench/frontend_views.py
 """
 import os
-import statistics
-import tempfile
-import time
 
 import zevra
 
-DEFINITION = ("NAME=Full sine\nWAVEFORM_CODE=1\nDATALENGTH=7FF000\nDELAY=0\n"
-              "PARA_N_D=1\nPARA_D0=1.23E8\n")
-
-
-def median_seconds(fn, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
+from bench_common import full_sine_file, loaded_awg, median_seconds
 
 
 def main():
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "full.wfa")
-        with open(path, "w") as f:
-            f.write(DEFINITION)
-        zevra.sim.configure("AWG_KE:7")
-        awg = zevra.AWG_API(sn=7)
-        awg.Clock_Frequency = 2e9
-        awg.load_definition(path)
-
-        def download():
-            awg.download()
-            assert awg.download_done
-
+    with full_sine_file() as (_, path):
+        awg, download = loaded_awg(path)
         d = median_seconds(download)
         w = median_seconds(lambda: zevra.words(path, model="AWG_KE"))
         s = median_seconds(lambda: zevra.samples(path, model="AWG_KE"))

@@ -11,22 +11,16 @@ the timings mean something only when both are 0).
     PYTHONPATH=build-bench/python taskset -c 9 /usr/bin/python3 bench/numpy_peer.py build-bench/zevra
 """
 import os
-import statistics
 import subprocess
 import sys
-import tempfile
-import time
 
 import numpy as np
 
 import zevra
 
-SAMPLES = 0x7FF000
-D0 = 1.23e8
-CLOCK = 2.0e9
+from bench_common import CLOCK, D0, SAMPLES, full_sine_file, loaded_awg, median_seconds
+
 SAMPLE_CLOCK = 2 * CLOCK  # AWG_KE takes two samples a clock
-DEFINITION = (f"NAME=Full sine\nWAVEFORM_CODE=1\nDATALENGTH={SAMPLES:X}\nDELAY=0\n"
-              f"PARA_N_D=1\nPARA_D0={D0:.2E}\n")
 
 # The AWG_KE wiring (DWG_KB low pass, high pass): for each of the six words,
 # where its bits 17 .. 0 come from (sK.B: bit B of sample K of the address).
@@ -168,21 +162,9 @@ def mismatched_packets(flat, lengths, library):
     return sum(a != b for a, b in zip(ours, theirs)) + abs(len(ours) - len(theirs))
 
 
-def median_seconds(fn, runs=5):
-    times = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
-
-
 def main():
     zevra_cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench/zevra")
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "full.wfa")
-        with open(path, "w") as f:
-            f.write(DEFINITION)
+    with full_sine_file() as (folder, path):
 
         w, (flat, lengths) = peer()
         word_mismatches = sum(
@@ -191,15 +173,7 @@ def main():
         packet_mismatches = mismatched_packets(flat, lengths,
                                                traced_packets(zevra_cli, path, folder))
 
-        zevra.sim.configure("AWG_KE:7")
-        awg = zevra.AWG_API(sn=7)
-        awg.Clock_Frequency = CLOCK
-        awg.load_definition(path)
-
-        def download():
-            awg.download()
-            assert awg.download_done
-
+        awg, download = loaded_awg(path)
         library = median_seconds(download)
         numpy_time = median_seconds(peer)
         awg.Dispose()

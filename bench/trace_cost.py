@@ -10,20 +10,15 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-DEFINITION = ("NAME=Full sine\nWAVEFORM_CODE=1\nDATALENGTH=7FF000\nDELAY=0\n"
-              "PARA_N_D=1\nPARA_D0=1.23E8\n")
+from bench_common import full_sine_file
 RUNS = 7
 
 
 def main():
     zevra = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench/zevra")
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "full.wfa")
-        with open(path, "w") as f:
-            f.write(DEFINITION)
+    with full_sine_file() as (folder, path):
         cases = {"none": None, "text": os.path.join(folder, "t.txt"),
                  "pcapng": os.path.join(folder, "t.pcapng")}
         times = {name: [] for name in cases}
