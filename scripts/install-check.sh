@@ -146,7 +146,8 @@ apt_install libzevra-dev
 echo "  libzevra-dev $V pulled in libzevra1 $(installed libzevra1)"
 mkdir -p "$O/client" && cd "$O/client"
 c++ -std=c++17 -o awg_client "$SRC/packaging/client/awg_client.cpp" $(pkg-config --cflags --libs zevra)
-echo "  $(ZEVRA_SIM=AWG_KE:7 ./awg_client)"
+got=$(ZEVRA_SIM=AWG_KE:7 ./awg_client) || { echo "awg_client built against libzevra-dev failed: $got"; exit 1; }
+echo "  $got"
 apt_install zevra
 mkdir -p "$O/empty" && cd "$O/empty"
 /usr/bin/zevra version

@@ -16,7 +16,7 @@ PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libus
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pyvisa python3-pyvisa-py
   tshark"
 DOC_PKGS="python3-sphinx python3-breathe python3-myst-parser doxygen"
-PACKAGE_PKGS="$DOC_PKGS lintian fakeroot python3-pip python3-venv python3-setuptools python3-wheel"
+PACKAGE_PKGS="$DOC_PKGS lintian fakeroot man-db python3-pip python3-venv python3-setuptools python3-wheel"
 case "$profile" in
   "" | browser) ;;
   docs) PKGS="$PKGS $DOC_PKGS" ;;

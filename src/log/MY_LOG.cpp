@@ -1,5 +1,6 @@
 #include "log/MY_LOG.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -136,9 +137,8 @@ FILE* MY_LOG_fopen_path(const std::string& given) {
     Log_Registry& r = registry();
     std::lock_guard<std::recursive_mutex> l(r.m);
     r.open.insert(f);
-    bool known = false;
-    for (const std::string& p : r.written) known = known || p == path;
-    if (!known) r.written.push_back(path);
+    if (std::find(r.written.begin(), r.written.end(), path) == r.written.end())
+        r.written.push_back(path);
     return stream;
 }
 

@@ -149,8 +149,11 @@ const Text_Key TEXT_KEYS[] = {
 
 bool parse_entry(const std::string& raw, Identity* out, std::string* why) {
     const std::string entry = trim(raw);
+    // what quotes parts of the entry (a model, a key, a fault): escaped too,
+    // and cut where a part is long enough to flood the message.
     auto fail = [&](const std::string& what) {
-        *why = "ZEVRA_SIM entry '" + MOL::echo_text(entry) + "': " + what;
+        *why = "ZEVRA_SIM entry '" + MOL::echo_text(entry) +
+               "': " + MOL::echo_text(what, 2 * MOL::ECHO_MAX);
         return false;
     };
     if (entry.empty()) return fail("empty entry");
@@ -227,8 +230,8 @@ bool clashes(const Identity& id, const std::vector<const Identity*>& ids, const 
         if (other->vid == id.vid && other->pid == id.pid && other->sn == id.sn) {
             char ids_text[32];
             std::snprintf(ids_text, sizeof ids_text, "%04X:%04X", id.vid, id.pid);
-            *why = "ZEVRA_SIM entry '" + trim(entry) + "': serial number " + std::to_string(id.sn) +
-                   " is already on the bus as " + ids_text +
+            *why = "ZEVRA_SIM entry '" + MOL::echo_text(trim(entry)) + "': serial number " +
+                   std::to_string(id.sn) + " is already on the bus as " + ids_text +
                    " (two modules of one serial number cannot be told apart)";
             return true;
         }

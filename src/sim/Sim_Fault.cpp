@@ -218,15 +218,14 @@ bool parse_fault(const std::string& text, Fault* out, std::string* why) {
         text.substr(hash + 1, slash == std::string::npos ? std::string::npos : slash - hash - 1);
     constexpr uint32_t LARGEST = 100000000u;
     // All digits but past the largest: refused as too large, not as no number.
-    if (all_digits(n) && !decimal(n, LARGEST, &f.at))
-        return fail("N is too large (at most " + std::to_string(LARGEST) + ")");
-    if (!decimal(n, LARGEST, &f.at) || (f.at == 0 && f.point != Fault_Point::ms))
+    const std::string too_large = " is too large (at most " + std::to_string(LARGEST) + ")";
+    const bool n_read = decimal(n, LARGEST, &f.at);
+    if (!n_read && all_digits(n)) return fail("N" + too_large);
+    if (!n_read || (f.at == 0 && f.point != Fault_Point::ms))
         return fail("N must be a number from 1 (ms: from 0)");
     const std::string arg = slash == std::string::npos ? "" : text.substr(slash + 1);
-    if (slash != std::string::npos && all_digits(arg) && !decimal(arg, LARGEST, &f.arg))
-        return fail("ARG is too large (at most " + std::to_string(LARGEST) + ")");
     if (slash != std::string::npos && !decimal(arg, LARGEST, &f.arg))
-        return fail("ARG must be a number");
+        return fail(all_digits(arg) ? "ARG" + too_large : "ARG must be a number");
     const bool takes_arg = f.kind == Fault_Kind::replug || f.kind == Fault_Kind::timeout ||
                            f.kind == Fault_Kind::short_transfer;
     if (slash != std::string::npos && !takes_arg) return fail("this kind takes no /ARG");

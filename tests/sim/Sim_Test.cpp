@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/Time_Source.h"
+#include "files/Utilities.h"
 #include "sim/Sim.h"
 #include "sim/Sim_Backend.h"
 #include "sim/Sim_Handlers.h"
@@ -185,6 +186,36 @@ TEST(Sim_Config, two_modules_of_one_serial_number_on_one_bus_are_refused) {
     EXPECT_EQ(Sim::add("AWG_KA:8", &error), nullptr);
     EXPECT_NE(error.find("serial number 8 is already on the bus"), std::string::npos) << error;
     EXPECT_NE(Sim::add("AWG_KA:9", &error), nullptr) << error;
+    Sim::reset();
+}
+
+// What a refusal quotes of the entry, the entry itself or a part of it (a
+// model, a key), reaches the terminal escaped and never at full length.
+TEST(Sim_Config, refusals_quote_the_entry_escaped_and_cut) {
+    struct Case {
+        const char* what;
+        std::string entries, error;
+    };
+    const std::string long_key(5000, 'k');
+    const Case cases[] = {
+        {"model", "AW\x1BG:3", "ZEVRA_SIM entry 'AW\\x1BG:3': unknown model 'AW\\x1BG'"},
+        {"key", "AWG_KE:7:co\tlor=1",
+         "ZEVRA_SIM entry 'AWG_KE:7:co\\tlor=1': unknown key 'co\\tlor'"},
+        {"clash",
+         "AWG_KE:7,AWG_KE:7:name=a\x07"
+         "b",
+         "ZEVRA_SIM entry 'AWG_KE:7:name=a\\x07b': serial number 7 is already on the bus as "
+         "5168:0100 (two modules of one serial number cannot be told apart)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Sim::configure(c.entries, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    std::string error;
+    EXPECT_FALSE(Sim::configure("AWG_KE:7:" + long_key + "=1", &error));
+    EXPECT_LT(error.size(), 4 * MOL::ECHO_MAX) << error.size();  // not the 10000 given
+    EXPECT_NE(error.find("more characters)"), std::string::npos) << error;
     Sim::reset();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cli_Command.h"
+#include "frontend/Rst_Text.h"
 
 namespace zevra_cli {
 
@@ -161,16 +162,8 @@ std::string man_page(const CLI::App& app) {
 
 namespace {
 
-std::string rst_title(const std::string& title, char underline) {
-    return title + "\n" + std::string(title.size(), underline) + "\n\n";
-}
-
 std::string rst_literal(const std::string& text) {
-    std::string out = ".. code-block:: text\n\n";
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) out += line.empty() ? "\n" : "   " + line + "\n";
-    return out + "\n";
+    return ".. code-block:: text\n\n" + rst_indented(text, "   ") + "\n";
 }
 
 }  // namespace
