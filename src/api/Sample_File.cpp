@@ -319,6 +319,13 @@ bool read_csv(const std::string& text, Values& out, std::string& why) {
             } else if (named_index == 0) {
                 value_col = 1;
                 marker_col = named_marker >= 0 ? named_marker : 2;
+            } else if (cells.size() > 2) {
+                // No name says which column is which: as without a header,
+                // one column of samples with its markers beside it.
+                why = where + std::to_string(cells.size()) +
+                      " columns in the header, none named: the samples must be one column (with "
+                      "its markers beside it), not a 2-D table";
+                return false;
             }
             columns = cells.size();
             if (static_cast<size_t>(value_col) >= columns) {

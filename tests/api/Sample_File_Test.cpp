@@ -212,6 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "more than the largest module memory (8388608)"},
         Refusal_Case{"npy_version_4", "npy", "\x93NUMPY\x04" + std::string(40, '\0'), "version 4"},
         Refusal_Case{"csv_2d", "csv", "1,2,3\n4,5,6\n", "not a 2-D table"},
+        // Under a header that names none of its three columns as well.
+        Refusal_Case{"csv_2d_under_a_header", "csv", "x,y,z\n1,2,3\n4,5,6\n",
+                     "line 1: 3 columns in the header, none named"},
         Refusal_Case{"csv_not_a_number", "csv", "1\nabc\n3\n", "line 2: 'abc' is not a number"},
         Refusal_Case{"csv_nan", "csv", "0.5\nnan\n", "sample 1 is NaN"},
         Refusal_Case{"csv_marker_beyond_7", "csv", "1,9\n", "markers '9' are not 0 to 7"},
