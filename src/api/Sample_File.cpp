@@ -379,6 +379,10 @@ bool read_uda(const std::string& bytes, const Sample_File_Setup& setup, Values& 
               std::string& why) {
     Uda_Content u;
     USER_DATA::read_uda(bytes, setup.clock, setup.full_scale, u);
+    if (u.out_of_memory) {
+        why = "out of memory: the file holds more samples than can be kept";
+        return false;
+    }
     if (!u.refusal.empty()) {
         why = "the .uda header is refused: " + u.refusal;
         return false;

@@ -1,8 +1,11 @@
 // The sample file reader every front-end uses: what it makes of .npy, .csv
 // and .uda bytes, and what it refuses, each refusal naming the fault.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -250,6 +253,33 @@ TEST(Sample_File, AFileOnDiskNamesItselfInTheReason) {
     zevra_test::write_file("good.npy", sine_npy());
     ASSERT_TRUE(MOL::read_sample_file_at("good.npy", f, why)) << why;
     EXPECT_EQ(f.levels, (std::vector<double>{0, 1, 0, -1}));
+}
+
+// A .uda with more samples than the process may allocate is refused as out
+// of memory, not as a file holding no sample. The child process runs under
+// an address-space limit a little above what it already uses.
+TEST(Sample_File, AUdaPastTheMemoryIsRefusedAsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs no address-space limit";
+#else
+    std::string bytes = "#hex=0\n";
+    for (int i = 0; i < 24 * 1024 * 1024; ++i) bytes += "1\n";
+    const auto child = [&bytes] {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (32u << 20);
+        const rlimit r{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(2);
+        MOL::Sample_File f;
+        std::string why;
+        const bool read = MOL::read_sample_file(bytes, "uda", f, why);
+        std::_Exit(!read && why.find("out of memory") != std::string::npos ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const Environment_Variable ENVIRONMENT[] = {
     {"ZEVRA_SIM", "virtual modules on the bus instead of hardware (AWG_KE:7,DSM_KB:3)"},
     {"ZEVRA_SIM_REALTIME", "1: real waits under the virtual module"},
     {"ZEVRA_VIRTUAL_TIME", "1: virtual waits whatever serves the bus"},
-    {"ZEVRA_WORD_PATH", "walk: AWG downloads compute every word by the plain walk"},
+    {"ZEVRA_WORD_PATH", "walk: the same as ZEVRA_FAST_PATHS=0 (every fast path off)"},
     {"ZEVRA_TRACE", "a file every USB transfer is appended to (.pcapng: a capture)"},
     {"ZEVRA_TRACE_FORMAT", "text or pcapng: the trace format whatever the file name"},
     {"ZEVRA_FAST_PATHS", "0: every fast path off, the reference code instead (slower)"},
