@@ -97,13 +97,17 @@ bool copy_file(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return false;
     FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = out != nullptr;
+    int err = out ? 0 : errno;
     char buf[65536];
-    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-        ok = std::fwrite(buf, 1, n, out) == n;
+    for (size_t n; !err && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        if (std::fwrite(buf, 1, n, out) != n) err = errno ? errno : EIO;
+    // A read that stopped on an error is no copy: the source must stay.
+    if (!err && std::ferror(in)) err = errno ? errno : EIO;
     std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
+    if (out && std::fclose(out) != 0 && !err) err = errno ? errno : EIO;
+    if (err && out) std::remove(to.c_str());  // no half copy left behind
+    errno = err;
+    return err == 0;
 }
 
 // Moves one file (rename, else copy and remove); false with errno's reason.

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "log/Debug_Dump.h"
 #include "log/MY_LOG.h"
@@ -130,6 +136,43 @@ TEST_F(Logging, HexDumpWithoutAFileWritesNothing) {
     uint8_t b = 1;
     log.print_hex(&b, 1);
     EXPECT_FALSE(zevra_test::file_exists("MY_LOG.log"));
+}
+
+// Moving the logs to another file system copies them; a copy that cannot be
+// written whole (here the file-size limit) is refused, leaves no half copy
+// at the new place and keeps the log where it was.
+TEST_F(Logging, AMoveThatCannotCopyWholeLeavesNoHalfCopy) {
+    char other[] = "/dev/shm/zevra_log_move_XXXXXX";
+    struct stat here {
+    }, there{};
+    if (!mkdtemp(other)) GTEST_SKIP() << "no /dev/shm to move the logs to";
+    const bool same =
+        stat(".", &here) == 0 && stat(other, &there) == 0 && here.st_dev == there.st_dev;
+    if (same) {
+        rmdir(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    const std::string to = std::string(other) + "/big.log";
+    const auto child = [&] {
+        {
+            MY_LOG log;
+            log.ini("big");
+            const std::string line(1000, 'x');
+            for (int i = 0; i < 200; ++i) log.log_report(line.c_str());
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &r) != 0) std::_Exit(2);
+        std::string why;
+        const bool moved = log_folder_move(other, why);
+        struct stat st {};
+        const bool kept = stat("big.log", &st) == 0 && st.st_size >= 200 * 1000;
+        const bool half = stat(to.c_str(), &st) == 0;
+        std::_Exit(!moved && !why.empty() && kept && !half ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    unlink(to.c_str());
+    rmdir(other);
 }
 
 TEST(Message_Center, ChannelsAreIndependentAndAppendIsBounded) {
